@@ -1,0 +1,359 @@
+#include "dsp/AnalogFilterPrototype.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+#include "dsp/fft/Kernels.h"
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool significant(double v) { return std::fabs(float(v)) > kEpsilon; }
+
+// The four-wide kernel on the aligned whole groups of four, the scalar one on the rest, so that
+// callers' arrays need neither alignment nor padding.
+void multiplyPower(const float* frequencies, float* out, std::int32_t count, const double* p) {
+    const bool aligned = ((reinterpret_cast<std::uintptr_t>(frequencies) |
+                           reinterpret_cast<std::uintptr_t>(out)) & 15) == 0;
+    const std::int32_t vector = aligned ? count & ~3 : 0;
+    if (vector > 0) multiplyByPowerResponse(out, frequencies, vector, p);
+    if (count > vector)
+        multiplyByPowerResponseScalar(out + vector, frequencies + vector, count - vector, p);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// AnalogFilterPrototypeBase
+
+void AnalogFilterPrototypeBase::getMagnitudes(const float* frequencies, float* out, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] = float(getMagnitude(frequencies[i]));
+}
+
+double AnalogFilterPrototypeBase::getMagnitude(double w) { return std::norm(getResponse(w)); }
+
+void AnalogFilterPrototypeBase::setScaling(double a, double b) {
+    powerScale = a;
+    responseScale = b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// AnalogFilterPrototype::BiquadPrototype
+
+bool AnalogFilterPrototype::BiquadPrototype::isSecondOrder() const {
+    return significant(b2) || significant(a2);
+}
+
+std::complex<double> AnalogFilterPrototype::BiquadPrototype::getResponse(double w) const {
+    const double v = w * responseScale;
+    const std::complex<double> n(b0 - b2 * v * v, b1 * v);
+    const std::complex<double> d(a0 - a2 * v * v, a1 * v);
+    return n / d;
+}
+
+void AnalogFilterPrototype::BiquadPrototype::updatePowerCoefficients() {
+    const double c = powerScale;
+    const double c2 = c * c;
+    if (isSecondOrder()) {
+        power[0] = b2 * b2;
+        power[1] = (b1 * b1 - 2 * b0 * b2) * c2;
+        power[2] = (b0 * c2) * (b0 * c2);
+        power[3] = a2 * a2;
+        power[4] = (a1 * a1 - 2 * a0 * a2) * c2;
+        power[5] = (a0 * c2) * (a0 * c2);
+    } else {
+        power[0] = 0;
+        power[1] = b1 * b1;
+        power[2] = b0 * b0 * c2;
+        power[3] = 0;
+        power[4] = a1 * a1;
+        power[5] = a0 * a0 * c2;
+    }
+    powerValid = true;
+}
+
+const double* AnalogFilterPrototype::BiquadPrototype::getPowerCoefficients() {
+    if (!powerValid) updatePowerCoefficients();
+    return power;
+}
+
+double AnalogFilterPrototype::BiquadPrototype::getMagnitude(double w) {
+    const double* p = getPowerCoefficients();
+    const double w2 = w * w;
+    const double w4 = w2 * w2;
+    return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
+}
+
+void AnalogFilterPrototype::BiquadPrototype::getMagnitudes(const float* frequencies, float* out,
+                                                           std::int32_t count) {
+    std::fill(out, out + count, 1.0f);
+    multiplyPower(frequencies, out, count, getPowerCoefficients());
+}
+
+void AnalogFilterPrototype::BiquadPrototype::setScaling(double a, double b) {
+    powerScale = a;
+    responseScale = b;
+    powerValid = false;
+}
+
+std::int32_t AnalogFilterPrototype::BiquadPrototype::findExtremumFrequencies(double& f1, double& f2) {
+    if (!isSecondOrder()) return 0;
+    const double* p = getPowerCoefficients();
+    const double n4 = p[0], n2 = p[1], n0 = p[2], d4 = p[3], d2 = p[4], d0 = p[5];
+    const double A = n4 * d2 - n2 * d4;
+    const double B = 2 * (n4 * d0 - n0 * d4);
+    const double C = n2 * d0 - n0 * d2;
+
+    double found[2];
+    std::int32_t count = 0;
+    if (A == 0) {
+        // B w^2 + C = 0; no solution when B vanishes.
+        if (B == 0) return 0;
+        const double x = -C / B;
+        if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
+    } else {
+        const double disc = B * B - 4 * A * C;
+        if (!(disc >= 0)) return 0;
+        const double s = std::sqrt(disc);
+        const double roots[2] = {(-B + s) / (2 * A), (-B - s) / (2 * A)};
+        for (double x : roots)
+            if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
+    }
+    if (count == 0) return 0;
+    if (count == 2 && found[1] < found[0]) std::swap(found[0], found[1]);
+    f1 = found[0];
+    if (count == 2) f2 = found[1];
+    return count;
+}
+
+void AnalogFilterPrototype::BiquadPrototype::setFromPoleZero(std::complex<double> pole,
+                                                             std::complex<double> zero, double gain,
+                                                             std::int32_t splitFlag) {
+    auto fromRoot = [](std::complex<double> r, double& c2, double& c1, double& c0) {
+        if (std::isinf(r.real())) {
+            c2 = 0;
+            c1 = 0;
+            c0 = 1;
+        } else if (significant(r.imag())) {
+            c2 = 1;
+            c1 = -2 * r.real();
+            c0 = std::norm(r);
+        } else {
+            c2 = 0;
+            c1 = 1;
+            c0 = -r.real();
+        }
+    };
+    fromRoot(zero, b2, b1, b0);
+    b2 *= gain;
+    b1 *= gain;
+    b0 *= gain;
+    fromRoot(pole, a2, a1, a0);
+    split = splitFlag;
+    powerValid = false;
+}
+
+void AnalogFilterPrototype::BiquadPrototype::applyQ(float q) {
+    constexpr float kFloor = 0.035355339f;
+    const float r = 0.70710678f / q;
+    damping = std::max(r * damping, kFloor);
+    if (significant(b1)) b1 = std::max(double(r) * b1, double(kFloor));
+    a1 = std::max(double(r) * a1, double(kFloor));
+    powerValid = false;
+}
+
+void AnalogFilterPrototype::BiquadPrototype::transform(std::int32_t cls, double w, BiquadPrototype* partner) {
+    const bool second = isSecondOrder();
+    if (cls == 1 || cls == 3) {
+        if (second) {
+            std::swap(b2, b0);
+            std::swap(a2, a0);
+        } else {
+            std::swap(b1, b0);
+            std::swap(a1, a0);
+        }
+    }
+    if (cls == 2 || cls == 3) {
+        if (!second) {
+            const double nb1 = b0, na1 = a0;
+            b2 = b0 = b1 / w;
+            b1 = nb1;
+            a2 = a0 = a1 / w;
+            a1 = na1;
+            split = -1;
+        } else {
+            // (s^2 + 1) / (w s) turns each quadratic into a quartic, factored into two quadratics.
+            auto roots = [w](double c2, double c1, double c0, std::complex<double>& r1,
+                             std::complex<double>& r2) {
+                const double r = std::sqrt(c2);
+                const double h = c1 / (2 * r);
+                const std::complex<double> B(h * w, std::sqrt(std::max(0.0, c0 - h * h)) * w);
+                solveComplexQuadratic(r, B, r, r1, r2);
+            };
+            std::complex<double> p1, p2, z1, z2;
+            roots(a2, a1, a0, p1, p2);
+            double g1 = 1, g2 = 1;
+            if (significant(b2)) {
+                roots(b2, b1, b0, z1, z2);
+            } else {
+                z1 = z2 = 0;
+                const double ratio = p1.real() / p2.real();
+                g1 = std::sqrt(b0 * ratio) * w;
+                g2 = std::sqrt(b0 / ratio) * w;
+            }
+            setFromPoleZero(p1, z1, g1, 0);
+            if (partner) partner->setFromPoleZero(p2, z2, g2, 1);
+        }
+    }
+    powerValid = false;
+    if (partner) partner->powerValid = false;
+}
+
+void solveComplexQuadratic(double a, std::complex<double> b, double c, std::complex<double>& root1,
+                           std::complex<double>& root2) {
+    const std::complex<double> d = b * b - 4 * a * c;
+    const double m = std::abs(d);
+    const double re = std::sqrt(std::max(0.0, (m + d.real()) / 2));
+    const double im = std::copysign(std::sqrt(std::max(0.0, (m - d.real()) / 2)), d.imag());
+    const std::complex<double> s(re, im);
+    root1 = (-b + s) / (2 * a);
+    root2 = (-b - s) / (2 * a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// AnalogFilterPrototype
+
+std::int32_t AnalogFilterPrototype::transformClass(std::int32_t shape) {
+    static constexpr std::int32_t table[11] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 0};
+    return shape >= 0 && shape <= 10 ? table[shape] : 0;
+}
+
+bool AnalogFilterPrototype::isGainShape(std::int32_t shape) {
+    return shape == LowShelf || shape == HighShelf || shape == TiltShelf || shape == Bell;
+}
+
+bool AnalogFilterPrototype::isBandShape(std::int32_t shape) {
+    return shape == Bell || shape == BandPass || shape == Notch;
+}
+
+AnalogFilterPrototype::AnalogFilterPrototype(std::int32_t shape, std::int32_t order, float q, float gain,
+                                             float q2) {
+    design(shape, order, q, gain, q2);
+}
+
+void AnalogFilterPrototype::computePoles(std::int32_t n) {
+    const std::int32_t count = std::min(n / 2 + (n & 1), kMaxSections);
+    const double g = gain;
+    double gs = g;
+    if (std::fabs(gain - 1.0f) > kEpsilon) {
+        if (shape == TiltShelf)
+            gs = std::pow(g * g, 0.5 / n);
+        else if (shape == LowShelf || shape == HighShelf || shape == Bell)
+            gs = std::pow(g, 0.5 / n);
+        else
+            gs = std::pow(g, 1.0 / n);
+    }
+    const bool gainShape = isGainShape(shape);
+    for (std::int32_t k = 0; k < count; ++k) {
+        PoleZero& r = records[k];
+        const double theta = (2 * k + 1) * std::numbers::pi / (2 * n);
+        r.poleRe = -std::sin(theta);
+        r.poleIm = std::cos(theta);
+        if ((n & 1) && k == count - 1) {
+            r.poleRe = -1;
+            r.poleIm = 0;
+        }
+        r.zeroRe = kInfinity;
+        r.zeroIm = 0;
+        r.gain = 1;
+        sections[k].damping = float(std::sin(theta));
+        if (gainShape) {
+            r.zeroRe = gs * r.poleRe;
+            r.zeroIm = gs * r.poleIm;
+            r.poleRe /= gs;
+            r.poleIm /= gs;
+            if (shape == TiltShelf) r.gain = significant(r.poleIm) ? 1 / (gs * gs) : 1 / gs;
+        }
+    }
+    recordCount = count;
+    sectionCount = count;
+}
+
+void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_, float gain_, float q2_) {
+    // Untrusted values are brought into the range the design is defined for.
+    auto clampOr = [](float v, float lo, float hi, float fallback) {
+        if (!std::isfinite(v)) return fallback;
+        return std::clamp(v, lo, hi);
+    };
+    q_ = clampOr(q_, 1e-4f, 1e4f, 0.70710678f);
+    q2_ = clampOr(q2_, 1e-4f, 1e4f, 0.70710678f);
+    gain_ = clampOr(gain_, 1e-9f, 1e9f, 1.0f);
+    const bool band = isBandShape(shape_);
+    // A band shape halves its order; below 2 it would have no poles at all.
+    order_ = std::clamp(order_, band ? 2 : 1, kMaxOrder);
+
+    shape = shape_;
+    order = order_;
+    q = q_;
+    gain = gain_;
+    q2 = q2_;
+    const double w = 1.0 / q_;
+    const std::int32_t n = band ? order_ / 2 : order_;
+    const float firstQ = band ? q2_ : q_;
+
+    for (auto& s : sections) {
+        s.damping = 0.70710678f;
+        s.split = -1;
+    }
+    computePoles(n);
+
+    const std::int32_t cls = transformClass(shape);
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < recordCount && k < sectionCount; ++i) {
+        BiquadPrototype& s = sections[k];
+        const PoleZero& r = records[i];
+        // A record moved past its own position (behind a split) keeps its own pole's damping.
+        if (k != i) s.damping = float(std::sin((2 * i + 1) * std::numbers::pi / (2 * n)));
+        s.setFromPoleZero({r.poleRe, r.poleIm}, {r.zeroRe, r.zeroIm}, r.gain, -1);
+        if (k == 0 && s.isSecondOrder()) s.applyQ(firstQ);
+        BiquadPrototype* partner = nullptr;
+        if (s.isSecondOrder() && (cls == 2 || cls == 3) && sectionCount < kMaxSections) {
+            partner = &sections[k + 1];
+            ++sectionCount;
+        }
+        s.transform(cls, w, partner);
+        k += partner ? 2 : 1;
+    }
+    for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
+}
+
+std::complex<double> AnalogFilterPrototype::getResponse(double w) const {
+    std::complex<double> h(1, 0);
+    for (std::int32_t k = 0; k < sectionCount; ++k) h *= sections[k].getResponse(w);
+    return h;
+}
+
+double AnalogFilterPrototype::getMagnitude(double w) {
+    double p = 1.0;
+    for (std::int32_t k = 0; k < sectionCount; ++k) p *= sections[k].getMagnitude(w);
+    return p;
+}
+
+void AnalogFilterPrototype::getMagnitudes(const float* frequencies, float* out, std::int32_t count) {
+    std::fill(out, out + count, 1.0f);
+    for (std::int32_t k = 0; k < sectionCount; ++k)
+        multiplyPower(frequencies, out, count, sections[k].getPowerCoefficients());
+}
+
+void AnalogFilterPrototype::setScaling(double a, double b) {
+    powerScale = a;
+    responseScale = b;
+    for (std::int32_t k = 0; k < sectionCount; ++k) sections[k].setScaling(a, b);
+}
+

@@ -1,0 +1,141 @@
+// Analog (s-plane) filter prototypes: Butterworth-based cascades of up to eight second-order sections
+// normalised to a characteristic frequency of 1 rad/s.
+//
+// A section is H(s) = (b2 s^2 + b1 s + b0) / (a2 s^2 + a1 s + a0). Two scales map the caller's
+// frequency unit onto the prototype: getResponse evaluates H(j w b), the power operations evaluate
+// |H(j w / a)|^2. Callers set a = w0 and b = 1 / w0, w0 being the band frequency in their unit.
+//
+// Everything here is allocation-free and may run on the audio thread.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+class AnalogFilterPrototypeBase {
+public:
+    virtual ~AnalogFilterPrototypeBase() = default;
+
+    // Complex response at w (response scale applied).
+    virtual std::complex<double> getResponse(double w) const = 0;
+    // Squared magnitude (power) at each of count frequencies (power scale applied).
+    virtual void getMagnitudes(const float* frequencies, float* out, std::int32_t count);
+    // Squared magnitude (power) at one frequency; the base computes |getResponse|^2.
+    virtual double getMagnitude(double w);
+    // a: power scale, b: response scale.
+    virtual void setScaling(double a, double b);
+
+    double getPowerScale() const { return powerScale; }
+    double getResponseScale() const { return responseScale; }
+
+protected:
+    double responseScale = 1.0;
+    double powerScale = 1.0;
+};
+
+class AnalogFilterPrototype : public AnalogFilterPrototypeBase {
+public:
+    enum Shape : std::int32_t {
+        HighCut = 0,
+        LowShelf = 2,
+        LowCut = 3,
+        HighShelf = 5,
+        TiltShelf = 6,
+        Bell = 7,
+        BandPass = 8,
+        Notch = 9,
+    };
+
+    static constexpr std::int32_t kMaxSections = 8;
+    static constexpr std::int32_t kMaxOrder = 16;
+
+    // Frequency transform applied after the low-pass design: 0 none, 1 s -> 1/s,
+    // 2 s -> (s^2 + 1) / (w s), 3 both (band-stop).
+    static std::int32_t transformClass(std::int32_t shape);
+    static bool isGainShape(std::int32_t shape);
+    static bool isBandShape(std::int32_t shape);
+
+    struct PoleZero {
+        double poleRe = 0, poleIm = 0;
+        double zeroRe = 0, zeroIm = 0;
+        double gain = 1;
+    };
+
+    // One analog section with cached power coefficients.
+    class BiquadPrototype : public AnalogFilterPrototypeBase {
+    public:
+        std::complex<double> getResponse(double w) const override;
+        void getMagnitudes(const float* frequencies, float* out, std::int32_t count) override;
+        double getMagnitude(double w) override;
+        void setScaling(double a, double b) override;
+
+        bool isSecondOrder() const;
+        void updatePowerCoefficients();
+        // Power coefficients N4, N2, N0, D4, D2, D0 (recomputed when stale).
+        const double* getPowerCoefficients();
+        // Positive frequencies of the power's maxima/minima, ascending; returns how many (0..2).
+        std::int32_t findExtremumFrequencies(double& f1, double& f2);
+
+        void setFromPoleZero(std::complex<double> pole, std::complex<double> zero, double gain,
+                             std::int32_t splitFlag);
+        void applyQ(float q);
+        void transform(std::int32_t transformClass, double w, BiquadPrototype* partner);
+
+        // Damping of the section's pole (sin theta), scaled by applyQ.
+        float getDamping() const { return damping; }
+        void setDamping(float d) { damping = d; }
+        // -1 not split; 0 and 1 for the two halves of a split band section.
+        std::int32_t getSplitFlag() const { return split; }
+
+        // s-plane coefficients, numerator b2 b1 b0, denominator a2 a1 a0.
+        double b2 = 0, b1 = 0, b0 = 0;
+        double a2 = 0, a1 = 0, a0 = 0;
+
+    private:
+        friend class AnalogFilterPrototype;
+        bool powerValid = false;
+        double power[6] = {0, 0, 0, 0, 0, 0};
+        std::int32_t split = -1;
+        float damping = 0.70710678f;
+    };
+
+    AnalogFilterPrototype() = default;
+    AnalogFilterPrototype(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
+
+    // Designs the prototype. gain is linear, q the band's Q (1/q is the relative bandwidth of the
+    // band shapes), q2 the Q of a band shape's first section. Bad input is brought into range:
+    // order to [1, 16] (band shapes to at least 2), gain to [1e-9, 1e9], q to [1e-4, 1e4].
+    void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
+
+    std::complex<double> getResponse(double w) const override;
+    void getMagnitudes(const float* frequencies, float* out, std::int32_t count) override;
+    double getMagnitude(double w) override;
+    void setScaling(double a, double b) override;
+
+    std::int32_t getSectionCount() const { return sectionCount; }
+    BiquadPrototype& getSection(std::int32_t k) { return sections[k]; }
+    const BiquadPrototype& getSection(std::int32_t k) const { return sections[k]; }
+    const PoleZero& getPoleZero(std::int32_t i) const { return records[i]; }
+    std::int32_t getShape() const { return shape; }
+    std::int32_t getOrder() const { return order; }
+    float getQ() const { return q; }
+    float getQ2() const { return q2; }
+    float getGain() const { return gain; }
+
+private:
+    void computePoles(std::int32_t n);
+
+    float q2 = 0.70710678f;
+    BiquadPrototype sections[kMaxSections];
+    float gain = 1.0f;
+    std::int32_t sectionCount = 0;
+    std::int32_t order = 0;
+    PoleZero records[kMaxSections];
+    std::int32_t recordCount = 0;
+    float q = 0.70710678f;
+    std::int32_t shape = -1;
+};
+
+// Roots of a x^2 + b x + c with real a, c and complex b: (-b + s) / 2a and (-b - s) / 2a,
+// s the principal square root of b^2 - 4ac.
+void solveComplexQuadratic(double a, std::complex<double> b, double c, std::complex<double>& root1,
+                           std::complex<double>& root2);
+
