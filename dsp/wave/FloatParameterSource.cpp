@@ -1,0 +1,11 @@
+#include "dsp/wave/FloatParameterSource.h"
+
+bool FloatParameterSource::produce(AlignedArray<float>*, std::int32_t frames, std::uint32_t flags) {
+    ramp.catchUp(frames);
+    setCurrentOutput(ramp.getBuffer());
+    if (flags & 1) {
+        ramp.skip(frames);
+        return true;
+    }
+    return ramp.render(frames).constant;
+}
