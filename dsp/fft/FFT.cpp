@@ -1,0 +1,300 @@
+#include "dsp/fft/FFT.h"
+
+#include "dsp/Mapping.h"
+#include "dsp/fft/FFTPasses.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr std::int32_t kMinimumLength = 8;
+constexpr std::int32_t kMaximumLog2 = 30;
+
+std::int32_t log2Ceil(std::int32_t n, std::int32_t& power) {
+    std::int32_t l = 0;
+    power = 1;
+    while (power < n && l < kMaximumLog2) {
+        power <<= 1;
+        ++l;
+    }
+    return l;
+}
+
+bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
+
+} // namespace
+
+// ---- FFT ------------------------------------------------------------------------------------------
+
+FFT::FFT(std::int32_t size) {
+    std::int32_t power;
+    const std::int32_t l = log2Ceil(std::max(size, kMinimumLength), power);
+    capacity_ = power;
+    indexTable_.assign(std::size_t(capacity_), 0);
+    window_.assign(std::size_t(capacity_), 0.0f);
+    stageCosts_.reserve(std::size_t(l) + 1);
+    twiddles_.resize(capacity_ - 8 > 0 ? capacity_ - 8 : 1);
+}
+
+FFT::~FFT() = default;
+
+bool FFT::setLength(std::int32_t n) {
+    std::int32_t length;
+    const std::int32_t l = log2Ceil(std::max(n, kMinimumLength), length);
+    if (length > capacity_) return false;
+    if (length == length_) return true;
+
+    length_ = length;
+    log2Length_ = l;
+
+    // Bit-reversal permutation.
+    std::int32_t j = 0;
+    for (std::int32_t i = 0; i < length - 1; ++i) {
+        indexTable_[i] = j;
+        std::int32_t m = length / 2;
+        while (j >= m && m >= 1) {
+            j -= m;
+            m /= 2;
+        }
+        j += m;
+    }
+    indexTable_[length - 1] = length - 1;
+
+    // Twiddles: stage s holds k pi / 2^s for k < 2^(s-1), four sines then four cosines per group.
+    for (std::int32_t s = 3; s <= l - 1; ++s) {
+        float* t = twiddles_.data() + ((1 << s) - 8);
+        const std::int32_t count = 1 << (s - 1);
+        for (std::int32_t k = 0; k < count; ++k) {
+            const double a = double(k) * std::numbers::pi / double(1 << s);
+            t[8 * (k / 4) + (k % 4)] = float(std::sin(a));
+            t[8 * (k / 4) + 4 + (k % 4)] = float(std::cos(a));
+        }
+    }
+
+    inverseLength_ = 1.0f / float(length);
+    amplitudeNormalisation_ = float(2.0 / computeWindow(0, 0.0));
+
+    stageCosts_.assign(std::size_t(l), length);
+    if (l > 1) stageCosts_[1] = 3 * length;
+    for (std::int32_t s = 10; s < l; ++s) stageCosts_[s] = 2 * length;
+    totalCost_ = 0;
+    for (std::int32_t s = 1; s < l; ++s) totalCost_ += stageCosts_[s];
+    return true;
+}
+
+void FFT::setWindow(std::int32_t kind, float parameter) {
+    if (kind == windowKind_ && parameter == windowParameter_) return;
+    windowKind_ = kind;
+    windowParameter_ = parameter;
+    if (length_ > 0) updateWindow();
+}
+
+void FFT::updateWindow() {
+    if (length_ == 0) return;
+    amplitudeNormalisation_ = float(2.0 / computeWindow(0, 0.0));
+}
+
+double FFT::kaiserBeta(double a) {
+    if (a >= 60.0) return (a + 6.3) * 0.12438;
+    if (a >= 13.26) return 0.76609 * std::pow(a - 13.26, 0.4) + 0.09834 * (a - 13.26);
+    return 0.0;
+}
+
+double FFT::computeWindow(std::int32_t start, double sum) {
+    // Periodic windows: M = L + 1 points of which the first L are kept, D = M - 1 = L.
+    const std::int32_t n1 = length_;
+    const double d = double(n1);
+    switch (windowKind_) {
+    case Hann: {
+        const float step = float(2.0 * std::numbers::pi / d);
+        for (std::int32_t n = start; n < n1; ++n) window_[n] = 0.5f - 0.5f * std::cos(float(n) * step);
+        return d * 0.5;
+    }
+    case Hamming: {
+        const float step = float(2.0 * std::numbers::pi / d);
+        for (std::int32_t n = start; n < n1; ++n)
+            window_[n] = float(0.54 - 0.46 * double(std::cos(float(n) * step)));
+        return d * 0.54 + 0.08;
+    }
+    case Kaiser: {
+        const double beta = kaiserBeta(windowParameter_);
+        const double norm = 1.0 / besselI0(beta);
+        for (std::int32_t n = start; n < n1; ++n) {
+            const double x = beta * std::sqrt((d - n) * double(n)) / (d / 2.0);
+            window_[n] = float(besselI0(x) * norm);
+            sum += double(window_[n]);
+        }
+        return sum;
+    }
+    default:
+        for (std::int32_t n = start; n < n1; ++n) window_[n] = 1.0f;
+        return d;
+    }
+}
+
+// ---- FFTWorkspace ---------------------------------------------------------------------------------
+
+FFTWorkspace::FFTWorkspace(const FFT& transform)
+    : other_(transform.capacity()), transform_(transform), current_(transform.capacity()) {}
+
+void FFTWorkspace::swapBuffers() { std::swap(current_, other_); }
+
+void FFTWorkspace::resetForward() {
+    stage_ = 1;
+    position_ = 0;
+    stageCostDone_ = 0;
+}
+
+void FFTWorkspace::resetInverse() {
+    stage_ = transform_.log2Length();
+    position_ = 0;
+    stageCostDone_ = 0;
+}
+
+void FFTWorkspace::loadWindowed(std::int32_t offset, const float* samples, std::int32_t count) {
+    const std::int32_t length = transform_.length();
+    if (offset < 0) offset = 0;
+    if (count > length - offset) count = length - offset;
+    const float* w = transform_.window();
+    float* d = current_.data();
+    for (std::int32_t i = 0; i < count; ++i) d[offset + i] = samples[i] * w[offset + i];
+    resetForward();
+}
+
+template <typename Pass>
+std::int32_t FFTWorkspace::runStage(std::int32_t& units, Pass&& pass) {
+    const std::int32_t length = transform_.length();
+    const std::int32_t c = transform_.stageCost(stage_);
+    const std::int32_t u = std::min(c - stageCostDone_, units);
+    const std::int32_t done = stageCostDone_ + u;
+    const std::int32_t end = std::int32_t(std::int64_t(length) * done / c) & ~7;
+    if (end > position_) pass(current_.data(), other_.data(), position_, end);
+    units -= u;
+    if (done == c) {
+        position_ = 0;
+        stageCostDone_ = 0;
+        swapBuffers();
+        return 1;
+    }
+    position_ = end;
+    stageCostDone_ = done;
+    return 0;
+}
+
+void FFTWorkspace::runForward(std::int32_t units) {
+    const FFT& t = transform_;
+    const std::int32_t length = t.length();
+    const std::int32_t last = t.log2Length() - 1;
+    if (length == 0 || units <= 0) return;
+    if (stage_ == 1) {
+        stage_ += runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
+            fftFirstPass(in, out, t.indexTable(), length, b, e);
+        });
+    }
+    if (stage_ == 2 && stage_ <= last && units > 0) {
+        stage_ += runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
+            fftSecondPass(in, out, b, e);
+        });
+    }
+    while (units > 0 && stage_ >= 3 && stage_ <= last) {
+        const std::int32_t q = 1 << (stage_ - 1);
+        const float* tw = t.twiddles(stage_);
+        stage_ += runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
+            fftPass(in, out, tw, q, b, e);
+        });
+    }
+}
+
+void FFTWorkspace::runInverse(std::int32_t units) {
+    const FFT& t = transform_;
+    const std::int32_t length = t.length();
+    if (length == 0 || units <= 0) return;
+    if (stage_ == t.log2Length()) stage_ = t.log2Length() - 1;
+    while (units > 0 && stage_ >= 3) {
+        const std::int32_t q = 1 << (stage_ - 1);
+        const float* tw = t.twiddles(stage_);
+        stage_ -= runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
+            ifftPass(in, out, tw, q, b, e);
+        });
+    }
+    if (stage_ == 2 && units > 0) {
+        stage_ -= runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
+            ifftSecondPass(in, out, b, e);
+        });
+    }
+    if (stage_ == 1 && units > 0) {
+        // Stage 1 stays the cursor after completion (ready for a forward transform).
+        runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
+            ifftLastPass(in, out, t.indexTable(), length, b, e);
+        });
+    }
+}
+
+void FFTWorkspace::loadSpectrum(std::int32_t firstBin, const float* pairs, std::int32_t count) {
+    const std::int32_t half = transform_.length() / 2;
+    float* d = current_.data();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t k = firstBin + i;
+        if (k > half) break;
+        if (k < 0) continue;
+        d[k] = pairs[2 * i];
+        if (k != 0 && k != half) d[half + k] = -pairs[2 * i + 1];
+    }
+    resetInverse();
+}
+
+namespace {
+
+template <bool Add>
+void inverseOutput(const float* src, float* out, std::int32_t count, float scale) {
+    if (aligned16(src) && aligned16(out)) {
+        const __m128 s = _mm_set1_ps(scale);
+        for (std::int32_t i = 0; i < count; i += 4) {
+            __m128 v = _mm_mul_ps(_mm_load_ps(src + i), s);
+            if (Add) v = _mm_add_ps(_mm_load_ps(out + i), v);
+            _mm_store_ps(out + i, v);
+        }
+        return;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (Add)
+            out[i] += src[i] * scale;
+        else
+            out[i] = src[i] * scale;
+    }
+}
+
+template <bool Merge>
+void magnitudes(const float* b, float* out, std::int32_t count, std::int32_t length, float g) {
+    const std::int32_t half = length / 2;
+    if (count > length) count = length;
+    if (count <= 0) return;
+    auto put = [&](std::int32_t k, float v) { out[k] = Merge ? std::max(out[k], v) : v; };
+    put(0, std::fabs(b[0]) * g);
+    const std::int32_t top = std::min(count, half);
+    for (std::int32_t k = 1; k < top; ++k) put(k, std::sqrt(b[k] * b[k] + b[half + k] * b[half + k]) * g);
+    if (count > half) put(half, std::fabs(b[half]) * g);
+    for (std::int32_t k = half + 1; k < count; ++k) out[k] = out[length - k];
+}
+
+} // namespace
+
+void FFTWorkspace::storeInverseOutput(std::int32_t offset, float* out, std::int32_t count) const {
+    inverseOutput<false>(current_.data() + offset, out, count, transform_.inverseLength());
+}
+
+void FFTWorkspace::addInverseOutput(std::int32_t offset, float* out, std::int32_t count) const {
+    inverseOutput<true>(current_.data() + offset, out, count, transform_.inverseLength());
+}
+
+void FFTWorkspace::storeMagnitudes(float* out, std::int32_t count) const {
+    magnitudes<false>(current_.data(), out, count, transform_.length(), transform_.amplitudeNormalisation());
+}
+
+void FFTWorkspace::mergeMagnitudes(float* out, std::int32_t count) const {
+    magnitudes<true>(current_.data(), out, count, transform_.length(), transform_.amplitudeNormalisation());
+}

@@ -1,0 +1,277 @@
+#include "dsp/fft/FFTPasses.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+
+namespace {
+
+inline __m128 reverse(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// ---- stage 1 --------------------------------------------------------------------------------------
+
+inline void firstBlock(const float* in, float* out, std::int32_t r, std::int32_t q) {
+    const float a0 = in[r], a1 = in[r + q], a2 = in[r + 2 * q], a3 = in[r + 3 * q];
+    const float s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = a1 - a3;
+    out[0] = s02 + s13;
+    out[1] = d02;
+    out[2] = s02 - s13;
+    out[3] = d13;
+}
+
+// Whole stage: four consecutive r at a time, so the loads are aligned vectors; lane j of each result
+// belongs to the block whose index entry is r + j.
+void firstPassWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
+    const std::int32_t q = length / 4;
+    // The block whose index entry is r (< L/4) starts at index[r]: bit reversal is its own inverse.
+    for (std::int32_t r = 0; r < q; r += 4) {
+        const __m128 a0 = _mm_load_ps(in + r), a1 = _mm_load_ps(in + r + q);
+        const __m128 a2 = _mm_load_ps(in + r + 2 * q), a3 = _mm_load_ps(in + r + 3 * q);
+        const __m128 s02 = _mm_add_ps(a0, a2), d02 = _mm_sub_ps(a0, a2);
+        const __m128 s13 = _mm_add_ps(a1, a3), d13 = _mm_sub_ps(a1, a3);
+        __m128 y0 = _mm_add_ps(s02, s13), y1 = d02, y2 = _mm_sub_ps(s02, s13), y3 = d13;
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);  // y_j = the four outputs of the block of r + j
+        _mm_store_ps(out + index[r + 0], y0);
+        _mm_store_ps(out + index[r + 1], y1);
+        _mm_store_ps(out + index[r + 2], y2);
+        _mm_store_ps(out + index[r + 3], y3);
+    }
+}
+
+// ---- stage 2 --------------------------------------------------------------------------------------
+
+inline void secondBlock(const float* in, float* out, float c) {
+    const float e0 = in[0], e1 = in[1], e2 = in[2], e3 = in[3];
+    const float o0 = in[4], o1 = in[5], o2 = in[6], o3 = in[7];
+    const float u = c * (o1 - o3), v = c * (o1 + o3);
+    out[0] = e0 + o0;
+    out[1] = e1 + u;
+    out[2] = e2;
+    out[3] = e1 - u;
+    out[4] = e0 - o0;
+    out[5] = e3 + v;
+    out[6] = o2;
+    out[7] = v - e3;
+}
+
+inline void inverseSecondBlock(const float* in, float* out, float c) {
+    const float x0 = in[0], x1 = in[1], x2 = in[2], x3 = in[3];
+    const float x4 = in[4], x5 = in[5], x6 = in[6], x7 = in[7];
+    const float u = x1 - x3, v = x5 + x7;
+    out[0] = x0 + x4;
+    out[1] = x1 + x3;
+    out[2] = x2 + x2;
+    out[3] = x5 - x7;
+    out[4] = x0 - x4;
+    out[5] = c * (u + v);
+    out[6] = x6 + x6;
+    out[7] = c * (v - u);
+}
+
+float halfSqrt2() { return std::sqrt(2.0f) * 0.5f; }
+
+// ---- stages >= 3 ----------------------------------------------------------------------------------
+//
+// Block of 4q outputs X from E (2q values) and O (2q values), both half-complex:
+//   E:  A_0 .. A_q at [0, q], B_1 .. B_q-1 at [q+1, 2q)   (so a vector at q + k holds B_k, with the
+//       Nyquist A_q in lane 0 when k = 0)
+// Group g (k = 4g .. 4g+3), first half: X_k: A at k, B at 2q + k (lane 0 of g = 0: A_2q).
+//                          second half: X_(2q-k): A at 2q - k, B at 4q - k (k = 0 has no B); g = 0
+//                          also writes X_q: A_q = E_q at q, B_q = O_q at 3q.
+
+template <bool First, bool Second>
+inline void forwardGroup(const float* E, const float* O, float* X, const float* tw, std::int32_t q,
+                         std::int32_t g) {
+    const std::int32_t k = 4 * g;
+    const __m128 ea = _mm_load_ps(E + k), eb = _mm_load_ps(E + q + k);
+    const __m128 oa = _mm_load_ps(O + k), ob = _mm_load_ps(O + q + k);
+    const __m128 s = _mm_load_ps(tw + 2 * k), c = _mm_load_ps(tw + 2 * k + 4);
+    const __m128 ta = _mm_sub_ps(_mm_mul_ps(c, oa), _mm_mul_ps(s, ob));
+    const __m128 tb = _mm_add_ps(_mm_mul_ps(s, oa), _mm_mul_ps(c, ob));
+    const __m128 ra = _mm_sub_ps(ea, ta);
+    if (First) {
+        __m128 xb = _mm_add_ps(eb, tb);
+        if (g == 0) xb = _mm_move_ss(xb, ra);  // A_2q = E_0 - O_0
+        _mm_store_ps(X + k, _mm_add_ps(ea, ta));
+        _mm_store_ps(X + 2 * q + k, xb);
+    }
+    if (Second) {
+        const __m128 ya = reverse(ra);                   // positions 2q-k-3 .. 2q-k
+        const __m128 yb = reverse(_mm_sub_ps(tb, eb));   // positions 4q-k-3 .. 4q-k
+        _mm_storeu_ps(X + 2 * q - k - 3, ya);
+        if (g == 0) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(X + 4 * q - 3), yb);
+            _mm_store_ss(X + 4 * q - 1, _mm_shuffle_ps(yb, yb, 0xAA));
+            X[q] = E[q];
+            X[3 * q] = O[q];
+        } else {
+            _mm_storeu_ps(X + 4 * q - k - 3, yb);
+        }
+    }
+}
+
+// Inverse: from X back to 2E (first half of the group) and 2O (second half).
+template <bool First, bool Second>
+inline void inverseGroup(const float* X, float* E, float* O, const float* tw, std::int32_t q,
+                         std::int32_t g) {
+    const std::int32_t k = 4 * g;
+    const __m128 xa = _mm_load_ps(X + k), xb = _mm_load_ps(X + 2 * q + k);
+    const __m128 ya = reverse(_mm_loadu_ps(X + 2 * q - k - 3));  // A of X_(2q-k)
+    __m128 yb;                                                     // B of X_(2q-k)
+    if (g == 0) {
+        const __m128 v = _mm_load_ps(X + 4 * q - 4);  // lane 0 unused: k = 0 has no B
+        yb = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0));
+    } else {
+        yb = reverse(_mm_loadu_ps(X + 4 * q - k - 3));
+    }
+    if (First) {
+        __m128 eb = _mm_sub_ps(xb, yb);
+        if (g == 0) eb = _mm_move_ss(eb, _mm_set_ss(X[q] + X[q]));  // Nyquist of E
+        _mm_store_ps(E + k, _mm_add_ps(xa, ya));
+        _mm_store_ps(E + q + k, eb);
+    }
+    if (Second) {
+        const __m128 da = _mm_sub_ps(xa, ya), db = _mm_add_ps(xb, yb);
+        const __m128 s = _mm_load_ps(tw + 2 * k), c = _mm_load_ps(tw + 2 * k + 4);
+        __m128 oa = _mm_add_ps(_mm_mul_ps(c, da), _mm_mul_ps(s, db));
+        __m128 ob = _mm_sub_ps(_mm_mul_ps(c, db), _mm_mul_ps(s, da));
+        if (g == 0) {
+            oa = _mm_move_ss(oa, da);
+            ob = _mm_move_ss(ob, _mm_set_ss(X[3 * q] + X[3 * q]));  // Nyquist of O
+        }
+        _mm_store_ps(O + k, oa);
+        _mm_store_ps(O + q + k, ob);
+    }
+}
+
+// Walks an element range of a stage of 4q-blocks in 16-element groups, halves at the range ends.
+template <typename Group>
+inline void walkGroups(std::int32_t q, std::int32_t begin, std::int32_t end, Group&& group) {
+    const std::int32_t blockSize = 4 * q;
+    std::int32_t e = begin;
+    while (e < end) {
+        const std::int32_t block = e & ~(blockSize - 1);
+        const std::int32_t blockEnd = block + blockSize < end ? block + blockSize : end;
+        std::int32_t o = e - block;
+        const std::int32_t oEnd = blockEnd - block;
+        if (o & 8) {  // second half of a group
+            group(block, o >> 4, false, true);
+            o += 8;
+        }
+        for (; o + 16 <= oEnd; o += 16) group(block, o >> 4, true, true);
+        if (o < oEnd) {  // first half of a group
+            group(block, o >> 4, true, false);
+            o += 8;
+        }
+        e = block + o;
+    }
+}
+
+} // namespace
+
+void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                  std::int32_t begin, std::int32_t end) {
+    if (begin == 0 && end == length && length >= 16) {
+        firstPassWhole(in, out, index, length);
+        return;
+    }
+    const std::int32_t q = length / 4;
+    for (std::int32_t e = begin; e < end; e += 4) firstBlock(in, out + e, index[e], q);
+}
+
+void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end) {
+    const float c = halfSqrt2();
+    for (std::int32_t e = begin; e < end; e += 8) secondBlock(in + e, out + e, c);
+}
+
+void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
+             std::int32_t end) {
+    walkGroups(q, begin, end, [&](std::int32_t block, std::int32_t g, bool first, bool second) {
+        const float* E = in + block;
+        const float* O = E + 2 * q;
+        float* X = out + block;
+        if (first && second)
+            forwardGroup<true, true>(E, O, X, twiddles, q, g);
+        else if (first)
+            forwardGroup<true, false>(E, O, X, twiddles, q, g);
+        else
+            forwardGroup<false, true>(E, O, X, twiddles, q, g);
+    });
+}
+
+void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
+              std::int32_t end) {
+    walkGroups(q, begin, end, [&](std::int32_t block, std::int32_t g, bool first, bool second) {
+        const float* X = in + block;
+        float* E = out + block;
+        float* O = E + 2 * q;
+        if (first && second)
+            inverseGroup<true, true>(X, E, O, twiddles, q, g);
+        else if (first)
+            inverseGroup<true, false>(X, E, O, twiddles, q, g);
+        else
+            inverseGroup<false, true>(X, E, O, twiddles, q, g);
+    });
+}
+
+void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end) {
+    const float c = halfSqrt2();
+    for (std::int32_t e = begin; e < end; e += 8) inverseSecondBlock(in + e, out + e, c);
+}
+
+void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                  std::int32_t begin, std::int32_t end) {
+    const std::int32_t q = length / 4;
+    for (std::int32_t e = begin; e < end; e += 4) {
+        const float y0 = in[e], y1 = in[e + 1], y2 = in[e + 2], y3 = in[e + 3];
+        const float p = y0 + y2, m = y0 - y2, d1 = y1 + y1, d3 = y3 + y3;
+        const std::int32_t r = index[e];
+        out[r] = p + d1;
+        out[r + q] = m + d3;
+        out[r + 2 * q] = p - d1;
+        out[r + 3 * q] = m - d3;
+    }
+}
+
+// ---- spectrum products ----------------------------------------------------------------------------
+
+namespace {
+
+template <bool Add>
+void spectrumProduct(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
+                     std::int32_t count) {
+    const std::int32_t half = length / 2;
+    const std::int32_t j0 = (first / 2) & ~3;
+    const std::int32_t j1 = ((first + count) / 2) & ~3;
+    // DC and Nyquist are real: their products use the values before the loop touches them.
+    const float dc = a[0] * b[0], nyquist = a[half] * b[half];
+    const float oldDc = out[0], oldNyquist = out[half];
+    for (std::int32_t j = j0; j < j1; j += 4) {
+        const __m128 ar = _mm_load_ps(a + j), ai = _mm_load_ps(a + half + j);
+        const __m128 br = _mm_load_ps(b + j), bi = _mm_load_ps(b + half + j);
+        __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
+        __m128 im = _mm_add_ps(_mm_mul_ps(ai, br), _mm_mul_ps(ar, bi));
+        if (Add) {
+            re = _mm_add_ps(_mm_load_ps(out + j), re);
+            im = _mm_add_ps(_mm_load_ps(out + half + j), im);
+        }
+        _mm_store_ps(out + j, re);
+        _mm_store_ps(out + half + j, im);
+    }
+    if (j0 == 0 && j1 > 0) {
+        out[0] = Add ? oldDc + dc : dc;
+        out[half] = Add ? oldNyquist + nyquist : nyquist;
+    }
+}
+
+} // namespace
+
+void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
+                     std::int32_t count) {
+    spectrumProduct<false>(a, b, out, length, first, count);
+}
+
+void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
+                        std::int32_t first, std::int32_t count) {
+    spectrumProduct<true>(a, b, out, length, first, count);
+}

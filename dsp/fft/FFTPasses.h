@@ -1,0 +1,40 @@
+// The transform passes of FFT and the half-complex spectrum products.
+//
+// Every pass reads one buffer and writes another (never in place) over an element range
+// [begin, end) of its stage, both multiples of 8. Splitting a stage into ranges gives bit-identical
+// results to one call, whatever the split.
+//
+// A forward stage s >= 3 joins pairs of half-complex blocks E, O of 2q values (q = 2^(s-1)) into one
+// block X of 4q values: X_k = E_k + W^k O_k, W = e^(-i pi / 2q). Within a block the work comes in
+// groups of four bins k = 4g .. 4g+3 that each own 16 elements of the range: the first 8 are the
+// outputs X_k, the second 8 the mirrored X_(2q-k).
+#pragma once
+#include <cstdint>
+
+// Forward stage 1: block p of four outputs from x[r], x[r + L/4], x[r + L/2], x[r + 3L/4] with
+// r = index[4p]. Range over output elements.
+void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                  std::int32_t begin, std::int32_t end);
+// Forward stage 2: 4-blocks into 8-blocks.
+void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
+// Forward stage s >= 3 for quarter-block size q (twiddles of that stage).
+void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
+             std::int32_t end);
+
+// Inverse of fftPass: each X block gives back 2E and 2O.
+void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
+              std::int32_t end);
+// Inverse of stage 2.
+void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
+// Inverse of stage 1, each result written to its bit-reversed position. Range over input elements.
+void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                  std::int32_t begin, std::int32_t end);
+
+// out = a x b for two half-complex spectra of length L, over the bins of the element range
+// [first, first + count): bins [first/2, (first + count)/2), both ends rounded down to four. When the
+// range starts at bin 0, DC and Nyquist get their real products. out may be a or b.
+void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length,
+                     std::int32_t first, std::int32_t count);
+// out += a x b over the same ranges.
+void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
+                        std::int32_t first, std::int32_t count);
