@@ -1,0 +1,261 @@
+#include "dsp/MatchedBiquadDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kSqrtHalf = 0.70710678f;
+
+// Limits on f1, f2, f3 (fractions of pi, as doubles).
+struct Limits {
+    double l1, l2, l3;
+};
+constexpr Limits kLimitsDefault{3.078760800517997, 2.827433388230814, 3.0633669965154073};
+constexpr Limits kLimitsBellSplit{3.1101767270538954, 3.079074959783356, 3.1086216386903684};
+constexpr Limits kLimitsNotch{3.078760800517997, 2.827433388230814, 3.075682039717479};
+constexpr Limits kLimitsNotchSplit{3.141278494324434, 3.10986570938119, 3.1381372158301097};
+constexpr Limits kLimitsShelfHigh{2.670353755551324, 2.536836067773758, 2.524151887434889};
+
+double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+} // namespace
+
+MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t index) {
+    using P = AnalogFilterPrototype;
+    P::BiquadPrototype& section = prototype.getSection(index);
+    const double c = prototype.getPowerScale();
+    const double qinv = 1.0 / double(prototype.getQ());
+    const std::int32_t s = section.getSplitFlag();
+    const std::int32_t shape = prototype.getShape();
+    const bool shelf = shape == P::LowShelf || shape == P::HighShelf || shape == P::TiltShelf;
+
+    MatchFrequencies m;
+    double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
+    const std::int32_t n = section.findExtremumFrequencies(f1, f2);
+    if (n == 2) {
+        if (shelf) std::swap(f1, f2);
+        const double lo = 0.01 * c, hi = std::min(100 * c, kPi);
+        f1 = clampTo(f1, lo, hi);
+        f2 = clampTo(f2, lo, hi);
+    } else if (n == 0) {
+        f1 = std::min(c, kPi);
+    }
+
+    const double x = f1;
+    float e = 5.0f * clampTo(float(x / kPi) - 0.8f, 0.0f, 0.2f);
+    e = e * e;
+    float d = section.getDamping();
+    if (P::isBandShape(shape)) d = float(qinv) * 0.5f / kSqrtHalf * d;
+
+    Limits limits = kLimitsDefault;
+    if (!section.isSecondOrder()) {
+        f1 = 0.9 * kPi;
+        f3 = 0.09 * kPi;
+        f2 = 0.0045 * kPi;
+    } else if (shape == P::Bell) {
+        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r1 = std::min(r, 1.0f);
+        if (s == -1) {
+            f4 = clampTo(1.2 * x, 0.9 * kPi, kPi);
+            const float mm = clampTo((e / 2) * (e / 2) + d, 0.1f, 0.8f);
+            f2 = (1 - mm) * f1;
+            f3 = (1 - 0.05 * mm) * f1;
+        } else {
+            f4 = clampTo(1.8 * x, 0.83 * kPi, kPi);
+            double p = std::max(std::pow(0.5, qinv / 2), 0.05);
+            p = s == 0 ? p * c : c / p;
+            const double r1p = std::max(double(r1), 0.3);
+            if (r1 < 0.3f || n == 0)
+                f1 = std::min(p, 0.5 * kPi);
+            else if (n == 2)
+                f1 = s == 1 ? std::max(f1, 0.5 * c) : std::max(f1, 0.05 * c);
+            else {
+                f1 = r1p * std::min(f1, c);
+                if (s == 1) f1 = std::max(f1, 0.005 * kPi);
+            }
+            f3 = r1p * r1p * f1 * 0.999;
+            const double v = std::min(1.0 / r, 1.0);
+            f2 = (0.995 - 0.5 * v) * f3;
+            if (s == 1) f2 = (1 - 0.1 * e * e) * f2;
+            limits = kLimitsBellSplit;
+        }
+    } else if (shape == P::Notch) {
+        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r1 = std::min(r, 1.0f);
+        if (s == -1) {
+            f1 = std::min((0.9998 - 0.001 * e * e) * x, 0.98 * kPi);
+            f4 = clampTo(1.2 * f1, 0.95 * kPi, kPi);
+            f3 = 0.999 * f1;
+            f2 = 0.01 * f1;
+            limits = kLimitsNotch;
+        } else {
+            f4 = clampTo(1.8 * x, 0.83 * kPi, kPi);
+            if (s == 1)
+                f1 = std::min((0.9998 - 0.0005 * e * e) * x, 0.9999 * kPi);
+            else if (n == 1)
+                f1 = std::max(std::pow(0.5, qinv / 2), 0.1) * c;
+            f1 = std::max(r1 * f1, 0.5 * c);
+            f3 = std::max(double(r1) * r1 * f1 * 0.999, 0.02 * c);
+            const double v = std::min(1.0 / r, 1.0);
+            f2 = std::max((0.995 - 0.9 * v * v) * f3, 0.001 * c);
+            limits = kLimitsNotchSplit;
+        }
+    } else if (shape == P::BandPass) {
+        const float r = std::sqrt(2.0f) / float(qinv);
+        const double r1 = std::min(r, 1.0f);
+        f4 = s == -1 ? clampTo(1.25 * x, 0.85 * kPi, kPi) : clampTo(1.5 * x, 0.9 * kPi, 0.99 * kPi);
+        f3 = (0.999 - 0.5 * (1 - r1) * (1 - r1)) * x;
+        f2 = 0.01 * x;
+        f1 = x;
+    } else if (shelf) {
+        const float mm = clampTo((e / 2) * (e / 2) + d, 0.1f, 0.8f);
+        if (n == 2 && (x >= 0.95 * kPi || shape == P::TiltShelf)) {
+            const double l = f2;
+            f1 = l;
+            f2 = (1 - mm) * l;
+            f3 = (1 - 0.05 * mm) * l;
+        } else if (n == 2) {
+            f4 = clampTo(1.1 * x, 0.88 * kPi, kPi);
+            f3 = (1 - 0.05 * mm) * f2;
+            limits = kLimitsShelfHigh;
+        } else if (shape == P::TiltShelf) {
+            const double v = clampTo(c, 0.0006 * kPi, 0.6 * kPi);
+            f1 = v;
+            f3 = 0.5 * v;
+            f2 = 0.05 * v;
+        } else {
+            f1 = 0.5 * c;
+            f2 = (1 - mm) * f1;
+            f3 = (1 - 0.05 * mm) * f1;
+        }
+    } else if (shape == P::LowCut) {
+        if (n > 0) {
+            const float t = (float(x / kPi) - 0.3f) * 1.3888888888888888f;
+            float u = (0.2f * t * t + 0.8f) - 0.015f;
+            if (u > 0.96f) u = (u - 0.96f) * 2 + 0.96f;
+            const double xp = std::min(x, kPi);
+            f4 = u * kPi < xp ? xp : std::min(u * kPi, kPi);
+        }
+        const float k = 4 * d * d - 2;
+        const double h = k < 0 ? std::max(0.5, std::sqrt(double(-k) / 2)) : 0.5;
+        const double v = clampTo(-k / 2, 0.0f, 1.0f);
+        f1 = c / ((h - 1) * v + 1);
+        const double z = clampTo(f1 - kPi, 0.0, 0.3 * kPi);
+        f1 = std::min(f1, kPi - z);
+        f1 = std::min(f1, (0.3 * v + 0.7) * kPi);
+        f3 = k < 6 ? 0.2 * f1 : (0.2 - 0.18 * (std::min(double(k), 20.0) - 6) / 14) * f1;
+        f2 = 0.001 * f1;
+    } else {
+        // High Cut and the unused values of the shape table.
+        const double v = n == 1 && x >= 0.5 * c ? x : 0.5 * c;
+        f3 = v;
+        f2 = 0.5 * v;
+        f1 = c;
+    }
+
+    m.f1 = std::min(f1, limits.l1);
+    m.f2 = std::min(f2, limits.l2);
+    m.f3 = std::min(f3, limits.l3);
+    m.f4 = f4;
+    return m;
+}
+
+std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2,
+                               double f3, double* out, double f4) {
+    std::uint32_t inexact = 0;
+    if (std::fabs(float(f4)) <= kEpsilon) f4 = kPi;
+    const double t1 = std::tan(f1 / 2), t2 = std::tan(f2 / 2), t3 = std::tan(f3 / 2);
+    const double u1 = t1 * t1, u2 = t2 * t2, u3 = t3 * t3;
+    const double P0 = section.getMagnitude(0);
+    const double PN = section.getMagnitude(f4);
+    const double P1 = section.getMagnitude(f1);
+    const double P2 = section.getMagnitude(f2);
+    const double P3 = section.getMagnitude(f3);
+    double sN = std::sqrt(PN);
+    double q = 0;
+
+    const double D = ((P2 - P3) * (P0 - P1) * u2 - (P1 - P3) * (P0 - P2) * u1) * u3 +
+                     (P0 - P3) * (P1 - P2) * u2 * u1;
+    if (D == 0) inexact |= kFitSingular;
+    if (D != 0) {
+        const double floor = 0.0025 / (t3 * t2);
+        double A = (((u2 - u3) * PN + (u1 - u2) * P2 + (u3 - u1) * P3) * P1 +
+                    ((u3 - u1) * P2 + (u1 - u2) * P3) * PN + (u2 - u3) * P3 * P2) /
+                   D;
+        if (A < floor) {
+            sN = std::sqrt(std::max(0.0, ((u1 * P3 - u1 * P2 + u2 * P2 - u3 * P3) * P1 +
+                                          (u3 - u2) * P3 * P2 + floor * D) /
+                                             ((u2 - u3) * P1 + (u3 - u1) * P2 + (u1 - u2) * P3)));
+            A = floor;
+            inexact |= kFitFloored;
+        }
+        q = std::sqrt(A) * t3 * t2 * t1;
+    }
+
+    const double m = q * std::sqrt(P0);
+    const double x1 = u1 * sN - m;
+    const double x2 = u2 * sN - m;
+
+    const double wDen = (P1 - P2) * u2 * u1;
+    double W = wDen != 0
+                   ? (x1 * x1 * u2 * P2 - ((u2 * u1 - q * q) * (u1 - u2) * P2 + x2 * x2 * u1) * P1) / wDen
+                   : 0;
+    if (wDen == 0 || W < 0) {
+        W = std::max(W, 0.0);
+        inexact |= kFitClipped;
+    }
+    const double vDen = u1 * P1;
+    double V = vDen != 0 ? (W * u1 - (u1 - q) * (u1 - q) * P1 + x1 * x1) / vDen : 0;
+    if (vDen == 0 || V < 0) {
+        V = std::max(V, 0.0);
+        inexact |= kFitClipped;
+    }
+
+    const double sW = std::sqrt(W), sV = std::sqrt(V);
+    const double g = 1 / (sV + q + 1);
+    out[0] = (m + sW + sN) * g;
+    out[1] = -2 * (sN - m) * g;
+    out[2] = (m - sW + sN) * g;
+    out[3] = -2 * (1 - q) * g;
+    out[4] = (1 + q - sV) * g;
+    return inexact;
+}
+
+bool isUsableBiquad(const double* set) {
+    for (std::int32_t i = 0; i < kBiquadCoefficients; ++i)
+        if (!std::isfinite(set[i])) return false;
+    // Both roots of z^2 + a1 z + a2 inside the unit circle, with a margin far below any real design
+    // (a 10 Hz section at 192 kHz with a Q of 28 keeps 1 - a2 near 1e-5) that rejects the fits whose
+    // poles sit on the circle up to rounding.
+    constexpr double kMargin = 1e-12;
+    const double a1 = set[3], a2 = set[4];
+    if (!(std::fabs(a2) < 1 - kMargin && std::fabs(a1) < 1 + a2 - kMargin)) return false;
+    return set[0] != 0 || set[1] != 0 || set[2] != 0;
+}
+
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets) {
+    std::int32_t fallbacks = 0;
+    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
+        double* out = sets + kBiquadCoefficients * k;
+        double fitted[kBiquadCoefficients];
+        const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
+        fitMatchedBiquad(prototype.getSection(k), f.f1, f.f2, f.f3, fitted, f.f4);
+        if (isUsableBiquad(fitted)) {
+            std::copy(fitted, fitted + kBiquadCoefficients, out);
+            continue;
+        }
+        ++fallbacks;
+        if (!isUsableBiquad(out)) {
+            out[0] = 1;
+            out[1] = out[2] = out[3] = out[4] = 0;
+        }
+    }
+    return fallbacks;
+}
+

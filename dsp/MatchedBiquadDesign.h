@@ -1,0 +1,49 @@
+// Magnitude-matched digital biquads from analog prototype sections.
+//
+// Each analog section, scaled so that its characteristic frequency is w0 in radians per sample, is
+// replaced by a digital biquad whose power equals the analog power at DC and at three match
+// frequencies f1, f2, f3, and whose power at Nyquist equals the analog power at the anchor f4.
+//
+// Coefficient set layout (five doubles, a0 = 1):
+//     [0] b0  [1] b1  [2] b2  [3] a1  [4] a2
+//     y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2
+// A cascade stores its sets in a row, section k from index 5k.
+//
+// Allocation-free; runs on the audio thread whenever a band's inputs move.
+#pragma once
+#include <cstdint>
+
+#include "dsp/AnalogFilterPrototype.h"
+
+constexpr std::int32_t kBiquadCoefficients = 5;
+
+// Match frequencies in radians per sample; f4 = 0 stands for Nyquist.
+struct MatchFrequencies {
+    double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
+};
+
+MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t section);
+
+// Why a fit does not meet every match point exactly (bits of fitMatchedBiquad's result).
+enum : std::uint32_t {
+    kFitSingular = 1, // the match points give a singular system (equal powers): no resonance term
+    kFitFloored = 2,  // the resonance term hit its floor; Nyquist no longer matched
+    kFitClipped = 4,  // a squared term came out negative and was clipped to zero
+};
+
+// Fits one section; writes five coefficients to out and returns the kFit* bits (0: DC, f1, f2, f3
+// and Nyquist matched exactly). The result may be degenerate (see isUsableBiquad):
+// designMatchedBiquads screens it before it can reach a filter.
+std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2,
+                               double f3, double* out, double f4);
+
+// True when every coefficient is finite, both poles lie inside the unit circle (by a margin of
+// 1e-12 on the stability triangle) and the numerator is not identically zero.
+bool isUsableBiquad(const double* set);
+
+// Designs every section of a designed and scaled prototype (setScaling(w0, 1 / w0)) into
+// sets[5k .. 5k + 4]. A section whose fit is not usable keeps the set it held before when that one
+// is usable, else becomes a pass-through (1, 0, 0, 0, 0). Returns the number of sections that fell
+// back (0 when every fit was usable).
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets);
+
