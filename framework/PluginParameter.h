@@ -8,6 +8,7 @@
 #include "framework/GenericParameterOwner.h"
 
 class FloatPluginParameterUnit;
+class RampedValue;
 
 // Base of every plug-in parameter. Registers with its owner on construction
 // and keeps the index it receives.
@@ -137,6 +138,25 @@ protected:
     float maximum = 1.0f;
     float minimum = 0.0f;
     float value = 0.0f;
+};
+
+// A float parameter that drives bound ramped control values (not owned).
+class FloatParamPluginParameter : public FloatPluginParameter {
+public:
+    FloatParamPluginParameter(GenericParameterOwner* owner, const std::string& name)
+        : FloatPluginParameter(owner, name)
+    {
+    }
+
+    void addTarget(RampedValue* source) { sources.push_back(source); }
+    const std::vector<RampedValue*>& getTargets() const { return sources; }
+
+    // Sets every bound ramp's target to the processing value, with the
+    // automatic ramp time. Audio thread only.
+    void propagateValue(float value) override;
+
+protected:
+    std::vector<RampedValue*> sources;
 };
 
 // A plain ordered list of parameters (not owned).

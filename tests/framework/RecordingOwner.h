@@ -30,6 +30,8 @@ public:
         return static_cast<int32_t>(groups.size()) - 1;
     }
 
+    std::vector<int32_t>& blockEnds() { return parameterBlockEnds; }
+
     std::vector<Change> changes;
     std::vector<std::string> groups{""};
     int batchDepth = 0;

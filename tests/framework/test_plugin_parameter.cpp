@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "RecordingOwner.h"
+#include "dsp/wave/Environment.h"
+#include "dsp/wave/RampedValue.h"
 #include "framework/PluginParameter.h"
 
 namespace {
@@ -244,4 +246,25 @@ TEST(ParameterList, SetsAPrefixAndComparesWholeLists)
     EXPECT_FALSE(list.matchesValues({7.0f, 7.0f, 7.0f, 7.0f}));
     EXPECT_FALSE(list.matchesValues({7.0f, kNaN, 7.0f}));
     EXPECT_EQ(list.get(3), nullptr);
+}
+
+TEST(FloatParamPluginParameter, PropagatesTheProcessingValueToEveryBoundRamp)
+{
+    RecordingOwner owner;
+    wave::Environment environment;
+    RampedValue a(&environment, 0.0f), b(&environment, 0.0f);
+    a.setLimits(-100.0f, 100.0f);
+    b.setLimits(0.0f, 5.0f);
+    FloatParamPluginParameter p(&owner, "Driven");
+    p.setRange(0.0f, 10.0f, 0.0f);
+    p.getFormat().valueForward = doublingForward;
+    p.getFormat().valueOffset = 1.0f;
+    p.addTarget(&a);
+    p.addTarget(&b);
+    p.setValue(3.0f, 0);
+    EXPECT_EQ(a.getTarget(), 0.0f); // setValue leaves the targets to the owner
+    p.propagateValue(p.getValue());
+    EXPECT_FLOAT_EQ(a.getTarget(), 7.0f);
+    EXPECT_FLOAT_EQ(b.getTarget(), 5.0f); // clamped by the ramp's own limits
+    EXPECT_EQ(p.getValue(), 3.0f);
 }
