@@ -29,8 +29,10 @@ public:
     // Jumps to value at once, also ending any running ramp towards it.
     void jump(float value);
 
-    // Sets other limits and clamps the target (and a running ramp's end) into them.
+    // Sets other limits and clamps the target (and a running ramp's end) into them. The range that
+    // scales the automatic time becomes maximum - minimum unless set apart with setRange().
     void setLimits(float minimum, float maximum);
+    void setRange(float value) { range = value; }
 
     // Accounts for the samples that passed since the value was last rendered (finishing a ramp
     // outright after a reset or rate change); run at the start of every block that renders.
