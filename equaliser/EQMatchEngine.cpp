@@ -117,17 +117,29 @@ void EQMatchEngine::updatePrefixSums() {
 double EQMatchEngine::measureError(AnalogFilterPrototype* candidate) {
     const std::int32_t m = usablePoints;
     if (m <= 0) return 0.0;
-    const float* values = residual.data();
+    const float* r = residual.data();
+    // Four running sums keep the double-precision accumulation from serialising the loop.
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
+    std::int32_t i = 0;
     if (candidate) {
         float* w = work.data();
         candidate->getMagnitudes(pointFrequencies.data(), w, m);
         linearToDecibels(w, w, m);
-        for (std::int32_t i = 0; i < m; ++i) w[i] = w[i] * -0.5f + residual[i];
-        values = w;
+        for (; i + 4 <= m; i += 4)
+            for (std::int32_t j = 0; j < 4; ++j) {
+                const double d = w[i + j] * -0.5f + r[i + j];
+                sums[j] += d * d;
+            }
+        for (; i < m; ++i) {
+            const double d = w[i] * -0.5f + r[i];
+            sums[0] += d * d;
+        }
+    } else {
+        for (; i + 4 <= m; i += 4)
+            for (std::int32_t j = 0; j < 4; ++j) sums[j] += double(r[i + j]) * double(r[i + j]);
+        for (; i < m; ++i) sums[0] += double(r[i]) * double(r[i]);
     }
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < m; ++i) sum += double(values[i]) * double(values[i]);
-    return sum / double(m);
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / double(m);
 }
 
 void EQMatchEngine::subtractResponse(AnalogFilterPrototype& band) {
