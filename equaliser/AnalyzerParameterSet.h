@@ -1,0 +1,25 @@
+#pragma once
+
+#include "equaliser/GlobalParameterTypes.h"
+#include "framework/IndexedPluginParameter.h"
+#include "framework/PluginParameterSet.h"
+
+// The nine spectrum-analyser settings, registered as the parameter group "Analyzer". They have no
+// bindings: the window reads their values. They also form the analyser's component preset.
+class AnalyzerParameterSet : public PluginParameterSet {
+public:
+    explicit AnalyzerParameterSet(GenericParameterOwner* owner);
+
+    // Ranges, defaults, items and help texts.
+    void createParameters() override;
+
+    IndexedPluginParameter<bool> showPreProcessing;
+    IndexedPluginParameter<bool> showPostProcessing;
+    IndexedPluginParameter<bool> showSideChain;
+    IndexedPluginParameter<AnalyzerRange> range;
+    IndexedPluginParameter<AnalyzerResolution> resolution;
+    IndexedPluginParameter<AnalyzerSpeed> speed;
+    IndexedPluginParameter<AnalyzerTilt> tilt;
+    IndexedPluginParameter<bool> freeze;
+    IndexedPluginParameter<bool> spectrumGrab;
+};
