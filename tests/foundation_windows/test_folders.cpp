@@ -109,6 +109,18 @@ TEST(FileStreams, OpenOnUtf8PathsWithSharedAccess) {
     const Utf16String wide = utf8ToUtf16(temp.path) + L"\\\u00C4nderung \U0001F600.vtp";
     EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
 
+    // Read and write through one stream on an existing file.
+    {
+        auto both = openFileStream(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(both->good());
+        both->seekp(2);
+        both->write("AB", 2);
+        both->seekg(0);
+        char text[11] = {};
+        both->read(text, 10);
+        EXPECT_EQ(std::string(text), "01AB456789");
+    }
+
     auto missing = openFileStream(temp.path + "\\no\\such\\file.vtp", std::ios::in | std::ios::binary);
     ASSERT_TRUE(missing);
     EXPECT_TRUE(missing->fail());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -27,7 +28,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 TEST(ModulePath, ProgramAndLibraryPaths) {
     const std::string exe = getModulePath(nullptr);
     EXPECT_EQ(getFileName(exe), "test_foundation_windows.exe");
-    EXPECT_EQ(exe.find('\\') == std::string::npos, false);
+    EXPECT_NE(exe.find('\\'), std::string::npos);
+    // A handle that names no module gives the empty text.
+    EXPECT_EQ(getModulePath(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x10))), "");
 
     const std::string path = testLibraryPath("orvella_testres");
     LoadedLibrary library(path);
