@@ -1,0 +1,410 @@
+#include "dsp/BiquadFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/fft/Kernels.h"
+
+// ---------------------------------------------------------------------------------------------
+// SegmentList
+
+template <typename T>
+SegmentList<T>::SegmentList(std::int32_t capacity_, std::int32_t valuesPerEntry, std::int32_t maxValuesPerEntry)
+    : capacity(std::max(capacity_, 2)),
+      perEntry(std::clamp(valuesPerEntry, 1, std::max(maxValuesPerEntry, 1))),
+      maxPerEntry(std::max(maxValuesPerEntry, 1)),
+      counts(std::size_t(capacity), 0u),
+      values(std::size_t(capacity) * std::size_t(maxPerEntry), T(0)) {}
+
+template <typename T>
+void SegmentList<T>::setValuesPerEntry(std::int32_t n) {
+    n = std::clamp(n, 1, maxPerEntry);
+    if (n == perEntry) {
+        clear();
+        return;
+    }
+    // Keep the values in force across the change of layout.
+    const std::int32_t keep = std::min(n, perEntry);
+    T front[64];
+    const std::int32_t saved = std::min<std::int32_t>(keep, 64);
+    std::copy(currentValues(), currentValues() + saved, front);
+    perEntry = n;
+    entries = 0;
+    std::copy(front, front + saved, values.begin());
+}
+
+template <typename T>
+void SegmentList<T>::append(std::uint32_t count, const T* v) {
+    if (count == 0) return;
+    if (entries > 0) {
+        const T* last = valuesAt(entries - 1);
+        if (std::equal(v, v + perEntry, last)) {
+            counts[entries - 1] += count;
+            return;
+        }
+        // The last free slot stays free: the surplus keeps the previous values.
+        if (entries + 1 >= capacity) {
+            counts[entries - 1] += count;
+            return;
+        }
+    }
+    std::copy(v, v + perEntry, values.begin() + std::ptrdiff_t(entries) * perEntry);
+    counts[entries] = count;
+    ++entries;
+}
+
+template <typename T>
+void SegmentList<T>::cover(std::uint32_t frames) {
+    if (entries == 0) {
+        counts[0] = frames;
+        entries = frames > 0 ? 1 : 0;
+        return;
+    }
+    std::uint32_t total = 0;
+    for (std::int32_t i = 0; i < entries; ++i) {
+        // total < frames holds here, so every kept entry keeps at least one sample.
+        if (counts[i] >= frames - total) {
+            counts[i] = frames - total;
+            entries = frames > 0 ? i + 1 : 0;
+            return;
+        }
+        total += counts[i];
+    }
+    counts[entries - 1] += frames - total;
+}
+
+template <typename T>
+void SegmentList<T>::setCurrentValues(const T* v) {
+    entries = 0;
+    std::copy(v, v + perEntry, values.begin());
+}
+
+template <typename T>
+void SegmentList<T>::clear() {
+    if (entries > 1) std::copy(valuesAt(entries - 1), valuesAt(entries - 1) + perEntry, values.begin());
+    entries = 0;
+}
+
+template class SegmentList<double>;
+template class SegmentList<float>;
+
+// ---------------------------------------------------------------------------------------------
+// BiquadFilter::Cascade
+
+namespace {
+
+std::int32_t segmentCapacity(const wave::Environment* environment) {
+    // One entry per four samples of a block (64 for 256 samples) plus the slot the list keeps free.
+    return environment->getBlockSize() / 4 + 1;
+}
+
+} // namespace
+
+BiquadFilter::Cascade::Cascade(wave::Environment* environment_)
+    : seedMode(nullptr, 0),
+      environment(environment_),
+      coefficients(segmentCapacity(environment_), 5 * kMaxSections, 5 * kMaxSections),
+      gains(segmentCapacity(environment_), 1, 1),
+      state(4 * kMaxSections) {
+    // Until a subclass appends anything, the values in force pass audio through.
+    coefficients.setValuesPerEntry(5);
+    const double pass[5] = {1, 0, 0, 0, 0};
+    coefficients.setCurrentValues(pass);
+    const float one = 1.0f;
+    gains.setCurrentValues(&one);
+}
+
+void BiquadFilter::Cascade::setSectionCount(std::int32_t count) {
+    count = std::clamp(count, 1, kMaxSections);
+    if (coefficients.getValuesPerEntry() == 5 * count) {
+        sectionCount = count;
+        return;
+    }
+    // The sets in force carry over; added sections pass audio through.
+    double sets[5 * kMaxSections];
+    const double* current = coefficients.currentValues();
+    for (std::int32_t k = 0; k < count; ++k) {
+        static constexpr double kPass[5] = {1, 0, 0, 0, 0};
+        std::copy_n(k < sectionCount ? current + 5 * k : kPass, 5, sets + 5 * k);
+    }
+    sectionCount = count;
+    coefficients.setValuesPerEntry(5 * count);
+    coefficients.setCurrentValues(sets);
+}
+
+void BiquadFilter::Cascade::applyFade(bool on) {
+    fadeTarget = on ? 1.0f : 0.0f;
+    if (environment->getPosition() == environment->getResetPosition()) {
+        fadeGain = fadeTarget;
+        fadeRemaining = 0;
+        fadeStep = 0;
+    } else {
+        const std::int32_t n = std::int32_t(environment->getSampleRate() * kFadeSeconds);
+        if (n < 1) {
+            fadeGain = fadeTarget;
+            fadeRemaining = 0;
+            fadeStep = 0;
+        } else {
+            fadeRemaining = n;
+            fadeStep = (fadeTarget - fadeGain) / float(n);
+        }
+    }
+    lastPosition = std::max(lastPosition, environment->getPosition());
+}
+
+void BiquadFilter::Cascade::setEnabled(bool on) {
+    if (on == enabled) return;
+    enabled = on;
+    applyFade(on);
+    if (link) {
+        link->enabled = on;
+        link->applyFade(on);
+    }
+}
+
+void BiquadFilter::Cascade::completeFade() {
+    fadeRemaining = 0;
+    fadeGain = fadeTarget;
+}
+
+void BiquadFilter::Cascade::reset() {
+    clearRequest = 2;
+    completeFade();
+}
+
+void BiquadFilter::Cascade::beginBlock(const AlignedArray<float>* in, AlignedArray<float>* out, std::int32_t n) {
+    const std::uint64_t position = environment->getPosition();
+    std::int64_t skipped = fadeRemaining;
+    if (lastPosition > environment->getResetPosition())
+        skipped = std::max<std::int64_t>(0, std::int64_t(position - lastPosition));
+    lastPosition = position + std::uint64_t(std::max(n, 0));
+    const std::int64_t m = std::min<std::int64_t>(skipped, fadeRemaining);
+    if (m > 0) {
+        fadeRemaining -= std::int32_t(m);
+        if (fadeRemaining == 0)
+            fadeGain = fadeTarget;
+        else
+            fadeGain += float(m) * fadeStep;
+    }
+    input = in;
+    output = out;
+    frames = n;
+    blockPosition = 0;
+    currentOutput = in;
+}
+
+void BiquadFilter::Cascade::seedSection(std::int32_t k) {
+    auto seed = [k](Cascade& c) {
+        if (c.clearRequest == 0) return;
+        double v = 0;
+        if (c.seedMode.get() == 1 && c.clearRequest != 2) {
+            const float* from = k == 0 ? c.input->data() : c.output->data();
+            v = from[c.blockPosition];
+        }
+        double* s = c.state.data() + 4 * k;
+        s[0] = s[1] = s[2] = s[3] = v;
+    };
+    seed(*this);
+    if (link) seed(*link);
+}
+
+void BiquadFilter::Cascade::process(std::int32_t n) {
+    Cascade* other = link;
+    if (n <= 0) {
+        coefficients.clear();
+        gains.clear();
+        return;
+    }
+    coefficients.cover(std::uint32_t(n));
+    gains.cover(std::uint32_t(n));
+
+    const bool off = isSteadilyOff() || (gains.size() == 1 && gains.valuesAt(0)[0] == 0.0f);
+    if (off) {
+        requestReseed();
+        if (other) other->requestReseed();
+        for (Cascade* c : {this, other}) {
+            if (!c) continue;
+            if (c->currentOutput == c->output)
+                std::memcpy(c->output->data() + blockPosition, c->input->data() + blockPosition,
+                            std::size_t(n) * sizeof(float));
+            else
+                c->currentOutput = c->input;
+        }
+    } else {
+        currentOutput = output;
+        if (other) other->currentOutput = other->output;
+        const std::int32_t stride = coefficients.getValuesPerEntry();
+        const std::int32_t runs = coefficients.size();
+        const std::uint32_t* lengths = coefficients.countData();
+        for (std::int32_t k = 0; k < sectionCount; ++k) {
+            seedSection(k);
+            const double* sets = coefficients.valueData() + 5 * k;
+            const float* in0 = (k == 0 ? input : output)->data() + blockPosition;
+            float* out0 = output->data() + blockPosition;
+            if (other) {
+                const float* in1 = (k == 0 ? other->input : other->output)->data() + blockPosition;
+                float* out1 = other->output->data() + blockPosition;
+                biquadRunStereo(in0, in1, out0, out1, state.data() + 4 * k, other->state.data() + 4 * k, sets,
+                                stride, lengths, runs);
+            } else {
+                biquadRun(in0, out0, state.data() + 4 * k, sets, stride, lengths, runs);
+            }
+        }
+        clearRequest = 0;
+        if (other) other->clearRequest = 0;
+
+        const bool unity = gains.size() == 1 && gains.valuesAt(0)[0] == 1.0f && isSteadilyOn();
+        if (!unity) {
+            std::int32_t start = 0;
+            for (std::int32_t j = 0; j < gains.size(); ++j) {
+                const std::int32_t count = std::int32_t(gains.countAt(j));
+                mixDryWet(gains.valuesAt(j)[0], start, count);
+                start += count;
+            }
+        }
+    }
+    blockPosition += n;
+    coefficients.clear();
+    gains.clear();
+}
+
+void BiquadFilter::Cascade::mixDryWet(float g, std::int32_t start, std::int32_t count) {
+    auto blend = [this](Cascade& c, std::int32_t from, std::int32_t n, double gain, double step) {
+        const float* dry = c.input->data() + blockPosition + from;
+        float* wet = c.output->data() + blockPosition + from;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double d = dry[i];
+            wet[i] = float(d + (double(wet[i]) - d) * gain);
+            gain += step;
+        }
+    };
+    Cascade* other = link;
+    std::int32_t done = 0;
+    if (fadeRemaining > 0) {
+        const std::int32_t n = std::min(count, fadeRemaining);
+        const double gain = double(g) * fadeGain, step = double(g) * fadeStep;
+        blend(*this, start, n, gain, step);
+        if (other) blend(*other, start, n, gain, step);
+        fadeRemaining -= n;
+        if (fadeRemaining == 0)
+            fadeGain = fadeTarget;
+        else
+            fadeGain += float(n) * fadeStep;
+        if (other) {
+            other->fadeTarget = fadeTarget;
+            other->fadeRemaining = fadeRemaining;
+            other->fadeStep = fadeStep;
+            other->fadeGain = fadeGain;
+        }
+        done = n;
+    }
+    if (done < count) {
+        const double gain = double(g) * fadeGain;
+        blend(*this, start + done, count - done, gain, 0);
+        if (other) blend(*other, start + done, count - done, gain, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// BiquadFilter
+
+BiquadFilter::BiquadFilter(wave::Environment* environment)
+    : wave::Filter(environment, false, 3), enabled(this, true), cascade(environment) {
+    listenToRate();
+}
+
+void BiquadFilter::propertyChanged(const void* property) {
+    if (property == &enabled) cascade.setEnabled(enabled.get());
+}
+
+void BiquadFilter::sampleRateChanged() { cascade.reset(); }
+
+void BiquadFilter::linkPartner() {
+    if (!partner) return;
+    cascade.link = &partner->cascade;
+    partner->cascade.link = &cascade;
+}
+
+void BiquadFilter::unlinkPartner() {
+    cascade.link = nullptr;
+    if (partner) {
+        partner->cascade.link = nullptr;
+        partner->cascade.setEnabled(partner->enabled.get());
+    }
+    cascade.setEnabled(enabled.get());
+}
+
+bool BiquadFilter::filter(const AlignedArray<float>* in, AlignedArray<float>* out, std::int32_t frames,
+                          std::uint32_t flags) {
+    const std::uint32_t block = environment->getBlockCounter();
+    if (!in) in = zeros();
+
+    // The linked partner ran first in this block and computed this side too.
+    if (hasProducedByPartner && producedByPartner == block && cascade.link) {
+        hasProducedByPartner = false;
+        setCurrentOutput(cascade.currentOutput);
+        return false;
+    }
+    hasProducedByPartner = false;
+
+    if (cascade.link) {
+        if (!partner || enabled.get() != partner->enabled.get()) {
+            if (partner)
+                partner->unlinkPartner();
+            else
+                cascade.link = nullptr;
+        }
+    } else if (partner && partner->getStamp() != block && cascade.isSteadilyOn() &&
+               partner->cascade.isSteadilyOn()) {
+        partner->linkPartner();
+    }
+    BiquadFilter* linked = cascade.link ? partner : nullptr;
+
+    auto partnerInput = [&]() {
+        const AlignedArray<float>* p =
+            wave::pullOutputArray(linked->getInput(), frames, linked->getFlagsMask() & flags);
+        return p ? p : zeros();
+    };
+
+    if (cascade.isSteadilyOff()) {
+        cascade.requestReseed();
+        cascade.currentOutput = in;
+        setCurrentOutput(in);
+        if (linked) {
+            linked->cascade.requestReseed();
+            linked->cascade.currentOutput = partnerInput();
+            linked->setCurrentOutput(linked->cascade.currentOutput);
+            linked->producedByPartner = block;
+            linked->hasProducedByPartner = true;
+        }
+        return false;
+    }
+
+    cascade.beginBlock(in, out, frames);
+    updateCoefficients(frames, cascade);
+    if (linked) {
+        linked->cascade.beginBlock(partnerInput(), linked->getOwnBuffer(), frames);
+        cascade.process(frames);
+        linked->setCurrentOutput(linked->cascade.currentOutput);
+        linked->producedByPartner = block;
+        linked->hasProducedByPartner = true;
+    } else {
+        cascade.process(frames);
+    }
+    setCurrentOutput(cascade.currentOutput);
+    return false;
+}
+
+std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double w) {
+    const std::complex<double> z1(std::cos(w), -std::sin(w));
+    const std::complex<double> z2 = z1 * z1;
+    std::complex<double> h(1, 0);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double* c = sets + 5 * k;
+        const std::complex<double> d = 1.0 + c[3] * z1 + c[4] * z2;
+        if (std::abs(d) == 0) continue;
+        h *= (c[0] + c[1] * z1 + c[2] * z2) / d;
+    }
+    return std::complex<float>(float(h.real()), float(h.imag()));
+}

@@ -1,0 +1,173 @@
+// A cascade of up to eight digital biquad sections as an audio-graph filter.
+//
+// The subclass supplies, for every block, run-length segments of coefficient sets (five doubles per
+// section, see MatchedBiquadDesign.h) and of wet gains. The cascade keeps the section state in double
+// precision (direct form I), blends the filtered signal with the dry input by the wet gain and by a
+// 20 ms on/off fade, passes audio through untouched while the filter is off, and runs the two
+// channels of a linked stereo pair in one pass.
+//
+// [audio] everything except construction. Nothing allocates after construction.
+#pragma once
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/AlignedArray.h"
+#include "dsp/wave/Producer.h"
+#include "foundation/Property.h"
+
+// Run-length list of value tuples: entry j holds a sample count and valuesPerEntry values.
+// Appending values equal to the last entry's grows that entry. The list keeps one slot free: an
+// entry that would take the last free slot is added to the previous entry instead, so a list of
+// capacity C holds at most C - 1 entries.
+template <typename T>
+class SegmentList {
+public:
+    // [construction]
+    SegmentList(std::int32_t capacity, std::int32_t valuesPerEntry, std::int32_t maxValuesPerEntry);
+
+    // Changes the tuple size (at most the maximum given at construction) and empties the list.
+    void setValuesPerEntry(std::int32_t n);
+    std::int32_t getValuesPerEntry() const { return perEntry; }
+    std::int32_t getCapacity() const { return capacity; }
+
+    void append(std::uint32_t count, const T* values);
+
+    std::int32_t size() const { return entries; }
+    std::uint32_t countAt(std::int32_t i) const { return counts[i]; }
+    const T* valuesAt(std::int32_t i) const { return values.data() + std::size_t(i) * perEntry; }
+    const std::uint32_t* countData() const { return counts.data(); }
+    const T* valueData() const { return values.data(); }
+    // The values in force: the last entry's, or after clear() the last entry's before it.
+    const T* currentValues() const { return valuesAt(entries > 0 ? entries - 1 : 0); }
+
+    // Makes the counts add up to frames: later entries are cut or dropped, the last entry is
+    // extended, and an empty list gets one entry of the values in force.
+    void cover(std::uint32_t frames);
+    // Empties the list, keeping the last entry's values at the front as the values in force.
+    void clear();
+    // Empties the list and makes these the values in force.
+    void setCurrentValues(const T* values);
+
+private:
+    std::int32_t capacity;
+    std::int32_t perEntry;
+    std::int32_t maxPerEntry;
+    std::int32_t entries = 0;
+    std::vector<std::uint32_t> counts;
+    std::vector<T> values;
+};
+
+class BiquadFilter : public wave::Filter, public PropertyOwner {
+public:
+    static constexpr std::int32_t kMaxSections = 8;
+    static constexpr float kFadeSeconds = 0.02f;
+
+    class Cascade {
+    public:
+        // [construction]
+        explicit Cascade(wave::Environment* environment);
+
+        // Section count (1..8) for the coefficient sets appended from now on; empties the
+        // coefficient list.
+        void setSectionCount(std::int32_t count);
+        std::int32_t getSectionCount() const { return sectionCount; }
+
+        // count samples run with these sets (five doubles per section, sections in a row).
+        void appendCoefficients(std::uint32_t count, const double* sets) { coefficients.append(count, sets); }
+        // count samples blend with this wet gain.
+        void appendGain(std::uint32_t count, float gain) { gains.append(count, &gain); }
+
+        // Fades to on or off over 20 ms (at once when no audio has run since the last reset).
+        void setEnabled(bool on);
+        // Clear request: 0 state valid, 1 clear and seed before the next sample, 2 clear to zeros.
+        // A cascade clears only its own state on its own request (a linked partner's follows its own).
+        void setClearRequest(std::int32_t request) { clearRequest = request; }
+        std::int32_t getClearRequest() const { return clearRequest; }
+        // Requests a clear and re-seed (1) unless one is pending already.
+        void requestReseed() {
+            if (clearRequest == 0) clearRequest = 1;
+        }
+        // Ends a running fade at its target.
+        void completeFade();
+        void reset();
+
+        // 1: seed cleared sections from their first input sample instead of zeros.
+        Property<std::int32_t> seedMode;
+
+        float getFadeGain() const { return fadeGain; }
+        float getFadeTarget() const { return fadeTarget; }
+        std::int32_t getFadeRemaining() const { return fadeRemaining; }
+        bool isSteadilyOn() const { return fadeGain == 1.0f && fadeRemaining == 0; }
+        bool isSteadilyOff() const { return fadeGain == 0.0f && fadeRemaining == 0; }
+        const SegmentList<double>& getCoefficientSegments() const { return coefficients; }
+        const SegmentList<float>& getGainSegments() const { return gains; }
+        const double* getState() const { return state.data(); }
+        double* getState() { return state.data(); }
+        const AlignedArray<float>* getCurrentOutput() const { return currentOutput; }
+        Cascade* getLink() const { return link; }
+
+    private:
+        friend class BiquadFilter;
+
+        void beginBlock(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames);
+        void process(std::int32_t frames);
+        void seedSection(std::int32_t k);
+        void mixDryWet(float gain, std::int32_t start, std::int32_t count);
+        void applyFade(bool on);
+
+        wave::Environment* environment;
+        SegmentList<double> coefficients;
+        float fadeTarget = 1.0f;
+        std::int32_t fadeRemaining = 0;
+        float fadeStep = 0.0f;
+        float fadeGain = 1.0f;
+        const AlignedArray<float>* input = nullptr;
+        std::int32_t blockPosition = 0;
+        bool enabled = true;
+        std::int32_t clearRequest = 2;
+        std::int32_t frames = 0;
+        SegmentList<float> gains;
+        std::int32_t sectionCount = 1;
+        AlignedArray<float>* output = nullptr;
+        Cascade* link = nullptr;
+        const AlignedArray<float>* currentOutput = nullptr;
+        std::uint64_t lastPosition = 0;
+        AlignedArray<double> state;
+    };
+
+    // [construction] Own buffer, enabled, no partner, eight sections; listens to rate changes.
+    explicit BiquadFilter(wave::Environment* environment);
+
+    void propertyChanged(const void* property) override;
+    void sampleRateChanged() override;
+    bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
+                std::uint32_t flags) override;
+
+    // Appends this block's coefficient and gain segments (frames samples in all).
+    virtual void updateCoefficients(std::int32_t frames, Cascade& cascade) = 0;
+    virtual void linkPartner();
+    virtual void unlinkPartner();
+
+    // The other channel of a stereo pair; the owner sets both sides. Linked partners must receive
+    // identical control values: only the leading side's segments are used for both.
+    void setPartner(BiquadFilter* other) { partner = other; }
+    BiquadFilter* getPartner() const { return partner; }
+    bool isLinked() const { return cascade.link != nullptr; }
+
+    Cascade& getCascade() { return cascade; }
+    const Cascade& getCascade() const { return cascade; }
+
+    // Product over the sections of (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at
+    // z = e^jw; a section whose denominator vanishes is skipped.
+    static std::complex<float> computeResponse(const double* sets, std::int32_t count, double w);
+
+    Property<bool> enabled;
+
+private:
+    BiquadFilter* partner = nullptr;
+    Cascade cascade;
+    // Block counter of the block whose output the linked partner already computed for this side.
+    std::uint32_t producedByPartner = 0;
+    bool hasProducedByPartner = false;
+};
