@@ -190,6 +190,15 @@ void FFTWorkspace::runForward(std::int32_t units) {
     const std::int32_t length = t.length();
     const std::int32_t last = t.log2Length() - 1;
     if (length == 0 || units <= 0) return;
+    // Stages 1 and 2 in one sweep when this call pays for both whole (the buffers then exchange once:
+    // the other buffer's stale contents are never read).
+    if (stage_ == 1 && position_ == 0 && stageCostDone_ == 0 && last >= 2 && length >= 32 &&
+        units >= t.stageCost(1) + t.stageCost(2)) {
+        fftFirstTwoPasses(current_.data(), other_.data(), t.indexTable(), length);
+        swapBuffers();
+        units -= t.stageCost(1) + t.stageCost(2);
+        stage_ = 3;
+    }
     if (stage_ == 1) {
         stage_ += runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
             fftFirstPass(in, out, t.indexTable(), length, b, e);
@@ -220,6 +229,14 @@ void FFTWorkspace::runInverse(std::int32_t units) {
         stage_ -= runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
             ifftPass(in, out, tw, q, b, e);
         });
+    }
+    if (stage_ == 2 && position_ == 0 && stageCostDone_ == 0 && length >= 32 &&
+        units >= t.stageCost(1) + t.stageCost(2)) {
+        ifftLastTwoPasses(current_.data(), other_.data(), t.indexTable(), length);
+        swapBuffers();
+        units -= t.stageCost(1) + t.stageCost(2);
+        stage_ = 1;
+        return;
     }
     if (stage_ == 2 && units > 0) {
         stage_ -= runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {

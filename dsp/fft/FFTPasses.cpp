@@ -38,6 +38,96 @@ void firstPassWhole(const float* in, float* out, const std::int32_t* index, std:
     }
 }
 
+// Stages 1 and 2 at once over the whole transform (L >= 32), the same arithmetic as the two passes.
+// Four consecutive r (< L/8) give the four 4-blocks E in lanes and r + L/8 the matching blocks O; the
+// 8-block of r + j lands at index[r + j].
+void firstTwoPassesWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
+    const std::int32_t q = length / 4, eighth = length / 8;
+    const __m128 c = _mm_set1_ps(std::sqrt(2.0f) * 0.5f);
+    for (std::int32_t r = 0; r < eighth; r += 4) {
+        __m128 e0, e1, e2, e3, o0, o1, o2, o3;
+        {
+            const __m128 a0 = _mm_load_ps(in + r), a1 = _mm_load_ps(in + r + q);
+            const __m128 a2 = _mm_load_ps(in + r + 2 * q), a3 = _mm_load_ps(in + r + 3 * q);
+            const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
+            e0 = _mm_add_ps(s02, s13);
+            e1 = _mm_sub_ps(a0, a2);
+            e2 = _mm_sub_ps(s02, s13);
+            e3 = _mm_sub_ps(a1, a3);
+        }
+        {
+            const float* x = in + r + eighth;
+            const __m128 a0 = _mm_load_ps(x), a1 = _mm_load_ps(x + q);
+            const __m128 a2 = _mm_load_ps(x + 2 * q), a3 = _mm_load_ps(x + 3 * q);
+            const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
+            o0 = _mm_add_ps(s02, s13);
+            o1 = _mm_sub_ps(a0, a2);
+            o2 = _mm_sub_ps(s02, s13);
+            o3 = _mm_sub_ps(a1, a3);
+        }
+        const __m128 u = _mm_mul_ps(c, _mm_sub_ps(o1, o3)), v = _mm_mul_ps(c, _mm_add_ps(o1, o3));
+        __m128 z0 = _mm_add_ps(e0, o0), z1 = _mm_add_ps(e1, u), z2 = e2, z3 = _mm_sub_ps(e1, u);
+        __m128 z4 = _mm_sub_ps(e0, o0), z5 = _mm_add_ps(e3, v), z6 = o2, z7 = _mm_sub_ps(v, e3);
+        _MM_TRANSPOSE4_PS(z0, z1, z2, z3);
+        _MM_TRANSPOSE4_PS(z4, z5, z6, z7);
+        float* b0 = out + index[r];
+        float* b1 = out + index[r + 1];
+        float* b2 = out + index[r + 2];
+        float* b3 = out + index[r + 3];
+        _mm_store_ps(b0, z0);
+        _mm_store_ps(b0 + 4, z4);
+        _mm_store_ps(b1, z1);
+        _mm_store_ps(b1 + 4, z5);
+        _mm_store_ps(b2, z2);
+        _mm_store_ps(b2 + 4, z6);
+        _mm_store_ps(b3, z3);
+        _mm_store_ps(b3 + 4, z7);
+    }
+}
+
+// Inverse stages 2 and 1 at once over the whole transform (L >= 32): the 8-blocks at index[r + j]
+// give 4L x[r + j + m q] (E half) and x[r + L/8 + j + m q] (O half), stored four at a time.
+void lastTwoInversePassesWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
+    const std::int32_t q = length / 4, eighth = length / 8;
+    const __m128 c = _mm_set1_ps(std::sqrt(2.0f) * 0.5f);
+    for (std::int32_t r = 0; r < eighth; r += 4) {
+        const float* b0 = in + index[r];
+        const float* b1 = in + index[r + 1];
+        const float* b2 = in + index[r + 2];
+        const float* b3 = in + index[r + 3];
+        __m128 x0 = _mm_load_ps(b0), x1 = _mm_load_ps(b1), x2 = _mm_load_ps(b2), x3 = _mm_load_ps(b3);
+        __m128 x4 = _mm_load_ps(b0 + 4), x5 = _mm_load_ps(b1 + 4), x6 = _mm_load_ps(b2 + 4),
+               x7 = _mm_load_ps(b3 + 4);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);  // x_m: element m of the four blocks
+        _MM_TRANSPOSE4_PS(x4, x5, x6, x7);
+        // inverse stage 2 (as inverseSecondBlock)
+        const __m128 u = _mm_sub_ps(x1, x3), v = _mm_add_ps(x5, x7);
+        const __m128 e0 = _mm_add_ps(x0, x4), e1 = _mm_add_ps(x1, x3), e2 = _mm_add_ps(x2, x2),
+                     e3 = _mm_sub_ps(x5, x7);
+        const __m128 o0 = _mm_sub_ps(x0, x4), o1 = _mm_mul_ps(c, _mm_add_ps(u, v)), o2 = _mm_add_ps(x6, x6),
+                     o3 = _mm_mul_ps(c, _mm_sub_ps(v, u));
+        // inverse stage 1 (as ifftLastPass) on both halves
+        {
+            const __m128 p = _mm_add_ps(e0, e2), m = _mm_sub_ps(e0, e2), d1 = _mm_add_ps(e1, e1),
+                         d3 = _mm_add_ps(e3, e3);
+            float* y = out + r;
+            _mm_store_ps(y, _mm_add_ps(p, d1));
+            _mm_store_ps(y + q, _mm_add_ps(m, d3));
+            _mm_store_ps(y + 2 * q, _mm_sub_ps(p, d1));
+            _mm_store_ps(y + 3 * q, _mm_sub_ps(m, d3));
+        }
+        {
+            const __m128 p = _mm_add_ps(o0, o2), m = _mm_sub_ps(o0, o2), d1 = _mm_add_ps(o1, o1),
+                         d3 = _mm_add_ps(o3, o3);
+            float* y = out + r + eighth;
+            _mm_store_ps(y, _mm_add_ps(p, d1));
+            _mm_store_ps(y + q, _mm_add_ps(m, d3));
+            _mm_store_ps(y + 2 * q, _mm_sub_ps(p, d1));
+            _mm_store_ps(y + 3 * q, _mm_sub_ps(m, d3));
+        }
+    }
+}
+
 // ---- stage 2 --------------------------------------------------------------------------------------
 
 inline void secondBlock(const float* in, float* out, float c) {
@@ -144,6 +234,90 @@ inline void inverseGroup(const float* X, float* E, float* O, const float* tw, st
     }
 }
 
+// Whole blocks, groups in order: the mirrored outputs of group g-1 are completed with lane 0 of group
+// g, so every store is aligned. Same arithmetic as forwardGroup.
+void forwardBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t begin,
+                   std::int32_t end) {
+    const std::int32_t groups = q / 4;
+    for (std::int32_t block = begin; block < end; block += 4 * q) {
+        const float* E = in + block;
+        const float* O = E + 2 * q;
+        float* X = out + block;
+        const __m128 eq = _mm_load_ps(E + q), oq = _mm_load_ps(O + q);  // lane 0: the Nyquist values
+        __m128 prevA, prevB;
+        {
+            const __m128 ea = _mm_load_ps(E), oa = _mm_load_ps(O);
+            const __m128 s = _mm_load_ps(tw), c = _mm_load_ps(tw + 4);
+            const __m128 ta = _mm_sub_ps(_mm_mul_ps(c, oa), _mm_mul_ps(s, oq));
+            const __m128 tb = _mm_add_ps(_mm_mul_ps(s, oa), _mm_mul_ps(c, oq));
+            prevA = _mm_sub_ps(ea, ta);
+            prevB = _mm_sub_ps(tb, eq);
+            _mm_store_ps(X, _mm_add_ps(ea, ta));
+            _mm_store_ps(X + 2 * q, _mm_move_ss(_mm_add_ps(eq, tb), prevA));  // A_2q = E_0 - O_0
+        }
+        for (std::int32_t g = 1; g < groups; ++g) {
+            const std::int32_t k = 4 * g;
+            const __m128 ea = _mm_load_ps(E + k), eb = _mm_load_ps(E + q + k);
+            const __m128 oa = _mm_load_ps(O + k), ob = _mm_load_ps(O + q + k);
+            const __m128 s = _mm_load_ps(tw + 2 * k), c = _mm_load_ps(tw + 2 * k + 4);
+            const __m128 ta = _mm_sub_ps(_mm_mul_ps(c, oa), _mm_mul_ps(s, ob));
+            const __m128 tb = _mm_add_ps(_mm_mul_ps(s, oa), _mm_mul_ps(c, ob));
+            const __m128 ra = _mm_sub_ps(ea, ta), rb = _mm_sub_ps(tb, eb);
+            _mm_store_ps(X + k, _mm_add_ps(ea, ta));
+            _mm_store_ps(X + 2 * q + k, _mm_add_ps(eb, tb));
+            // k = 4g .. 4g-3 mirrored: positions 2q-4g .. 2q-4g+3 (A) and 4q-4g .. (B)
+            const __m128 ma = _mm_move_ss(prevA, ra), mb = _mm_move_ss(prevB, rb);
+            _mm_store_ps(X + 2 * q - k, _mm_shuffle_ps(ma, ma, _MM_SHUFFLE(1, 2, 3, 0)));
+            _mm_store_ps(X + 4 * q - k, _mm_shuffle_ps(mb, mb, _MM_SHUFFLE(1, 2, 3, 0)));
+            prevA = ra;
+            prevB = rb;
+        }
+        // The last mirrored slots start with X_q: A_q = E_q at q, B_q = O_q at 3q.
+        const __m128 ma = _mm_move_ss(prevA, eq), mb = _mm_move_ss(prevB, oq);
+        _mm_store_ps(X + q, _mm_shuffle_ps(ma, ma, _MM_SHUFFLE(1, 2, 3, 0)));
+        _mm_store_ps(X + 3 * q, _mm_shuffle_ps(mb, mb, _MM_SHUFFLE(1, 2, 3, 0)));
+    }
+}
+
+// Whole blocks of the inverse pass, groups in order (same arithmetic as inverseGroup).
+void inverseBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t begin,
+                   std::int32_t end) {
+    const std::int32_t groups = q / 4;
+    for (std::int32_t block = begin; block < end; block += 4 * q) {
+        const float* X = in + block;
+        float* E = out + block;
+        float* O = E + 2 * q;
+        inverseGroup<true, true>(X, E, O, tw, q, 0);
+        for (std::int32_t g = 1; g < groups; ++g) {
+            const std::int32_t k = 4 * g;
+            const __m128 xa = _mm_load_ps(X + k), xb = _mm_load_ps(X + 2 * q + k);
+            const __m128 ya = reverse(_mm_loadu_ps(X + 2 * q - k - 3));
+            const __m128 yb = reverse(_mm_loadu_ps(X + 4 * q - k - 3));
+            const __m128 da = _mm_sub_ps(xa, ya), db = _mm_add_ps(xb, yb);
+            const __m128 s = _mm_load_ps(tw + 2 * k), c = _mm_load_ps(tw + 2 * k + 4);
+            _mm_store_ps(E + k, _mm_add_ps(xa, ya));
+            _mm_store_ps(E + q + k, _mm_sub_ps(xb, yb));
+            _mm_store_ps(O + k, _mm_add_ps(_mm_mul_ps(c, da), _mm_mul_ps(s, db)));
+            _mm_store_ps(O + q + k, _mm_sub_ps(_mm_mul_ps(c, db), _mm_mul_ps(s, da)));
+        }
+    }
+}
+
+// Splits a range into whole blocks (fast kernel) and partial blocks at its ends (group walker).
+template <typename Whole, typename Part>
+inline void splitBlocks(std::int32_t q, std::int32_t begin, std::int32_t end, Whole&& whole, Part&& part) {
+    const std::int32_t blockSize = 4 * q;
+    std::int32_t wholeBegin = (begin + blockSize - 1) & ~(blockSize - 1);
+    std::int32_t wholeEnd = end & ~(blockSize - 1);
+    if (wholeBegin >= wholeEnd) {
+        part(begin, end);
+        return;
+    }
+    if (begin < wholeBegin) part(begin, wholeBegin);
+    whole(wholeBegin, wholeEnd);
+    if (wholeEnd < end) part(wholeEnd, end);
+}
+
 // Walks an element range of a stage of 4q-blocks in 16-element groups, halves at the range ends.
 template <typename Group>
 inline void walkGroups(std::int32_t q, std::int32_t begin, std::int32_t end, Group&& group) {
@@ -179,6 +353,14 @@ void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::i
     for (std::int32_t e = begin; e < end; e += 4) firstBlock(in, out + e, index[e], q);
 }
 
+void fftFirstTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
+    firstTwoPassesWhole(in, out, index, length);
+}
+
+void ifftLastTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
+    lastTwoInversePassesWhole(in, out, index, length);
+}
+
 void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end) {
     const float c = halfSqrt2();
     for (std::int32_t e = begin; e < end; e += 8) secondBlock(in + e, out + e, c);
@@ -186,32 +368,40 @@ void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t
 
 void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
              std::int32_t end) {
-    walkGroups(q, begin, end, [&](std::int32_t block, std::int32_t g, bool first, bool second) {
-        const float* E = in + block;
-        const float* O = E + 2 * q;
-        float* X = out + block;
-        if (first && second)
-            forwardGroup<true, true>(E, O, X, twiddles, q, g);
-        else if (first)
-            forwardGroup<true, false>(E, O, X, twiddles, q, g);
-        else
-            forwardGroup<false, true>(E, O, X, twiddles, q, g);
-    });
+    auto part = [&](std::int32_t b, std::int32_t e) {
+        walkGroups(q, b, e, [&](std::int32_t block, std::int32_t g, bool first, bool second) {
+            const float* E = in + block;
+            const float* O = E + 2 * q;
+            float* X = out + block;
+            if (first && second)
+                forwardGroup<true, true>(E, O, X, twiddles, q, g);
+            else if (first)
+                forwardGroup<true, false>(E, O, X, twiddles, q, g);
+            else
+                forwardGroup<false, true>(E, O, X, twiddles, q, g);
+        });
+    };
+    splitBlocks(q, begin, end, [&](std::int32_t b, std::int32_t e) { forwardBlocks(in, out, twiddles, q, b, e); },
+                part);
 }
 
 void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
               std::int32_t end) {
-    walkGroups(q, begin, end, [&](std::int32_t block, std::int32_t g, bool first, bool second) {
-        const float* X = in + block;
-        float* E = out + block;
-        float* O = E + 2 * q;
-        if (first && second)
-            inverseGroup<true, true>(X, E, O, twiddles, q, g);
-        else if (first)
-            inverseGroup<true, false>(X, E, O, twiddles, q, g);
-        else
-            inverseGroup<false, true>(X, E, O, twiddles, q, g);
-    });
+    auto part = [&](std::int32_t b, std::int32_t e) {
+        walkGroups(q, b, e, [&](std::int32_t block, std::int32_t g, bool first, bool second) {
+            const float* X = in + block;
+            float* E = out + block;
+            float* O = E + 2 * q;
+            if (first && second)
+                inverseGroup<true, true>(X, E, O, twiddles, q, g);
+            else if (first)
+                inverseGroup<true, false>(X, E, O, twiddles, q, g);
+            else
+                inverseGroup<false, true>(X, E, O, twiddles, q, g);
+        });
+    };
+    splitBlocks(q, begin, end, [&](std::int32_t b, std::int32_t e) { inverseBlocks(in, out, twiddles, q, b, e); },
+                part);
 }
 
 void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end) {

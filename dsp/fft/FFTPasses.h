@@ -15,6 +15,9 @@
 // r = index[4p]. Range over output elements.
 void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
                   std::int32_t begin, std::int32_t end);
+// Stages 1 and 2 of a whole transform in one pass (L >= 32): the results of fftFirstPass then
+// fftSecondPass over [0, L), in `out`.
+void fftFirstTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length);
 // Forward stage 2: 4-blocks into 8-blocks.
 void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
 // Forward stage s >= 3 for quarter-block size q (twiddles of that stage).
@@ -26,6 +29,8 @@ void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q
               std::int32_t end);
 // Inverse of stage 2.
 void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
+// Inverse stages 2 and 1 of a whole transform in one pass (L >= 32), results in natural order.
+void ifftLastTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length);
 // Inverse of stage 1, each result written to its bit-reversed position. Range over input elements.
 void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
                   std::int32_t begin, std::int32_t end);

@@ -1,0 +1,103 @@
+// FFT figures: microseconds per real forward transform, next to FFTW where the build has it.
+#include "bench/bench.h"
+#include "dsp/fft/FFT.h"
+#include "dsp/fft/FFTPasses.h"
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#ifdef ORVELLA_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+std::vector<float> noise(std::int32_t n) {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> x(static_cast<std::size_t>(n));
+    for (auto& v : x) v = u(rng);
+    return x;
+}
+
+int iterationsFor(std::int32_t n) { return std::max(20, 40000000 / (n * 17)); }
+
+} // namespace
+
+BENCHMARK_FIGURES("fft: real forward transform") {
+#ifdef ORVELLA_HAVE_FFTW
+    std::printf("FFTW: libfftw3f r2c out of place, FFTW_MEASURE plans. Orvella: load (memcpy) + runForward(total).\n");
+    std::printf("%8s %14s %12s %8s\n", "length", "Orvella us", "FFTW us", "ratio");
+#else
+    std::printf("No FFTW in this build (no mingw FFTW package): Orvella figures only.\n");
+    std::printf("%8s %14s\n", "length", "Orvella us");
+#endif
+    for (std::int32_t n : {1024, 4096, 16384, 65536}) {
+        const auto x = noise(n);
+        FFT fft(n);
+        fft.setLength(n);
+        FFTWorkspace ws(fft);
+        const std::int32_t total = fft.totalCost();
+        const int iterations = iterationsFor(n);
+        const double ours = bench::secondsPerCall(
+            [&] {
+                std::memcpy(ws.data(), x.data(), std::size_t(n) * sizeof(float));
+                ws.resetForward();
+                ws.runForward(total);
+                bench::keep(ws.data()[1]);
+            },
+            iterations, 7);
+#ifdef ORVELLA_HAVE_FFTW
+        float* in = fftwf_alloc_real(std::size_t(n));
+        fftwf_complex* out = fftwf_alloc_complex(std::size_t(n / 2 + 1));
+        fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+        std::memcpy(in, x.data(), std::size_t(n) * sizeof(float));
+        const double theirs = bench::secondsPerCall(
+            [&] {
+                fftwf_execute(plan);
+                bench::keep(out[1][0]);
+            },
+            iterations, 7);
+        fftwf_destroy_plan(plan);
+        fftwf_free(out);
+        fftwf_free(in);
+        std::printf("%8d %14.3f %12.3f %8.2f\n", n, ours * 1e6, theirs * 1e6, ours / theirs);
+#else
+        std::printf("%8d %14.3f\n", n, ours * 1e6);
+#endif
+    }
+}
+
+BENCHMARK_FIGURES("fft: sliced forward + inverse") {
+    std::printf("A transform pair run in slices of total/64 units (64 calls each way), us per pair.\n");
+    std::printf("%8s %12s %12s\n", "length", "one call", "64 slices");
+    for (std::int32_t n : {1024, 8192, 65536}) {
+        const auto x = noise(n);
+        FFT fft(n);
+        fft.setLength(n);
+        FFTWorkspace ws(fft);
+        const std::int32_t total = fft.totalCost();
+        const int iterations = iterationsFor(n) / 2;
+        const double whole = bench::secondsPerCall(
+            [&] {
+                std::memcpy(ws.data(), x.data(), std::size_t(n) * sizeof(float));
+                ws.resetForward();
+                ws.runForward(total);
+                ws.runInverse(total);
+                bench::keep(ws.data()[1]);
+            },
+            iterations, 5);
+        const double sliced = bench::secondsPerCall(
+            [&] {
+                std::memcpy(ws.data(), x.data(), std::size_t(n) * sizeof(float));
+                ws.resetForward();
+                const std::int32_t piece = (total + 63) / 64;
+                for (std::int32_t left = total; left > 0; left -= piece) ws.runForward(std::min(piece, left));
+                for (std::int32_t left = total; left > 0; left -= piece) ws.runInverse(std::min(piece, left));
+                bench::keep(ws.data()[1]);
+            },
+            iterations, 5);
+        std::printf("%8d %12.3f %12.3f\n", n, whole * 1e6, sliced * 1e6);
+    }
+}
