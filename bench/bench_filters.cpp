@@ -1,0 +1,117 @@
+// Figures for the band filters: the biquad cascade per section-sample, one matched redesign, and the
+// accuracy of the matched design against the analog prototype.
+#include "bench/bench.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/MatchedBiquadDesign.h"
+#include "dsp/wave/Environment.h"
+#include "tests/filters/FilterTestSupport.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = 256;
+constexpr int kSections = 8;
+
+struct Noise : wave::Source {
+    explicit Noise(wave::Environment* e, std::uint32_t seed) : Source(e) {
+        std::uint32_t x = seed;
+        for (float& v : *getOwnBuffer()) {
+            x = x * 1664525u + 1013904223u;
+            v = float(x >> 8) / float(1u << 24) - 0.5f;
+        }
+    }
+    bool produce(AlignedArray<float>*, std::int32_t, std::uint32_t) override { return false; }
+};
+
+// Eight sections of a 96 dB/oct bell; with `changing` set, alternates between two designs every
+// four samples so that each block carries 64 coefficient segments.
+struct BenchFilter : BiquadFilter {
+    BenchFilter(wave::Environment* e, bool changing) : BiquadFilter(e), changing(changing) {
+        AnalogFilterPrototype p;
+        filtertest::designBand(p, AnalogFilterPrototype::Bell, 16, 6, 1, 1000, 48000);
+        designMatchedBiquads(p, setsA);
+        filtertest::designBand(p, AnalogFilterPrototype::Bell, 16, 6.5f, 1, 1000, 48000);
+        designMatchedBiquads(p, setsB);
+    }
+    void updateCoefficients(std::int32_t frames, Cascade& c) override {
+        c.setSectionCount(kSections);
+        if (changing)
+            for (std::int32_t i = 0; i < frames; i += 4) c.appendCoefficients(4, (i / 4) % 2 ? setsA : setsB);
+        else
+            c.appendCoefficients(std::uint32_t(frames), setsA);
+        c.appendGain(std::uint32_t(frames), 1.0f);
+    }
+    bool changing;
+    double setsA[40] = {}, setsB[40] = {};
+};
+
+} // namespace
+
+BENCHMARK_FIGURES("filters: biquad cascade, 8 sections, 256-sample blocks") {
+    for (bool stereo : {false, true}) {
+        for (bool changing : {false, true}) {
+            wave::Environment env;
+            env.setSampleRate(48000);
+            Noise left(&env, 1), right(&env, 2);
+            BenchFilter l(&env, changing), r(&env, changing);
+            l.setInput(&left);
+            r.setInput(&right);
+            if (stereo) {
+                l.setPartner(&r);
+                r.setPartner(&l);
+            }
+            const double s = bench::secondsPerCall(
+                [&] {
+                    env.beginBlock();
+                    bench::keep(l.getOutputData(kBlock, 0)[0]);
+                    if (stereo) bench::keep(r.getOutputData(kBlock, 0)[0]);
+                    env.advance(kBlock, 0);
+                },
+                4000);
+            const double perSectionSample = s * 1e9 / (kSections * kBlock);
+            std::printf("  %-7s %-28s %8.0f ns per block, %5.2f ns per section-sample%s\n",
+                        stereo ? "stereo" : "mono", changing ? "sets changing every 4 samples:" : "steady sets:",
+                        s * 1e9, perSectionSample, stereo ? " (both channels)" : "");
+            if (stereo && !l.isLinked()) std::printf("  (pair did not link)\n");
+        }
+    }
+}
+
+BENCHMARK_FIGURES("filters: one matched redesign of a band (prototype + fit)") {
+    struct Case {
+        const char* name;
+        int shape, order;
+    };
+    const Case cases[] = {
+        {"Bell 96 dB/oct (8 sections)", AnalogFilterPrototype::Bell, 16},
+        {"Low Shelf 96 dB/oct (8 sections)", AnalogFilterPrototype::LowShelf, 16},
+        {"Low Cut 96 dB/oct (8 sections)", AnalogFilterPrototype::LowCut, 16},
+        {"Bell 12 dB/oct (1 section)", AnalogFilterPrototype::Bell, 2},
+    };
+    for (const Case& c : cases) {
+        AnalogFilterPrototype p;
+        double sets[40] = {};
+        float gain = 3;
+        const double s = bench::secondsPerCall(
+            [&] {
+                gain = gain > 9 ? 3 : gain + 0.01f;
+                filtertest::designBand(p, c.shape, c.order, gain, 1.3f, 2500, 48000);
+                designMatchedBiquads(p, sets);
+                bench::keep(sets[0]);
+            },
+            20000);
+        std::printf("  %-34s %8.0f ns per redesign\n", c.name, s * 1e9);
+    }
+}
+
+BENCHMARK_FIGURES("filters: matched design vs analog, max |dB error| over 20 Hz-20 kHz, 12 dB/oct") {
+    for (double rate : {44100.0, 48000.0}) {
+        std::printf("  %.1f kHz                     centre <=1k   1k-5k  5k-15k 15k-18k\n", rate / 1000);
+        for (const auto& row : filtertest::kAccuracyRows) {
+            double worst[4];
+            filtertest::accuracyRow(row, rate, worst);
+            std::printf("  %-28s %7.3f %7.3f %7.3f %7.3f\n", row.name, worst[0], worst[1], worst[2], worst[3]);
+        }
+    }
+}
