@@ -1,0 +1,97 @@
+#pragma once
+
+// The seven parameters of one equaliser band and the array of the 24 bands.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsp/AnalogFilterPrototype.h"
+#include "foundation/Property.h"
+#include "framework/IndexedPluginParameter.h"
+#include "framework/PluginParameter.h"
+#include "framework/PluginParameterSet.h"
+
+// Values of a band's "State" parameter. A disabled band is in use but
+// bypassed; an unused band is off.
+enum class ItemEnableState : int32_t { Disabled = 0, Enabled = 1, Unused = 2 };
+
+// Values of a band's "Stereo Placement": which channels the band works on.
+enum class StereoPlacement : int32_t { LeftOrMid = 0, RightOrSide = 1, Stereo = 2 };
+
+// Value of a band's "Slope": the item index 0 .. 8 (6 .. 96 dB/oct), as the
+// band filter's slope.
+using BandSlope = int32_t;
+
+// Q knob position 0 .. 1 <-> Q 0.025 .. 40 (Q = 40^(2x - 1)).
+float knobToQ(float knob);
+float qToKnob(float q);
+
+class EQParameterSet : public PluginParameterSet {
+public:
+    static constexpr int32_t kParameterCount = 7;
+
+    // Item index <-> filter shape of the "Shape" parameter.
+    static const AnalogFilterPrototype::Shape shapeTable[8];
+
+    // Log2 Hz bounds and default of "Frequency": 10 Hz, 30 kHz, 1 kHz.
+    static float minimumFrequency();
+    static float maximumFrequency();
+    static float defaultFrequency();
+
+    // Besides the state properties, drives band-in-use flags: every state but
+    // "Unused" means in use.
+    class BandStateParameter : public PropPluginParameter<ItemEnableState> {
+    public:
+        using PropPluginParameter<ItemEnableState>::PropPluginParameter;
+        void addInUseTarget(Property<bool>* target) { inUseTargets.push_back(target); }
+        void propagateValue(float value) override;
+
+    private:
+        std::vector<Property<bool>*> inUseTargets;
+    };
+
+    // A band gain whose bound sources receive gain x gain scale; the value
+    // itself stays unscaled. Each change of the scale re-sends the gain.
+    class GainParameter : public FloatParamPluginParameter, public PropertyOwner {
+    public:
+        GainParameter(GenericParameterOwner* owner, const std::string& name);
+        void propagateValue(float value) override;
+        void propertyChanged(const void* property) override;
+
+        LimitedProperty<float> gainScale;
+    };
+
+    class ShapeParameter : public PropPluginParameter<AnalogFilterPrototype::Shape> {
+    public:
+        using PropPluginParameter<AnalogFilterPrototype::Shape>::PropPluginParameter;
+    };
+
+    // Registers the set as group name and constructs its parameters, named
+    // name + " State" ... name + " Stereo Placement".
+    EQParameterSet(GenericParameterOwner* owner, int32_t bandIndex, const std::string& name);
+
+    // Ranges, defaults, items, units, mappings and help texts.
+    void createParameters() override;
+
+    int32_t getBandIndex() const { return bandIndex; }
+
+    BandStateParameter state;
+    FloatParamPluginParameter frequency;
+    GainParameter gain;
+    FloatParamPluginParameter q;
+    ShapeParameter shape;
+    PropPluginParameter<BandSlope> slope;
+    PropPluginParameter<StereoPlacement> stereoPlacement;
+
+private:
+    int32_t bandIndex;
+};
+
+// The 24 band sets, band 1 first.
+class EQParameterSetArray : public ParameterSetArray<EQParameterSet> {
+public:
+    static constexpr int32_t kBandCount = 24;
+
+    explicit EQParameterSetArray(GenericParameterOwner* owner);
+};

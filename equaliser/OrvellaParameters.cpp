@@ -1,0 +1,21 @@
+#include "equaliser/OrvellaParameters.h"
+
+OrvellaParameters::OrvellaParameters(GenericPluginBase* owner) : bands(owner), globals(owner)
+{
+    owner->setMonoSupported(true);
+    owner->setSideChainSupported(true);
+    owner->setMidiStateParameter(&globals.receiveMidi);
+    owner->setBypassParameter(&globals.bypass);
+    owner->setAudioSourceCount(3);
+    owner->setChannelLevelSourceCount(1);
+    owner->addParameterBlockEnd(globals.soloBand);
+}
+
+void OrvellaParameters::setUpParameters()
+{
+    for (int32_t i = 0; i < bands.getSetCount(); ++i)
+        bands.getSet(i)->createParameters();
+    globals.setUpParameters();
+    for (int32_t i = 0; i < bands.getSetCount(); ++i)
+        globals.bindBandGainScale(&bands.getSet(i)->gain.gainScale);
+}
