@@ -44,6 +44,7 @@ public:
         Member member;
     };
 
+    // The key points at member: use it within the expression that makes it.
     template <typename T>
     static Key keyOf(T* object, void (T::*const& member)(Argument)) {
         return Key{object, &member, sizeof(member)};

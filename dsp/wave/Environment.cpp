@@ -36,6 +36,8 @@ void Environment::reset() {
 }
 
 void Environment::setSampleRate(float rate) {
+    // A rate from the host that is not a positive finite number is refused; the old rate stays.
+    if (!(rate > 0.0f) || !std::isfinite(rate)) return;
     const float previous = sampleRate;
     sampleRate = rate;
     if (std::fabs(rate - previous) > 1.1920929e-7f) {

@@ -31,6 +31,7 @@ public:
     void reset();
 
     // Stores the rate; a change of more than the float epsilon also restarts time as reset() does.
+    // A rate that is not positive and finite is ignored.
     void setSampleRate(float rate);
 
     // Order 0 goes to the front (the front group), order 1 right after the front group, any other

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +184,10 @@ TEST(Graph, RateListenersHearResetsAndRealRateChanges) {
     env.setSampleRate(96000.0f);
     EXPECT_EQ(r.changes, 2);
     r.setActive(true); // hears the current rate at once
+    EXPECT_EQ(r.changes, 3);
+    // Rates that are not positive finite numbers are refused.
+    for (float bad : {0.0f, -48000.0f, std::nanf(""), std::numeric_limits<float>::infinity()}) env.setSampleRate(bad);
+    EXPECT_EQ(env.getSampleRate(), 96000.0f);
     EXPECT_EQ(r.changes, 3);
 }
 
