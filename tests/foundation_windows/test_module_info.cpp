@@ -91,6 +91,23 @@ TEST(VersionString, ReadsEveryValueOfTheVersionBlock) {
     EXPECT_EQ(std::string(ORVELLA_VERSION_TEXT), "2.01");
 }
 
+TEST(VersionString, FixedVersionComesFromTheBuildsVersion) {
+    const Utf16String path = utf8ToUtf16(testLibraryPath("orvella_testres"));
+    DWORD handle = 0;
+    std::vector<BYTE> block(GetFileVersionInfoSizeW(path.c_str(), &handle));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", &value, &length));
+    ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(fixed->dwProductVersionMS, static_cast<DWORD>(ORVELLA_VERSION_MAJOR << 16 | ORVELLA_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwProductVersionLS, static_cast<DWORD>(ORVELLA_VERSION_BUILD << 16));
+    EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
+    EXPECT_EQ(fixed->dwFileVersionLS, fixed->dwProductVersionLS);
+}
+
 TEST(VersionString, FallsBackToTheUsEnglishWesternTable) {
     const std::string path = testLibraryPath("orvella_testres_fallback");
     EXPECT_EQ(readVersionString(kCompanyName, path), "Veltrane");
