@@ -372,3 +372,18 @@ TEST(MirroredSampleBuffer, LastPeriodIsContiguousFromTheWritePosition) {
         }
     }
 }
+
+TEST(Graph, PiecesLongerThanABlockAreCutToTheBlock) {
+    // Buffers hold one block; a longer request must not write past them (checked under ASan).
+    wave::Environment env;
+    CountingSource src(&env);
+    AddOne filter(&env);
+    filter.setInput(&src);
+    wave::DelayFilter delay(&env, 10);
+    delay.setInput(&filter);
+    env.beginBlock();
+    const float* out = delay.getOutputData(100000, 0);
+    EXPECT_EQ(src.next, 256.0f); // the source produced exactly one block
+    EXPECT_EQ(out[0], 1.0f);
+    env.advance(256, 0);
+}
