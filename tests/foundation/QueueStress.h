@@ -3,6 +3,7 @@
 #include "foundation/LockFreeQueue.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,14 @@ inline void run(LockFreeQueue<Event>& queue, uint32_t producers, uint32_t consum
     std::atomic<uint32_t> received{0};
     std::atomic<uint32_t> orderErrors{0}, rangeErrors{0};
     const uint32_t total = producers * perProducer;
+    // A broken queue loses items or links; give up after a while instead of spinning on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::atomic<bool> timedOut{false};
+    auto late = [&] {
+        if (std::chrono::steady_clock::now() < deadline) return false;
+        timedOut = true;
+        return true;
+    };
 
     std::vector<std::thread> threads;
     for (uint32_t c = 0; c < consumers; ++c) {
@@ -30,6 +39,7 @@ inline void run(LockFreeQueue<Event>& queue, uint32_t producers, uint32_t consum
             Event item{};
             while (received.load(std::memory_order_relaxed) < total) {
                 if (!queue.pop(item)) {
+                    if (late()) break;
                     std::this_thread::yield();
                     continue;
                 }
@@ -47,12 +57,16 @@ inline void run(LockFreeQueue<Event>& queue, uint32_t producers, uint32_t consum
     for (uint32_t p = 0; p < producers; ++p) {
         threads.emplace_back([&, p] {
             for (uint32_t s = 0; s < perProducer; ++s) {
-                while (!queue.push({p, s})) std::this_thread::yield();
+                while (!queue.push({p, s})) {
+                    if (late()) return;
+                    std::this_thread::yield();
+                }
             }
         });
     }
     for (auto& t : threads) t.join();
 
+    EXPECT_FALSE(timedOut.load());
     EXPECT_EQ(received.load(), total);
     EXPECT_EQ(rangeErrors.load(), 0u);
     EXPECT_EQ(orderErrors.load(), 0u);
