@@ -1,5 +1,8 @@
 #include "equaliser/GlobalParameters.h"
 
+#include "dsp/wave/Environment.h"
+#include "dsp/wave/RampedValue.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -222,6 +225,25 @@ TEST(GlobalParameters, OutputLevelIsAFaderInDecibels)
         }
         ASSERT_TRUE(ok) << c.typed;
         EXPECT_NEAR(out, c.position, 1e-5) << c.typed;
+    }
+}
+
+TEST(GlobalParameters, OutputLevelSendsLinearGainToItsSources)
+{
+    Fixture f;
+    wave::Environment environment;
+    RampedValue gain(&environment, 1.0f);
+    gain.setLimits(0.0f, 100.0f);
+    f.globals.outputLevel.addTarget(&gain);
+    const struct {
+        float position;
+        double gain;
+    } cases[] = {{1.0f, std::pow(10.0, 36.0 / 20.0)}, {-1.0f, 0.0}, {0.0f, 1.0}, {-0.8f, std::pow(10.0, -21.6 / 20.0) / 4.0}};
+    for (const auto& c : cases) {
+        f.globals.outputLevel.setValue(c.position, 0);
+        f.globals.outputLevel.propagateValue(f.globals.outputLevel.getValue());
+        EXPECT_NEAR(gain.getTarget(), c.gain, c.gain * 1e-5 + 1e-7) << c.position;
+        EXPECT_EQ(f.globals.outputLevel.getValue(), c.position);
     }
 }
 
