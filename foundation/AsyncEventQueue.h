@@ -7,6 +7,11 @@
 // data = bank << 8 | program.
 class AsyncEventQueue {
 public:
+    // A new queue of the platform that delivers to the calling thread; the caller
+    // owns it. On Windows events arrive while the thread pumps messages; elsewhere
+    // the thread collects them with StdAsyncEventQueue::dispatchPending.
+    static AsyncEventQueue* create();
+
     virtual ~AsyncEventQueue() = default;
     AsyncEventQueue(const AsyncEventQueue&) = delete;
     AsyncEventQueue& operator=(const AsyncEventQueue&) = delete;

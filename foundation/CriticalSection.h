@@ -5,6 +5,10 @@
 // holder of a lock may enter it again on the same thread. [any]
 class CriticalSection {
 public:
+    // A new lock of the platform (a Win32 critical section on Windows, else a standard
+    // recursive mutex); the caller owns it.
+    static CriticalSection* create();
+
     virtual ~CriticalSection() = default;
     virtual void enter() = 0;
     virtual void leave() = 0;

@@ -11,7 +11,7 @@ public:
     static constexpr uint32_t kFiles = 0;
 
     // A new platform enumerator over a search pattern (UTF-8, e.g. "C:\Presets\*");
-    // the caller owns it.
+    // the caller owns it. The pattern's last part may hold the wildcards * and ?.
     static FileEnumerator* create(const std::string& pattern, uint32_t mode);
 
     virtual ~FileEnumerator() = default;

@@ -10,6 +10,8 @@ int liveQueues = 0;
 
 }  // namespace
 
+AsyncEventQueue* AsyncEventQueue::create() { return new WindowsAsyncEventQueue; }
+
 int WindowsAsyncEventQueue::getLiveCount() {
     AcquireSRWLockShared(&registrationLock);
     const int n = liveQueues;

@@ -16,6 +16,8 @@ TimeGetTime bindTimeGetTime() {
 
 }  // namespace
 
+IntervalTimer* IntervalTimer::create() { return new WindowsIntervalTimer; }
+
 WindowsIntervalTimer::WindowsIntervalTimer() : startTime(readClock()) {}
 
 uint32_t WindowsIntervalTimer::readClock() {

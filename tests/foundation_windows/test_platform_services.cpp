@@ -1,4 +1,6 @@
+#include "foundation/windows/WindowsAsyncEventQueue.h"
 #include "foundation/windows/WindowsCriticalSection.h"
+#include "foundation/windows/WindowsFileEnumerator.h"
 #include "foundation/windows/WindowsIntervalTimer.h"
 #include "tests/foundation/QueueStress.h"
 #include <gtest/gtest.h>
@@ -101,6 +103,17 @@ TEST(WindowsIntervalTimer, RunsFromItsCreation) {
     EXPECT_LT(first, 10000u);
     timer.restart();
     EXPECT_LT(timer.getElapsedMs(), first);
+}
+
+TEST(PlatformFactories, MakeTheWindowsServices) {
+    std::unique_ptr<CriticalSection> lock(CriticalSection::create());
+    EXPECT_NE(dynamic_cast<WindowsCriticalSection*>(lock.get()), nullptr);
+    std::unique_ptr<IntervalTimer> timer(IntervalTimer::create());
+    EXPECT_NE(dynamic_cast<WindowsIntervalTimer*>(timer.get()), nullptr);
+    std::unique_ptr<FileEnumerator> lister(FileEnumerator::create("C:\\*", FileEnumerator::kFolders));
+    EXPECT_NE(dynamic_cast<WindowsFileEnumerator*>(lister.get()), nullptr);
+    std::unique_ptr<AsyncEventQueue> queue(AsyncEventQueue::create());
+    EXPECT_NE(dynamic_cast<WindowsAsyncEventQueue*>(queue.get()), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "foundation/windows/WindowsCriticalSection.h"
+
+CriticalSection* CriticalSection::create() { return new WindowsCriticalSection; }
