@@ -464,3 +464,29 @@ TEST(BiquadCascade, ComputeResponseMatchesIndependentEvaluation) {
     EXPECT_NEAR(std::abs(BiquadFilter::computeResponse(broken, 2, 0.0)), 2, 1e-6);
     EXPECT_EQ(BiquadFilter::computeResponse(nullptr, 0, 1.0), std::complex<float>(1, 0));
 }
+
+// Segments that do not add up to the block never make the kernels read or write past it: a
+// short list is extended with its last values, a long one is cut, an empty one uses the values
+// in force (pass-through before any were given).
+TEST(BiquadCascade, SegmentsNotCoveringTheBlockAreFitted) {
+    wave::Environment env;
+    const std::vector<double> half = {0.5, 0, 0, 0, 0};
+    int mode = 0;
+    ScriptedFilter filter(&env, [&](std::int32_t, BiquadFilter::Cascade& c) {
+        if (mode == 1) c.appendCoefficients(100, half.data());
+        if (mode == 2) c.appendCoefficients(100000, half.data());
+        if (mode > 0) c.appendGain(7, 1.0f);
+    });
+    Channel ch(&env);
+    ch.signal = noise(256 * 4, 8);
+    filter.setInput(&ch.input);
+    for (mode = 0; mode < 4; ++mode) {
+        env.beginBlock();
+        const std::size_t start = ch.position;
+        ch.feed(256);
+        const float* out = filter.getOutputData(256, 0);
+        const float scale = mode == 0 ? 1.0f : 0.5f;  // mode 3: the values in force from mode 2
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], ch.signal[start + std::size_t(i)] * scale) << mode << " " << i;
+        env.advance(256, 0);
+    }
+}
