@@ -217,13 +217,16 @@ void AnalogFilterPrototype::BiquadPrototype::transform(std::int32_t cls, double 
 
 void solveComplexQuadratic(double a, std::complex<double> b, double c, std::complex<double>& root1,
                            std::complex<double>& root2) {
-    const std::complex<double> d = b * b - 4 * a * c;
-    const double m = std::abs(d);
-    const double re = std::sqrt(std::max(0.0, (m + d.real()) / 2));
-    const double im = std::copysign(std::sqrt(std::max(0.0, (m - d.real()) / 2)), d.imag());
-    const std::complex<double> s(re, im);
-    root1 = (-b + s) / (2 * a);
-    root2 = (-b - s) / (2 * a);
+    // Written out in real arithmetic: this runs on every band redesign.
+    const double br = b.real(), bi = b.imag();
+    const double dr = br * br - bi * bi - 4 * a * c;
+    const double di = 2 * br * bi;
+    const double m = std::sqrt(dr * dr + di * di);
+    const double sr = std::sqrt(std::max(0.0, (m + dr) / 2));
+    const double si = std::copysign(std::sqrt(std::max(0.0, (m - dr) / 2)), di);
+    const double inv = 1 / (2 * a);
+    root1 = {(-br + sr) * inv, (-bi + si) * inv};
+    root2 = {(-br - sr) * inv, (-bi - si) * inv};
 }
 
 // ---------------------------------------------------------------------------------------------
