@@ -3,6 +3,7 @@
 #include "dsp/fft/FFT.h"
 #include "dsp/fft/FFTPasses.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -39,31 +40,36 @@ BENCHMARK_FIGURES("fft: real forward transform") {
         fft.setLength(n);
         FFTWorkspace ws(fft);
         const std::int32_t total = fft.totalCost();
-        const int iterations = iterationsFor(n);
-        const double ours = bench::secondsPerCall(
-            [&] {
-                std::memcpy(ws.data(), x.data(), std::size_t(n) * sizeof(float));
-                ws.resetForward();
-                ws.runForward(total);
-                bench::keep(ws.data()[1]);
-            },
-            iterations, 7);
-#ifdef ORVELLA_HAVE_FFTW
+        const int iterations = iterationsFor(n) / 4 + 1;
+        auto runOurs = [&] {
+            std::memcpy(ws.data(), x.data(), std::size_t(n) * sizeof(float));
+            ws.resetForward();
+            ws.runForward(total);
+            bench::keep(ws.data()[1]);
+        };
+#ifndef ORVELLA_HAVE_FFTW
+        const double ours = bench::secondsPerCall(runOurs, iterations, 40);
+#else
         float* in = fftwf_alloc_real(std::size_t(n));
         fftwf_complex* out = fftwf_alloc_complex(std::size_t(n / 2 + 1));
         fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
         std::memcpy(in, x.data(), std::size_t(n) * sizeof(float));
-        const double theirs = bench::secondsPerCall(
-            [&] {
-                fftwf_execute(plan);
-                bench::keep(out[1][0]);
-            },
-            iterations, 7);
+        auto runFftw = [&] {
+            fftwf_execute(plan);
+            bench::keep(out[1][0]);
+        };
+        // Short rounds of each in turn, best of many: both see the same machine load.
+        double ours = 1e30, theirs = 1e30;
+        for (int round = 0; round < 40; ++round) {
+            ours = std::min(ours, bench::secondsPerCall(runOurs, iterations, 1));
+            theirs = std::min(theirs, bench::secondsPerCall(runFftw, iterations, 1));
+        }
         fftwf_destroy_plan(plan);
         fftwf_free(out);
         fftwf_free(in);
         std::printf("%8d %14.3f %12.3f %8.2f\n", n, ours * 1e6, theirs * 1e6, ours / theirs);
-#else
+#endif
+#ifndef ORVELLA_HAVE_FFTW
         std::printf("%8d %14.3f\n", n, ours * 1e6);
 #endif
     }

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::int32_t kMinimumLength = 8;
 constexpr std::int32_t kMaximumLog2 = 30;
+// Elements per cache-sized chunk of the early stages (two buffers of 16 KB).
+constexpr std::int32_t kChunk = 16384;
 
 std::int32_t log2Ceil(std::int32_t n, std::int32_t& power) {
     std::int32_t l = 0;
@@ -190,8 +192,15 @@ void FFTWorkspace::runForward(std::int32_t units) {
     const std::int32_t length = t.length();
     const std::int32_t last = t.log2Length() - 1;
     if (length == 0 || units <= 0) return;
-    // Stages 1 and 2 in one sweep when this call pays for both whole (the buffers then exchange once:
-    // the other buffer's stale contents are never read).
+    // Stages 1 to 3, or 1 and 2, in one sweep when this call pays for them whole (the buffers then
+    // exchange once: the other buffer's stale contents are never read).
+    if (stage_ == 1 && position_ == 0 && stageCostDone_ == 0 && last >= 3 && length >= 64 &&
+        units >= t.stageCost(1) + t.stageCost(2) + t.stageCost(3)) {
+        fftFirstThreePasses(current_.data(), other_.data(), t.indexTable(), length, t.twiddles(3));
+        swapBuffers();
+        units -= t.stageCost(1) + t.stageCost(2) + t.stageCost(3);
+        stage_ = 4;
+    }
     if (stage_ == 1 && position_ == 0 && stageCostDone_ == 0 && last >= 2 && length >= 32 &&
         units >= t.stageCost(1) + t.stageCost(2)) {
         fftFirstTwoPasses(current_.data(), other_.data(), t.indexTable(), length);
@@ -209,9 +218,41 @@ void FFTWorkspace::runForward(std::int32_t units) {
             fftSecondPass(in, out, b, e);
         });
     }
+    // The stage pairs whose blocks fit a cache-sized chunk run chunk by chunk, all pairs per chunk.
+    if (stage_ >= 3 && position_ == 0 && stageCostDone_ == 0 && length > kChunk) {
+        std::int32_t pairs = 0, cost = 0;
+        while (stage_ + 2 * pairs + 1 <= last && (8 << (stage_ + 2 * pairs - 1)) <= kChunk) {
+            const std::int32_t c = t.stageCost(stage_ + 2 * pairs) + t.stageCost(stage_ + 2 * pairs + 1);
+            if (units < cost + c) break;
+            cost += c;
+            ++pairs;
+        }
+        if (pairs > 1) {
+            for (std::int32_t chunk = 0; chunk < length; chunk += kChunk) {
+                for (std::int32_t p = 0; p < pairs; ++p) {
+                    const std::int32_t s = stage_ + 2 * p;
+                    const float* in = (p % 2 == 0 ? current_.data() : other_.data()) + chunk;
+                    float* out = (p % 2 == 0 ? other_.data() : current_.data()) + chunk;
+                    fftTwoPasses(in, out, t.twiddles(s), t.twiddles(s + 1), 1 << (s - 1), 0, kChunk);
+                }
+            }
+            if (pairs % 2 == 1) swapBuffers();
+            units -= cost;
+            stage_ += 2 * pairs;
+        }
+    }
     while (units > 0 && stage_ >= 3 && stage_ <= last) {
         const std::int32_t q = 1 << (stage_ - 1);
         const float* tw = t.twiddles(stage_);
+        if (stage_ < last && position_ == 0 && stageCostDone_ == 0 &&
+            units >= t.stageCost(stage_) + t.stageCost(stage_ + 1)) {
+            // Two whole stages in one sweep.
+            fftTwoPasses(current_.data(), other_.data(), tw, t.twiddles(stage_ + 1), q, 0, length);
+            swapBuffers();
+            units -= t.stageCost(stage_) + t.stageCost(stage_ + 1);
+            stage_ += 2;
+            continue;
+        }
         stage_ += runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
             fftPass(in, out, tw, q, b, e);
         });

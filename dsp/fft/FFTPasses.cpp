@@ -85,6 +85,111 @@ void firstTwoPassesWhole(const float* in, float* out, const std::int32_t* index,
     }
 }
 
+// Stages 1 and 2 in lanes for the four r of one group: z[m] holds element m of the 8-blocks of
+// r .. r+3 (the same arithmetic as firstBlock and secondBlock).
+inline void firstTwoInLanes(const float* in, std::int32_t r, std::int32_t q, std::int32_t eighth, __m128 c,
+                            __m128* z) {
+    __m128 e0, e1, e2, e3, o0, o1, o2, o3;
+    {
+        const __m128 a0 = _mm_load_ps(in + r), a1 = _mm_load_ps(in + r + q);
+        const __m128 a2 = _mm_load_ps(in + r + 2 * q), a3 = _mm_load_ps(in + r + 3 * q);
+        const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
+        e0 = _mm_add_ps(s02, s13);
+        e1 = _mm_sub_ps(a0, a2);
+        e2 = _mm_sub_ps(s02, s13);
+        e3 = _mm_sub_ps(a1, a3);
+    }
+    {
+        const float* x = in + r + eighth;
+        const __m128 a0 = _mm_load_ps(x), a1 = _mm_load_ps(x + q);
+        const __m128 a2 = _mm_load_ps(x + 2 * q), a3 = _mm_load_ps(x + 3 * q);
+        const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
+        o0 = _mm_add_ps(s02, s13);
+        o1 = _mm_sub_ps(a0, a2);
+        o2 = _mm_sub_ps(s02, s13);
+        o3 = _mm_sub_ps(a1, a3);
+    }
+    const __m128 u = _mm_mul_ps(c, _mm_sub_ps(o1, o3)), v = _mm_mul_ps(c, _mm_add_ps(o1, o3));
+    z[0] = _mm_add_ps(e0, o0);
+    z[1] = _mm_add_ps(e1, u);
+    z[2] = e2;
+    z[3] = _mm_sub_ps(e1, u);
+    z[4] = _mm_sub_ps(e0, o0);
+    z[5] = _mm_add_ps(e3, v);
+    z[6] = o2;
+    z[7] = _mm_sub_ps(v, e3);
+}
+
+inline void storeTransposed(__m128 a, __m128 b, __m128 c, __m128 d, float* p0, float* p1, float* p2, float* p3) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_store_ps(p0, a);
+    _mm_store_ps(p1, b);
+    _mm_store_ps(p2, c);
+    _mm_store_ps(p3, d);
+}
+
+// Stages 1, 2 and 3 at once over the whole transform (L >= 64). The 8-blocks of r (E) and of
+// r + L/16 (O) join into the 16-blocks at index[r + j], with the arithmetic of forwardBlocks for q = 4.
+// One group of four r for firstThreePassesWhole: `in` addresses x[r] with stream a (x[r + a L/16]) at
+// in + a * stride.
+inline void firstThreeGroup(const float* in, std::ptrdiff_t stride, float* b0, float* b1, float* b2, float* b3,
+                            const __m128* sk, const __m128* ck) {
+    const __m128 c = _mm_set1_ps(std::sqrt(2.0f) * 0.5f);
+    __m128 e[8], o[8];
+    // x[r + j L/4] is stream 4j, x[r + L/8 + j L/4] stream 4j + 2, and the O half is one stream on.
+    firstTwoInLanes(in, 0, std::int32_t(4 * stride), std::int32_t(2 * stride), c, e);
+    firstTwoInLanes(in + stride, 0, std::int32_t(4 * stride), std::int32_t(2 * stride), c, o);
+    __m128 ta[4], tb[4];
+    for (int k = 0; k < 4; ++k) {
+        ta[k] = _mm_sub_ps(_mm_mul_ps(ck[k], o[k]), _mm_mul_ps(sk[k], o[4 + k]));
+        tb[k] = _mm_add_ps(_mm_mul_ps(sk[k], o[k]), _mm_mul_ps(ck[k], o[4 + k]));
+    }
+    storeTransposed(_mm_add_ps(e[0], ta[0]), _mm_add_ps(e[1], ta[1]), _mm_add_ps(e[2], ta[2]),
+                    _mm_add_ps(e[3], ta[3]), b0, b1, b2, b3);
+    storeTransposed(e[4], _mm_sub_ps(e[3], ta[3]), _mm_sub_ps(e[2], ta[2]), _mm_sub_ps(e[1], ta[1]), b0 + 4,
+                    b1 + 4, b2 + 4, b3 + 4);
+    storeTransposed(_mm_sub_ps(e[0], ta[0]), _mm_add_ps(e[5], tb[1]), _mm_add_ps(e[6], tb[2]),
+                    _mm_add_ps(e[7], tb[3]), b0 + 8, b1 + 8, b2 + 8, b3 + 8);
+    storeTransposed(o[4], _mm_sub_ps(tb[3], e[7]), _mm_sub_ps(tb[2], e[6]), _mm_sub_ps(tb[1], e[5]), b0 + 12,
+                    b1 + 12, b2 + 12, b3 + 12);
+}
+
+// Stages 1, 2 and 3 at once over the whole transform (L >= 64). The 8-blocks of r (E) and of
+// r + L/16 (O) join into the 16-blocks at index[r + j], with the arithmetic of forwardBlocks for q = 4.
+// The sixteen input streams lie L/16 apart; for long transforms their lines would evict each other, so
+// each stream's next 16 values are first gathered into a small local tile.
+void firstThreePassesWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                           const float* tw) {
+    const std::int32_t sixteenth = length / 16;
+    __m128 sk[4], ck[4];
+    for (int k = 0; k < 4; ++k) {
+        sk[k] = _mm_set1_ps(tw[k]);
+        ck[k] = _mm_set1_ps(tw[4 + k]);
+    }
+    if (sixteenth < 1024 || sixteenth % 16 != 0) {
+        for (std::int32_t r = 0; r < sixteenth; r += 4)
+            firstThreeGroup(in + r, sixteenth, out + index[r], out + index[r + 1], out + index[r + 2],
+                            out + index[r + 3], sk, ck);
+        return;
+    }
+    alignas(16) float tile[16 * 16];
+    for (std::int32_t r0 = 0; r0 < sixteenth; r0 += 16) {
+        for (int a = 0; a < 16; ++a) {
+            const float* src = in + r0 + std::ptrdiff_t(a) * sixteenth;
+            float* dst = tile + 16 * a;
+            _mm_store_ps(dst, _mm_load_ps(src));
+            _mm_store_ps(dst + 4, _mm_load_ps(src + 4));
+            _mm_store_ps(dst + 8, _mm_load_ps(src + 8));
+            _mm_store_ps(dst + 12, _mm_load_ps(src + 12));
+        }
+        for (std::int32_t j = 0; j < 16; j += 4) {
+            const std::int32_t r = r0 + j;
+            firstThreeGroup(tile + j, 16, out + index[r], out + index[r + 1], out + index[r + 2],
+                            out + index[r + 3], sk, ck);
+        }
+    }
+}
+
 // Inverse stages 2 and 1 at once over the whole transform (L >= 32): the 8-blocks at index[r + j]
 // give 4L x[r + j + m q] (E half) and x[r + L/8 + j + m q] (O half), stored four at a time.
 void lastTwoInversePassesWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
@@ -279,6 +384,107 @@ void forwardBlocks(const float* in, float* out, const float* tw, std::int32_t q,
     }
 }
 
+// Two forward stages s, s+1 over whole 8q-blocks in one sweep: sub-blocks E, O, E2, O2 of 2q values
+// give X = join(E, O), X2 = join(E2, O2) in registers and then Z = join(X, X2). Per bin the arithmetic
+// is that of forwardBlocks run twice, so the results are the same bits. Group g yields, with
+// k = 4g .. 4g+3, the bins k and 4q - k of Z from the bins k of X, X2 and the bins 2q - k and
+// 2q + k from their mirrored bins 2q - k; bin q comes from the four Nyquist values at the end.
+inline __m128 rotateIn(__m128 prev, __m128 cur) {
+    const __m128 m = _mm_move_ss(prev, cur);  // [cur0, prev1, prev2, prev3]
+    return _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 2, 3, 0));  // [cur0, prev3, prev2, prev1]
+}
+
+inline void butterfly(__m128 ea, __m128 eb, __m128 oa, __m128 ob, __m128 s, __m128 c, __m128& xa,
+                      __m128& xb, __m128& ra, __m128& rb) {
+    const __m128 ta = _mm_sub_ps(_mm_mul_ps(c, oa), _mm_mul_ps(s, ob));
+    const __m128 tb = _mm_add_ps(_mm_mul_ps(s, oa), _mm_mul_ps(c, ob));
+    xa = _mm_add_ps(ea, ta);
+    xb = _mm_add_ps(eb, tb);
+    ra = _mm_sub_ps(ea, ta);
+    rb = _mm_sub_ps(tb, eb);
+}
+
+void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const float* tw1, std::int32_t q,
+                           std::int32_t begin, std::int32_t end) {
+    const std::int32_t groups = q / 4;
+    for (std::int32_t block = begin; block < end; block += 8 * q) {
+        const float* E = in + block;
+        const float* O = E + 2 * q;
+        const float* E2 = E + 4 * q;
+        const float* O2 = E + 6 * q;
+        float* Z = out + block;
+        // Carries: the previous group's lanes for the mirrored slots (kept in registers).
+        __m128 p3, p4, p7, p8;
+        {  // group 0: lane 0 holds the Nyquist values and the special bins 0, 2q, 4q
+            const __m128 s0 = _mm_load_ps(tw0), c0 = _mm_load_ps(tw0 + 4);
+            __m128 xa, xb, ra, rb, xa2, xb2, ra2, rb2;
+            butterfly(_mm_load_ps(E), _mm_load_ps(E + q), _mm_load_ps(O), _mm_load_ps(O + q), s0, c0, xa, xb,
+                      ra, rb);
+            butterfly(_mm_load_ps(E2), _mm_load_ps(E2 + q), _mm_load_ps(O2), _mm_load_ps(O2 + q), s0, c0, xa2,
+                      xb2, ra2, rb2);
+            xb = _mm_move_ss(xb, ra);  // X's B slot at bin 0 holds its Nyquist A_2q
+            xb2 = _mm_move_ss(xb2, ra2);
+            __m128 za, zb;
+            butterfly(xa, xb, xa2, xb2, _mm_load_ps(tw1), _mm_load_ps(tw1 + 4), za, zb, p3, p4);
+            _mm_store_ps(Z, za);
+            _mm_store_ps(Z + 4 * q, _mm_move_ss(zb, p3));  // A_4q
+            const std::int32_t G = q / 2 - 1;
+            const __m128 sg = _mm_load_ps(tw1 + 8 * G), cg = _mm_load_ps(tw1 + 8 * G + 4);
+            __m128 va, vb;
+            butterfly(ra, rb, ra2, rb2, rotateIn(sg, sg), rotateIn(cg, cg), p7, p8, va, vb);
+            _mm_store_ps(Z + 2 * q, _mm_move_ss(va, ra));  // bin 2q: the Nyquist values of X and X2
+            _mm_store_ps(Z + 6 * q, _mm_move_ss(vb, ra2));
+        }
+        // Walking pointers and offsets in elements keep the addressing within the integer registers.
+        const std::ptrdiff_t q1 = q, q2 = 2 * std::ptrdiff_t(q), q3 = 3 * std::ptrdiff_t(q), q4 = 4 * std::ptrdiff_t(q);
+        const std::ptrdiff_t q5 = 5 * std::ptrdiff_t(q), q6 = 6 * std::ptrdiff_t(q), q7 = 7 * std::ptrdiff_t(q);
+        const float* pe = E + 4;                 // E + k
+        const float* t0 = tw0 + 8;               // stage s twiddles of group g
+        const float* t1 = tw1 + 8;               // stage s+1 twiddles of bins k
+        const float* tm = tw1 + 8 * (q / 2 - 2);  // stage s+1 twiddles of bins 2q - 4g - 4 .. 2q - 4g - 1
+        float* zf = Z + 4;                       // Z + k
+        float* zb = Z + 2 * q - 4;               // Z + 2q - k
+        for (std::int32_t g = 1; g < groups; ++g, pe += 4, t0 += 8, t1 += 8, tm -= 8, zf += 4, zb -= 4) {
+            const __m128 s0 = _mm_load_ps(t0), c0 = _mm_load_ps(t0 + 4);
+            __m128 xa, xb, ra, rb, xa2, xb2, ra2, rb2;
+            butterfly(_mm_load_ps(pe), _mm_load_ps(pe + q1), _mm_load_ps(pe + q2), _mm_load_ps(pe + q3), s0, c0,
+                      xa, xb, ra, rb);
+            butterfly(_mm_load_ps(pe + q4), _mm_load_ps(pe + q5), _mm_load_ps(pe + q6), _mm_load_ps(pe + q7), s0,
+                      c0, xa2, xb2, ra2, rb2);
+            {  // bins k and 4q - k
+                __m128 za, zb2, wa, wb;
+                butterfly(xa, xb, xa2, xb2, _mm_load_ps(t1), _mm_load_ps(t1 + 4), za, zb2, wa, wb);
+                _mm_store_ps(zf, za);
+                _mm_store_ps(zf + q4, zb2);
+                _mm_store_ps(zb + q2, rotateIn(p3, wa));
+                _mm_store_ps(zb + q6, rotateIn(p4, wb));
+                p3 = wa;
+                p4 = wb;
+            }
+            {  // bins 2q - k (lane j: 2q - 4g - j) and 2q + k, with the twiddles of those bins
+                const __m128 sm = rotateIn(_mm_load_ps(tm), _mm_load_ps(tm + 8));
+                const __m128 cm = rotateIn(_mm_load_ps(tm + 4), _mm_load_ps(tm + 12));
+                __m128 ya, yb, va, vb;
+                butterfly(ra, rb, ra2, rb2, sm, cm, ya, yb, va, vb);
+                _mm_store_ps(zf + q2, va);
+                _mm_store_ps(zf + q6, vb);
+                _mm_store_ps(zb, rotateIn(p7, ya));
+                _mm_store_ps(zb + q4, rotateIn(p8, yb));
+                p7 = ya;
+                p8 = yb;
+            }
+        }
+        // Bin q of Z (and 3q) from X_q = (E_q, O_q) and X2_q; its twiddle is lane 0 of group q/4.
+        __m128 zqa, zqb, z3a, z3b;
+        butterfly(_mm_load_ps(E + q), _mm_load_ps(O + q), _mm_load_ps(E2 + q), _mm_load_ps(O2 + q),
+                  _mm_load_ps(tw1 + 2 * q), _mm_load_ps(tw1 + 2 * q + 4), zqa, zqb, z3a, z3b);
+        _mm_store_ps(Z + 3 * q, rotateIn(p3, z3a));
+        _mm_store_ps(Z + 7 * q, rotateIn(p4, z3b));
+        _mm_store_ps(Z + q, rotateIn(p7, zqa));
+        _mm_store_ps(Z + 5 * q, rotateIn(p8, zqb));
+    }
+}
+
 // Whole blocks of the inverse pass, groups in order (same arithmetic as inverseGroup).
 void inverseBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t begin,
                    std::int32_t end) {
@@ -357,6 +563,11 @@ void fftFirstTwoPasses(const float* in, float* out, const std::int32_t* index, s
     firstTwoPassesWhole(in, out, index, length);
 }
 
+void fftFirstThreePasses(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                         const float* twiddles) {
+    firstThreePassesWhole(in, out, index, length, twiddles);
+}
+
 void ifftLastTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
     lastTwoInversePassesWhole(in, out, index, length);
 }
@@ -383,6 +594,11 @@ void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q,
     };
     splitBlocks(q, begin, end, [&](std::int32_t b, std::int32_t e) { forwardBlocks(in, out, twiddles, q, b, e); },
                 part);
+}
+
+void fftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
+                  std::int32_t q, std::int32_t begin, std::int32_t end) {
+    forwardTwoStageBlocks(in, out, twiddles, nextTwiddles, q, begin, end);
 }
 
 void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,

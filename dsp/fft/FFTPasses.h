@@ -18,11 +18,19 @@ void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::i
 // Stages 1 and 2 of a whole transform in one pass (L >= 32): the results of fftFirstPass then
 // fftSecondPass over [0, L), in `out`.
 void fftFirstTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length);
+// Stages 1, 2 and 3 of a whole transform in one pass (L >= 64; twiddles of stage 3).
+void fftFirstThreePasses(const float* in, float* out, const std::int32_t* index, std::int32_t length,
+                         const float* twiddles);
 // Forward stage 2: 4-blocks into 8-blocks.
 void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
 // Forward stage s >= 3 for quarter-block size q (twiddles of that stage).
 void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
              std::int32_t end);
+
+// Forward stages s and s+1 (quarter-block size q of stage s) in one sweep over the whole 8q-blocks of
+// [begin, end): the results of fftPass for q and then for 2q over that range, in `out`.
+void fftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
+                  std::int32_t q, std::int32_t begin, std::int32_t end);
 
 // Inverse of fftPass: each X block gives back 2E and 2O.
 void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
