@@ -1,11 +1,13 @@
 // Shared helpers of the filter tests: the band set-up the equaliser uses and an independent
 // evaluation of digital biquad responses.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 
 #include "dsp/AnalogFilterPrototype.h"
+#include "dsp/MatchedBiquadDesign.h"
 
 namespace filtertest {
 
@@ -59,10 +61,6 @@ inline double toDb(double power) { return 10 * std::log10(std::max(power, 1e-30)
 } // namespace filtertest
 
 // ---- Accuracy of the matched design against the analog prototype ----------------------------------
-
-#include <algorithm>
-
-#include "dsp/MatchedBiquadDesign.h"
 
 namespace filtertest {
 
