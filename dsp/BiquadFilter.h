@@ -6,6 +6,9 @@
 // 20 ms on/off fade, passes audio through untouched while the filter is off, and runs the two
 // channels of a linked stereo pair in one pass.
 //
+// The segment lists hold block size / 4 entries (64 for 256-sample blocks), so the coefficients
+// may change every four samples, plus the one slot a list keeps free.
+//
 // [audio] everything except construction. Nothing allocates after construction.
 #pragma once
 #include <complex>
@@ -68,8 +71,8 @@ public:
         // [construction]
         explicit Cascade(wave::Environment* environment);
 
-        // Section count (1..8) for the coefficient sets appended from now on; empties the
-        // coefficient list.
+        // Section count (1..8) for the coefficient sets appended from now on. A change empties the
+        // coefficient list; the sets in force carry over and added sections pass audio through.
         void setSectionCount(std::int32_t count);
         std::int32_t getSectionCount() const { return sectionCount; }
 
