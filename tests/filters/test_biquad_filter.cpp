@@ -490,3 +490,38 @@ TEST(BiquadCascade, SegmentsNotCoveringTheBlockAreFitted) {
         env.advance(256, 0);
     }
 }
+
+// A fade keeps time while the filter is not pulled: blocks that pass without it count.
+TEST(BiquadCascade, FadeCatchesUpOnSkippedBlocks) {
+    wave::Environment env;
+    env.setSampleRate(44100);
+    const std::vector<double> lowPass = {0.02, 0.04, 0.02, -1.6, 0.68};
+    ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
+        c.appendCoefficients(std::uint32_t(frames), lowPass.data());
+        c.appendGain(std::uint32_t(frames), 1.0f);
+    });
+    Channel ch(&env);
+    ch.signal = noise(256 * 12, 19);
+    filter.setInput(&ch.input);
+    for (int block = 0; block < 10; ++block) {
+        if (block == 3) filter.enabled = false;
+        env.beginBlock();
+        const std::size_t start = ch.position;
+        ch.feed(256);
+        // Blocks 3 and 4 run without the filter.
+        if (block != 3 && block != 4) {
+            const float* out = filter.getOutputData(256, 0);
+            if (block == 5) {
+                // 512 samples of the 882 passed unseen, 256 more in this block.
+                EXPECT_EQ(filter.getCascade().getFadeRemaining(), 882 - 768);
+                EXPECT_NE(out[0], ch.signal[start]);
+            }
+            if (block == 6) {
+                EXPECT_NE(out[113], ch.signal[start + 113]);
+                for (int i = 114; i < 256; ++i) ASSERT_EQ(out[i], ch.signal[start + std::size_t(i)]) << i;
+            }
+        }
+        env.advance(256, 0);
+    }
+    EXPECT_TRUE(filter.getCascade().isSteadilyOff());
+}
