@@ -14,7 +14,8 @@ namespace {
 constexpr std::int32_t kMinimumLength = 8;
 constexpr std::int32_t kMaximumLog2 = 30;
 // Elements per cache-sized chunk of the early stages (two buffers of 16 KB).
-constexpr std::int32_t kChunk = 16384;
+constexpr std::int32_t kChunk = 4096;
+constexpr std::int32_t kPageFloats = 1024;  // 4 KB
 
 std::int32_t log2Ceil(std::int32_t n, std::int32_t& power) {
     std::int32_t l = 0;
@@ -140,8 +141,18 @@ double FFT::computeWindow(std::int32_t start, double sum) {
 
 // ---- FFTWorkspace ---------------------------------------------------------------------------------
 
+// Loads from one buffer and stores to the other whose addresses agree in their low 12 bits stall on
+// false store-to-load dependencies, and the large passes run exactly such streams. So the second buffer
+// starts half a 4 KB page away from the first, modulo 4 KB.
 FFTWorkspace::FFTWorkspace(const FFT& transform)
-    : other_(transform.capacity()), transform_(transform), current_(transform.capacity()) {}
+    : otherStorage_(transform.capacity() + kPageFloats), transform_(transform),
+      currentStorage_(transform.capacity()) {
+    current_ = currentStorage_.data();
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(current_);
+    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(otherStorage_.data());
+    const std::uintptr_t shift = (2048 + 4096 - ((b - a) & 4095)) & 4095;  // bytes, a multiple of 16
+    other_ = otherStorage_.data() + shift / sizeof(float);
+}
 
 void FFTWorkspace::swapBuffers() { std::swap(current_, other_); }
 
@@ -162,7 +173,7 @@ void FFTWorkspace::loadWindowed(std::int32_t offset, const float* samples, std::
     if (offset < 0) offset = 0;
     if (count > length - offset) count = length - offset;
     const float* w = transform_.window();
-    float* d = current_.data();
+    float* d = current_;
     for (std::int32_t i = 0; i < count; ++i) d[offset + i] = samples[i] * w[offset + i];
     resetForward();
 }
@@ -174,7 +185,7 @@ std::int32_t FFTWorkspace::runStage(std::int32_t& units, Pass&& pass) {
     const std::int32_t u = std::min(c - stageCostDone_, units);
     const std::int32_t done = stageCostDone_ + u;
     const std::int32_t end = std::int32_t(std::int64_t(length) * done / c) & ~7;
-    if (end > position_) pass(current_.data(), other_.data(), position_, end);
+    if (end > position_) pass(current_, other_, position_, end);
     units -= u;
     if (done == c) {
         position_ = 0;
@@ -196,14 +207,14 @@ void FFTWorkspace::runForward(std::int32_t units) {
     // exchange once: the other buffer's stale contents are never read).
     if (stage_ == 1 && position_ == 0 && stageCostDone_ == 0 && last >= 3 && length >= 64 &&
         units >= t.stageCost(1) + t.stageCost(2) + t.stageCost(3)) {
-        fftFirstThreePasses(current_.data(), other_.data(), t.indexTable(), length, t.twiddles(3));
+        fftFirstThreePasses(current_, other_, t.indexTable(), length, t.twiddles(3));
         swapBuffers();
         units -= t.stageCost(1) + t.stageCost(2) + t.stageCost(3);
         stage_ = 4;
     }
     if (stage_ == 1 && position_ == 0 && stageCostDone_ == 0 && last >= 2 && length >= 32 &&
         units >= t.stageCost(1) + t.stageCost(2)) {
-        fftFirstTwoPasses(current_.data(), other_.data(), t.indexTable(), length);
+        fftFirstTwoPasses(current_, other_, t.indexTable(), length);
         swapBuffers();
         units -= t.stageCost(1) + t.stageCost(2);
         stage_ = 3;
@@ -231,8 +242,8 @@ void FFTWorkspace::runForward(std::int32_t units) {
             for (std::int32_t chunk = 0; chunk < length; chunk += kChunk) {
                 for (std::int32_t p = 0; p < pairs; ++p) {
                     const std::int32_t s = stage_ + 2 * p;
-                    const float* in = (p % 2 == 0 ? current_.data() : other_.data()) + chunk;
-                    float* out = (p % 2 == 0 ? other_.data() : current_.data()) + chunk;
+                    const float* in = (p % 2 == 0 ? current_ : other_) + chunk;
+                    float* out = (p % 2 == 0 ? other_ : current_) + chunk;
                     fftTwoPasses(in, out, t.twiddles(s), t.twiddles(s + 1), 1 << (s - 1), 0, kChunk);
                 }
             }
@@ -247,7 +258,7 @@ void FFTWorkspace::runForward(std::int32_t units) {
         if (stage_ < last && position_ == 0 && stageCostDone_ == 0 &&
             units >= t.stageCost(stage_) + t.stageCost(stage_ + 1)) {
             // Two whole stages in one sweep.
-            fftTwoPasses(current_.data(), other_.data(), tw, t.twiddles(stage_ + 1), q, 0, length);
+            fftTwoPasses(current_, other_, tw, t.twiddles(stage_ + 1), q, 0, length);
             swapBuffers();
             units -= t.stageCost(stage_) + t.stageCost(stage_ + 1);
             stage_ += 2;
@@ -273,7 +284,7 @@ void FFTWorkspace::runInverse(std::int32_t units) {
     }
     if (stage_ == 2 && position_ == 0 && stageCostDone_ == 0 && length >= 32 &&
         units >= t.stageCost(1) + t.stageCost(2)) {
-        ifftLastTwoPasses(current_.data(), other_.data(), t.indexTable(), length);
+        ifftLastTwoPasses(current_, other_, t.indexTable(), length);
         swapBuffers();
         units -= t.stageCost(1) + t.stageCost(2);
         stage_ = 1;
@@ -294,7 +305,7 @@ void FFTWorkspace::runInverse(std::int32_t units) {
 
 void FFTWorkspace::loadSpectrum(std::int32_t firstBin, const float* pairs, std::int32_t count) {
     const std::int32_t half = transform_.length() / 2;
-    float* d = current_.data();
+    float* d = current_;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t k = firstBin + i;
         if (k > half) break;
@@ -342,17 +353,17 @@ void magnitudes(const float* b, float* out, std::int32_t count, std::int32_t len
 } // namespace
 
 void FFTWorkspace::storeInverseOutput(std::int32_t offset, float* out, std::int32_t count) const {
-    inverseOutput<false>(current_.data() + offset, out, count, transform_.inverseLength());
+    inverseOutput<false>(current_ + offset, out, count, transform_.inverseLength());
 }
 
 void FFTWorkspace::addInverseOutput(std::int32_t offset, float* out, std::int32_t count) const {
-    inverseOutput<true>(current_.data() + offset, out, count, transform_.inverseLength());
+    inverseOutput<true>(current_ + offset, out, count, transform_.inverseLength());
 }
 
 void FFTWorkspace::storeMagnitudes(float* out, std::int32_t count) const {
-    magnitudes<false>(current_.data(), out, count, transform_.length(), transform_.amplitudeNormalisation());
+    magnitudes<false>(current_, out, count, transform_.length(), transform_.amplitudeNormalisation());
 }
 
 void FFTWorkspace::mergeMagnitudes(float* out, std::int32_t count) const {
-    magnitudes<true>(current_.data(), out, count, transform_.length(), transform_.amplitudeNormalisation());
+    magnitudes<true>(current_, out, count, transform_.length(), transform_.amplitudeNormalisation());
 }

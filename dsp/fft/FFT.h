@@ -111,8 +111,8 @@ public:
     void resetForward();  // stage 1
     void resetInverse();  // stage log2 L
 
-    float* data() { return current_.data(); }
-    const float* data() const { return current_.data(); }
+    float* data() { return current_; }
+    const float* data() const { return current_; }
     const FFT& transform() const { return transform_; }
     std::int32_t stage() const { return stage_; }
     std::int32_t position() const { return position_; }
@@ -124,10 +124,12 @@ private:
     std::int32_t runStage(std::int32_t& units, Pass&& pass);
     void swapBuffers();
 
-    AlignedArray<float> other_;
+    AlignedArray<float> otherStorage_;
+    float* other_ = nullptr;  // capacity values inside otherStorage_ (see the constructor)
     std::int32_t stage_ = 1;
     std::int32_t position_ = 0;
     std::int32_t stageCostDone_ = 0;
     const FFT& transform_;
-    AlignedArray<float> current_;
+    AlignedArray<float> currentStorage_;
+    float* current_ = nullptr;
 };

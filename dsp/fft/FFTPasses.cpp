@@ -404,8 +404,11 @@ inline void butterfly(__m128 ea, __m128 eb, __m128 oa, __m128 ob, __m128 s, __m1
     rb = _mm_sub_ps(tb, eb);
 }
 
-void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const float* tw1, std::int32_t q,
+// Q > 0: the block size is a compile-time constant (short blocks: unrolled, constant offsets).
+template <std::int32_t Q>
+void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const float* tw1, std::int32_t qRun,
                            std::int32_t begin, std::int32_t end) {
+    const std::int32_t q = Q > 0 ? Q : qRun;
     const std::int32_t groups = q / 4;
     for (std::int32_t block = begin; block < end; block += 8 * q) {
         const float* E = in + block;
@@ -598,7 +601,22 @@ void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q,
 
 void fftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
                   std::int32_t q, std::int32_t begin, std::int32_t end) {
-    forwardTwoStageBlocks(in, out, twiddles, nextTwiddles, q, begin, end);
+    switch (q) {
+    case 8:
+        forwardTwoStageBlocks<8>(in, out, twiddles, nextTwiddles, q, begin, end);
+        break;
+    case 16:
+        forwardTwoStageBlocks<16>(in, out, twiddles, nextTwiddles, q, begin, end);
+        break;
+    case 32:
+        forwardTwoStageBlocks<32>(in, out, twiddles, nextTwiddles, q, begin, end);
+        break;
+    case 64:
+        forwardTwoStageBlocks<64>(in, out, twiddles, nextTwiddles, q, begin, end);
+        break;
+    default:
+        forwardTwoStageBlocks<0>(in, out, twiddles, nextTwiddles, q, begin, end);
+    }
 }
 
 void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
