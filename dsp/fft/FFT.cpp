@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::int32_t kMinimumLength = 8;
 constexpr std::int32_t kMaximumLog2 = 30;
-// Elements per cache-sized chunk of the early stages (two buffers of 16 KB).
-constexpr std::int32_t kChunk = 4096;
+// Elements per cache-sized chunk of the early stages (two buffers of 4 KB).
+constexpr std::int32_t kChunk = 1024;
 constexpr std::int32_t kPageFloats = 1024;  // 4 KB
 
 std::int32_t log2Ceil(std::int32_t n, std::int32_t& power) {
@@ -40,7 +40,8 @@ FFT::FFT(std::int32_t size) {
     indexTable_.assign(std::size_t(capacity_), 0);
     window_.assign(std::size_t(capacity_), 0.0f);
     stageCosts_.reserve(std::size_t(l) + 1);
-    twiddles_.resize(capacity_ - 8 > 0 ? capacity_ - 8 : 1);
+    // The stated table, then the same values in the mirrored order of the two-stage sweeps.
+    twiddles_.resize(capacity_ - 8 > 0 ? 2 * (capacity_ - 8) : 1);
 }
 
 FFT::~FFT() = default;
@@ -75,6 +76,22 @@ bool FFT::setLength(std::int32_t n) {
             const double a = double(k) * std::numbers::pi / double(1 << s);
             t[8 * (k / 4) + (k % 4)] = float(std::sin(a));
             t[8 * (k / 4) + 4 + (k % 4)] = float(std::cos(a));
+        }
+    }
+
+    // Mirrored copies: for stage s >= 4 (quarter size Q), group g holds the bins Q - 4g - j in lane j
+    // (lane 0 of group 0, bin Q, is never used).
+    for (std::int32_t s = 4; s <= l - 1; ++s) {
+        const float* t = twiddles_.data() + ((1 << s) - 8);
+        float* m = twiddles_.data() + (capacity_ - 8) + ((1 << s) - 8);
+        const std::int32_t quarter = 1 << (s - 1);
+        for (std::int32_t g = 0; g < quarter / 8; ++g) {
+            for (std::int32_t j = 0; j < 4; ++j) {
+                const std::int32_t bin = quarter - 4 * g - j;
+                const bool inside = bin < quarter;
+                m[8 * g + j] = inside ? t[8 * (bin / 4) + (bin % 4)] : 1.0f;
+                m[8 * g + 4 + j] = inside ? t[8 * (bin / 4) + 4 + (bin % 4)] : 0.0f;
+            }
         }
     }
 
@@ -244,7 +261,8 @@ void FFTWorkspace::runForward(std::int32_t units) {
                     const std::int32_t s = stage_ + 2 * p;
                     const float* in = (p % 2 == 0 ? current_ : other_) + chunk;
                     float* out = (p % 2 == 0 ? other_ : current_) + chunk;
-                    fftTwoPasses(in, out, t.twiddles(s), t.twiddles(s + 1), 1 << (s - 1), 0, kChunk);
+                    fftTwoPasses(in, out, t.twiddles(s), t.twiddles(s + 1), t.mirroredTwiddles(s + 1), 1 << (s - 1), 0,
+                                 kChunk);
                 }
             }
             if (pairs % 2 == 1) swapBuffers();
@@ -258,7 +276,7 @@ void FFTWorkspace::runForward(std::int32_t units) {
         if (stage_ < last && position_ == 0 && stageCostDone_ == 0 &&
             units >= t.stageCost(stage_) + t.stageCost(stage_ + 1)) {
             // Two whole stages in one sweep.
-            fftTwoPasses(current_, other_, tw, t.twiddles(stage_ + 1), q, 0, length);
+            fftTwoPasses(current_, other_, tw, t.twiddles(stage_ + 1), t.mirroredTwiddles(stage_ + 1), q, 0, length);
             swapBuffers();
             units -= t.stageCost(stage_) + t.stageCost(stage_ + 1);
             stage_ += 2;

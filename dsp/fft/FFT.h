@@ -55,6 +55,10 @@ public:
     const std::int32_t* indexTable() const { return indexTable_.data(); }
     // Twiddles of stage s >= 3: groups of four sines then the four matching cosines of k pi / 2^s.
     const float* twiddles(std::int32_t stage) const { return twiddles_.data() + ((1 << stage) - 8); }
+    // The twiddles of stage s >= 4 in the mirrored order the two-stage sweeps read (bins Q - 4g - j).
+    const float* mirroredTwiddles(std::int32_t stage) const {
+        return twiddles_.data() + (capacity_ - 8) + ((1 << stage) - 8);
+    }
 
     // Kaiser beta for a side-lobe level in dB.
     static double kaiserBeta(double sideLobeDb);

@@ -406,8 +406,8 @@ inline void butterfly(__m128 ea, __m128 eb, __m128 oa, __m128 ob, __m128 s, __m1
 
 // Q > 0: the block size is a compile-time constant (short blocks: unrolled, constant offsets).
 template <std::int32_t Q>
-void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const float* tw1, std::int32_t qRun,
-                           std::int32_t begin, std::int32_t end) {
+void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const float* tw1, const float* twm,
+                           std::int32_t qRun, std::int32_t begin, std::int32_t end) {
     const std::int32_t q = Q > 0 ? Q : qRun;
     const std::int32_t groups = q / 4;
     for (std::int32_t block = begin; block < end; block += 8 * q) {
@@ -431,10 +431,8 @@ void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const 
             butterfly(xa, xb, xa2, xb2, _mm_load_ps(tw1), _mm_load_ps(tw1 + 4), za, zb, p3, p4);
             _mm_store_ps(Z, za);
             _mm_store_ps(Z + 4 * q, _mm_move_ss(zb, p3));  // A_4q
-            const std::int32_t G = q / 2 - 1;
-            const __m128 sg = _mm_load_ps(tw1 + 8 * G), cg = _mm_load_ps(tw1 + 8 * G + 4);
             __m128 va, vb;
-            butterfly(ra, rb, ra2, rb2, rotateIn(sg, sg), rotateIn(cg, cg), p7, p8, va, vb);
+            butterfly(ra, rb, ra2, rb2, _mm_load_ps(twm), _mm_load_ps(twm + 4), p7, p8, va, vb);
             _mm_store_ps(Z + 2 * q, _mm_move_ss(va, ra));  // bin 2q: the Nyquist values of X and X2
             _mm_store_ps(Z + 6 * q, _mm_move_ss(vb, ra2));
         }
@@ -444,10 +442,10 @@ void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const 
         const float* pe = E + 4;                 // E + k
         const float* t0 = tw0 + 8;               // stage s twiddles of group g
         const float* t1 = tw1 + 8;               // stage s+1 twiddles of bins k
-        const float* tm = tw1 + 8 * (q / 2 - 2);  // stage s+1 twiddles of bins 2q - 4g - 4 .. 2q - 4g - 1
+        const float* tm = twm + 8;               // stage s+1 twiddles of bins 2q - 4g - j
         float* zf = Z + 4;                       // Z + k
         float* zb = Z + 2 * q - 4;               // Z + 2q - k
-        for (std::int32_t g = 1; g < groups; ++g, pe += 4, t0 += 8, t1 += 8, tm -= 8, zf += 4, zb -= 4) {
+        for (std::int32_t g = 1; g < groups; ++g, pe += 4, t0 += 8, t1 += 8, tm += 8, zf += 4, zb -= 4) {
             const __m128 s0 = _mm_load_ps(t0), c0 = _mm_load_ps(t0 + 4);
             __m128 xa, xb, ra, rb, xa2, xb2, ra2, rb2;
             butterfly(_mm_load_ps(pe), _mm_load_ps(pe + q1), _mm_load_ps(pe + q2), _mm_load_ps(pe + q3), s0, c0,
@@ -465,8 +463,7 @@ void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const 
                 p4 = wb;
             }
             {  // bins 2q - k (lane j: 2q - 4g - j) and 2q + k, with the twiddles of those bins
-                const __m128 sm = rotateIn(_mm_load_ps(tm), _mm_load_ps(tm + 8));
-                const __m128 cm = rotateIn(_mm_load_ps(tm + 4), _mm_load_ps(tm + 12));
+                const __m128 sm = _mm_load_ps(tm), cm = _mm_load_ps(tm + 4);
                 __m128 ya, yb, va, vb;
                 butterfly(ra, rb, ra2, rb2, sm, cm, ya, yb, va, vb);
                 _mm_store_ps(zf + q2, va);
@@ -600,22 +597,22 @@ void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q,
 }
 
 void fftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
-                  std::int32_t q, std::int32_t begin, std::int32_t end) {
+                  const float* mirroredNext, std::int32_t q, std::int32_t begin, std::int32_t end) {
     switch (q) {
     case 8:
-        forwardTwoStageBlocks<8>(in, out, twiddles, nextTwiddles, q, begin, end);
+        forwardTwoStageBlocks<8>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
         break;
     case 16:
-        forwardTwoStageBlocks<16>(in, out, twiddles, nextTwiddles, q, begin, end);
+        forwardTwoStageBlocks<16>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
         break;
     case 32:
-        forwardTwoStageBlocks<32>(in, out, twiddles, nextTwiddles, q, begin, end);
+        forwardTwoStageBlocks<32>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
         break;
     case 64:
-        forwardTwoStageBlocks<64>(in, out, twiddles, nextTwiddles, q, begin, end);
+        forwardTwoStageBlocks<64>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
         break;
     default:
-        forwardTwoStageBlocks<0>(in, out, twiddles, nextTwiddles, q, begin, end);
+        forwardTwoStageBlocks<0>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
     }
 }
 

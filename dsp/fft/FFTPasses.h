@@ -29,8 +29,9 @@ void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q,
 
 // Forward stages s and s+1 (quarter-block size q of stage s) in one sweep over the whole 8q-blocks of
 // [begin, end): the results of fftPass for q and then for 2q over that range, in `out`.
+// mirroredNext: FFT::mirroredTwiddles of stage s+1.
 void fftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
-                  std::int32_t q, std::int32_t begin, std::int32_t end);
+                  const float* mirroredNext, std::int32_t q, std::int32_t begin, std::int32_t end);
 
 // Inverse of fftPass: each X block gives back 2E and 2O.
 void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
