@@ -108,7 +108,7 @@ void EQParameterSet::createParameters()
     shape.setItemNames("Bell,Low Shelf,Low Cut,High Shelf,High Cut,Notch,Band Pass,Tilt Shelf");
     shape.setHelpText(bandhelp::shape);
 
-    slope.setRange(0, 8, static_cast<BandSlope>(1));
+    slope.setRange(0, 8, EQFilter::Slope12);
     slope.setItemNames("6 dB/oct,12 dB/oct,18 dB/oct,24 dB/oct,30 dB/oct,36 dB/oct,48 dB/oct,72 dB/oct,96 dB/oct");
     slope.setHelpText(bandhelp::slope);
 

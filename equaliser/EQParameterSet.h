@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/AnalogFilterPrototype.h"
+#include "equaliser/EQFilter.h"
 #include "foundation/Property.h"
 #include "framework/IndexedPluginParameter.h"
 #include "framework/PluginParameter.h"
@@ -18,10 +19,6 @@ enum class ItemEnableState : int32_t { Disabled = 0, Enabled = 1, Unused = 2 };
 
 // Values of a band's "Stereo Placement": which channels the band works on.
 enum class StereoPlacement : int32_t { LeftOrMid = 0, RightOrSide = 1, Stereo = 2 };
-
-// Value of a band's "Slope": the item index 0 .. 8 (6 .. 96 dB/oct), as the
-// band filter's slope.
-using BandSlope = int32_t;
 
 // Q knob position 0 .. 1 <-> Q 0.025 .. 40 (Q = 40^(2x - 1)).
 float knobToQ(float knob);
@@ -81,7 +78,7 @@ public:
     GainParameter gain;
     FloatParamPluginParameter q;
     ShapeParameter shape;
-    PropPluginParameter<BandSlope> slope;
+    PropPluginParameter<EQFilter::Slope> slope;
     PropPluginParameter<StereoPlacement> stereoPlacement;
 
 private:

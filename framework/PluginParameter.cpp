@@ -99,7 +99,7 @@ bool FloatPluginParameter::ValueFormat::parseText(const std::string& input, floa
                 const FloatPluginParameterUnit::SuffixEntry* entry = unit->findSuffix(suffix);
                 if (entry == nullptr)
                     return false;
-                x = entry->function(x * entry->factor);
+                x = entry->function != nullptr ? entry->function(x * entry->factor) : x * entry->factor;
             } else if (compareNoCase(suffix, unitText) != 0) {
                 return false;
             }

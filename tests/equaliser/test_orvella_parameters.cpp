@@ -7,6 +7,7 @@
 
 #include "dsp/wave/Environment.h"
 #include "dsp/wave/RampedValue.h"
+#include "equaliser/EQFilter.h"
 #include "equaliser/OrvellaParameters.h"
 #include "tests/framework/RecordingOwner.h"
 
@@ -364,4 +365,35 @@ TEST(OrvellaParameters, FloatToIndexConversionsFromOutsideAreBounded)
             }
         }
     }
+}
+
+TEST(OrvellaParameters, BandParametersDriveABandFilter)
+{
+    TestModel model;
+    wave::Environment environment;
+    environment.setSampleRate(48000.0f);
+    EQFilter filter(&environment);
+    EQParameterSet& band = *model.getBand(0);
+    band.frequency.addTarget(&filter.getFrequencySource().ramp);
+    band.gain.addTarget(&filter.getGainSource().ramp);
+    band.q.addTarget(&filter.getQSource().ramp);
+    band.shape.addTarget(&filter.shape);
+    band.slope.addTarget(&filter.slope);
+
+    ASSERT_TRUE(typeText(band.frequency, "2k"));
+    ASSERT_TRUE(typeText(band.gain, "+6 dB"));
+    ASSERT_TRUE(typeText(band.q, "4"));
+    ASSERT_TRUE(typeText(band.shape, "Low Shelf"));
+    ASSERT_TRUE(typeText(band.slope, "48 dB/oct"));
+    model.globals.gainScale.setValue(0.5f, 0);
+    model.globals.gainScale.propagateValue(model.globals.gainScale.getValue());
+    for (int32_t i = 0; i < EQParameterSet::kParameterCount; ++i)
+        band.getParameter(i)->propagateValue(band.getParameter(i)->getValue());
+
+    EXPECT_NEAR(filter.getFrequencySource().ramp.getTarget(), std::log2(2000.0), 1e-5);
+    EXPECT_FLOAT_EQ(filter.getGainSource().ramp.getTarget(), 3.0f);
+    EXPECT_NEAR(filter.getQSource().ramp.getTarget(), 4.0f, 4e-6);
+    EXPECT_EQ(filter.shape.get(), AnalogFilterPrototype::LowShelf);
+    EXPECT_EQ(filter.slope.get(), EQFilter::Slope48);
+    EXPECT_EQ(band.gain.getValue(), 6.0f);
 }
