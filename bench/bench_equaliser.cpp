@@ -1,10 +1,55 @@
-// Equaliser figures: EQ Match fit time.
+// Equaliser figures: band filter cost per sample, EQ Match fit time.
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "bench/bench.h"
+#include "dsp/wave/Environment.h"
+#include "dsp/wave/Producer.h"
+#include "equaliser/EQFilter.h"
 #include "equaliser/EQMatchEngine.h"
+
+namespace {
+
+// Nanoseconds per sample of one Bell band at 48 kHz in 256-sample blocks; with `ramping` its
+// frequency glides between 200 Hz and 5 kHz without ever settling.
+double bandCost(int slope, bool ramping) {
+    wave::Environment env;
+    env.setSampleRate(48000.0f);
+    wave::Input input(&env);
+    EQFilter band(&env);
+    band.setInput(&input);
+    band.shape = AnalogFilterPrototype::Bell;
+    band.slope = EQFilter::Slope(slope);
+    band.getGainSource().jump(6.0f);
+    band.getQSource().jump(2.0f);
+    std::vector<float> noise(256);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    for (float& x : noise) x = d(rng);
+    int block = 0;
+    auto run = [&] {
+        if (ramping && block % 40 == 0)
+            band.getFrequencySource().setTarget(block % 80 == 0 ? 12.29f : 7.64f, 200.0f);
+        ++block;
+        env.beginBlock();
+        input.setSource(noise.data(), 256);
+        bench::keep(*band.getOutputData(256, 0));
+        env.advance(256, 0);
+    };
+    for (int i = 0; i < 50; ++i) run();
+    return bench::secondsPerCall(run, 2000) / 256.0 * 1e9;
+}
+
+} // namespace
+
+BENCHMARK_FIGURES("EQFilter: one Bell band, ns per sample at 48 kHz (256-sample blocks)") {
+    static const char* names[] = {"6", "12", "18", "24", "30", "36", "48", "72", "96"};
+    std::printf("  %-10s %10s %10s\n", "dB/oct", "steady", "ramping");
+    for (int slope = 0; slope < 9; ++slope)
+        std::printf("  %-10s %10.2f %10.2f\n", names[slope], bandCost(slope, false), bandCost(slope, true));
+}
 
 BENCHMARK_FIGURES("EQ Match: one fit of 24 bands on a 1000-point curve") {
     EQMatchEngine engine;

@@ -344,3 +344,54 @@ TEST(EQFilterNyquist, BandsAboveNyquistStayStable) {
 }
 
 } // namespace
+
+namespace {
+
+// A stereo pair whose right band is compared with a mono band that receives the same changes.
+TEST(EQFilterStereo, LinkedPartnerMatchesAMonoBandThroughChangesAndUnlinking) {
+    wave::Environment env;
+    env.setSampleRate(48000.0f);
+    wave::Input inL(&env), inR(&env), inMono(&env);
+    EQFilter left(&env), right(&env), mono(&env);
+    left.setInput(&inL);
+    right.setInput(&inR);
+    mono.setInput(&inMono);
+    left.setPartner(&right);
+    right.setPartner(&left);
+    auto setAll = [&](auto&& f) {
+        for (EQFilter* b : {&left, &right, &mono}) f(*b);
+    };
+    setAll([](EQFilter& b) {
+        b.shape = AnalogFilterPrototype::Bell;
+        b.slope = EQFilter::Slope24;
+        b.getFrequencySource().jump(10.0f);
+        b.getGainSource().jump(9.0f);
+        b.getQSource().jump(2.0f);
+    });
+    const std::vector<float> l = noise(256 * 60, 11), r = noise(256 * 60, 12);
+    float worst = 0;
+    bool linked = false;
+    for (int block = 0; block < 60; ++block) {
+        if (block == 10)
+            setAll([](EQFilter& b) {
+                b.shape = AnalogFilterPrototype::LowShelf;
+                b.getFrequencySource().setTarget(11.5f, 30.0f);
+            });
+        if (block == 20) left.enabled = false;
+        if (block == 40) left.enabled = true;
+        env.beginBlock();
+        inL.setSource(l.data() + 256 * block, 256);
+        inR.setSource(r.data() + 256 * block, 256);
+        inMono.setSource(r.data() + 256 * block, 256);
+        left.getOutputData(256, 0);
+        const float* y = right.getOutputData(256, 0);
+        const float* ref = mono.getOutputData(256, 0);
+        linked = linked || right.isLinked();
+        for (int i = 0; i < 256; ++i) worst = std::max(worst, std::fabs(y[i] - ref[i]));
+        env.advance(256, 0);
+    }
+    EXPECT_TRUE(linked);
+    EXPECT_LT(worst, 1e-5f);
+}
+
+} // namespace
