@@ -61,7 +61,10 @@ TEST(EQMatchEngine, BellAtOneKilohertzIsRecovered) {
     EXPECT_EQ(b.getShape(), Shape::Bell);
     EXPECT_NEAR(b.getPowerScale(), 1000.0, 50.0);
     EXPECT_NEAR(20.0 * std::log10(b.getGain()), 6.0, 0.5);
-    EXPECT_GE(e.getSuggestedCount(), 1);
+    // The small corrections that follow do not count.
+    EXPECT_EQ(e.getSuggestedCount(), 1);
+    std::printf("+6 dB bell: %d bands, %d suggested; first at %.1f Hz, %.2f dB, design q %.3f\n", e.getBandCount(),
+                e.getSuggestedCount(), b.getPowerScale(), 20.0 * std::log10(b.getGain()), b.getQ());
     // Whatever follows the bell is small: the first band alone carries the bump.
     AnalogFilterPrototype first = b;
     EXPECT_NEAR(10.0 * std::log10(first.getMagnitude(1000.0)), 6.0, 0.5);
