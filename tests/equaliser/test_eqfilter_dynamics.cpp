@@ -150,6 +150,26 @@ TEST(EQFilterSchedule, StructureRateAndSwitchOnForceADesign) {
     EXPECT_EQ(designsAfter([&] { band.filter.enabled = true; }), 1u);
 }
 
+TEST(EQFilterSchedule, FrequenciesBelowOneHertzDesignAtOneHertz) {
+    const float fs = 48000.0f;
+    eqtest::Band band(fs);
+    band.set(Shape::LowCut, 3, 1.0, 0.0f, 1.0f);
+    band.filter.getFrequencySource().jump(0.0f);
+    band.render(noise(256));
+    const double oneHertz = double(float(2 * kPi / fs));
+    EXPECT_DOUBLE_EQ(band.filter.getPrototype().getPowerScale(), oneHertz);
+    // An input redirected to a source below 0 (under 1 Hz).
+    FloatParameterSource low(&band.env, -3.0f);
+    low.ramp.setLimits(-10.0f, 15.0f);
+    band.filter.setFrequencyInput(&low);
+    band.render(noise(256));
+    EXPECT_FLOAT_EQ(band.filter.getCachedFrequency(), -3.0f);
+    EXPECT_DOUBLE_EQ(band.filter.getPrototype().getPowerScale(), oneHertz);
+    band.filter.setFrequencyInput(nullptr); // back to the band's own ramp
+    band.render(noise(256));
+    EXPECT_FLOAT_EQ(band.filter.getCachedFrequency(), 0.0f);
+}
+
 TEST(EQFilterGainFade, SmallGainsFadeTheWetSignal) {
     struct Case { Shape shape; float db; float wet; float designDb; };
     const Case cases[] = {
