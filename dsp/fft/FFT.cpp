@@ -371,10 +371,12 @@ void magnitudes(const float* b, float* out, std::int32_t count, std::int32_t len
 } // namespace
 
 void FFTWorkspace::storeInverseOutput(std::int32_t offset, float* out, std::int32_t count) const {
+    if (offset < 0 || count > transform_.capacity() - offset) return;  // outside the buffer
     inverseOutput<false>(current_ + offset, out, count, transform_.inverseLength());
 }
 
 void FFTWorkspace::addInverseOutput(std::int32_t offset, float* out, std::int32_t count) const {
+    if (offset < 0 || count > transform_.capacity() - offset) return;
     inverseOutput<true>(current_ + offset, out, count, transform_.inverseLength());
 }
 

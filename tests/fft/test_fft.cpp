@@ -121,7 +121,7 @@ TEST(FFT, InverseOfLoadedSpectrumMatchesReference) {
 // Random cuts of the total cost, including runs of single units, give the identical bits.
 TEST(FFT, SlicedTransformsAreBitIdentical) {
     std::mt19937 rng(2024);
-    for (std::int32_t n : {8, 16, 32, 64, 256, 2048, 8192}) {
+    for (std::int32_t n : {8, 16, 32, 64, 256, 2048, 8192, 32768}) {
         FFT fft(n);
         fft.setLength(n);
         const auto x = fftref::noise(std::size_t(n), 5u);
@@ -134,7 +134,7 @@ TEST(FFT, SlicedTransformsAreBitIdentical) {
         std::vector<float> restored(whole.data(), whole.data() + n);
 
         const std::int32_t total = fft.totalCost();
-        const int trials = n >= 8192 ? 6 : 40;
+        const int trials = n >= 32768 ? 3 : (n >= 8192 ? 6 : 40);
         for (int trial = 0; trial < trials; ++trial) {
             // Chunk sizes from single units up to a whole stage and more.
             const std::int32_t maxChunk = trial % 3 == 0 ? 8 : (trial % 3 == 1 ? n : 4 * n);
