@@ -43,10 +43,6 @@ EQFilter::EQFilter(wave::Environment* environment)
     c.completeFade();
 }
 
-bool EQFilter::inputsDiffer(const float* f, const float* g, const float* q, std::int32_t i) const {
-    return differs(f[i], cachedFrequency) || differs(g[i], cachedGain) || differs(q[i], cachedQ);
-}
-
 void EQFilter::cacheAndRedesign(float f, float g, float q) {
     cachedFrequency = f;
     cachedGain = g;
@@ -61,7 +57,7 @@ void EQFilter::updateCoefficients(std::int32_t frames, Cascade& cascade) {
     const float* f = fa && !fa->empty() ? fa->data() : nullptr;
     const float* g = ga && !ga->empty() ? ga->data() : nullptr;
     const float* q = qa && !qa->empty() ? qa->data() : nullptr;
-    // An input without samples reads as its cached value.
+    // An input without samples holds the value last designed with.
     const float held[3] = {cachedFrequency, cachedGain, cachedQ};
 
     if (shape.get() != cachedShape || slope.get() != cachedSlope) {
@@ -92,9 +88,9 @@ void EQFilter::updateCoefficients(std::int32_t frames, Cascade& cascade) {
     std::int32_t appended = 0;
     std::int32_t pending = 0;
     for (std::int32_t i = 0; i < frames; i += kCheckStep) {
-        const float fi = f ? f[i] : cachedFrequency;
-        const float gi = g ? g[i] : cachedGain;
-        const float qi = q ? q[i] : cachedQ;
+        const float fi = f ? f[i] : held[0];
+        const float gi = g ? g[i] : held[1];
+        const float qi = q ? q[i] : held[2];
         const bool full = (i % kFullCheckStep) == 0 &&
                           (differs(fi, cachedFrequency) || differs(gi, cachedGain) || differs(qi, cachedQ));
         if (full || std::fabs(fi - cachedFrequency) > kMaxFrequencyMove) {

@@ -66,7 +66,6 @@ public:
     std::uint64_t getDesignCount() const { return designCount; }
 
 private:
-    bool inputsDiffer(const float* f, const float* g, const float* q, std::int32_t i) const;
     void cacheAndRedesign(float f, float g, float q);
 
     wave::Producer* frequencyInput;
