@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -381,4 +382,21 @@ TEST(LevelMeter, PublishedBlocksAreNeverLostOrCountedTwiceAcrossThreads) {
     EXPECT_FALSE(maximumAhead);
     EXPECT_EQ(meter.getLevel(0), float(-total));
     EXPECT_EQ(meter.getLevel(2), publishedMaximum.load());
+}
+
+TEST(LevelMeter, PlatformTimerDecaysTheMeterWhenNoAudioArrives) {
+    wave::Environment env;
+    BlockSource source(&env);
+    LevelMeter meter(&env);
+    meter.setInput(&source);
+    meter.fastFallRate.set(40.0f);
+    source.amplitude = 1.0f;
+    env.beginBlock();
+    env.advance(256, 0);
+    ASSERT_EQ(meter.getLevel(0), 0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // At least 200 ms past the 50 ms window at 40 dB/s, and less than a generous 2 s.
+    const float level = meter.getLevel(0);
+    EXPECT_LT(level, -40.0f * 0.2f);
+    EXPECT_GT(level, -40.0f * 2.0f);
 }
