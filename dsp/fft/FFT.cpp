@@ -29,6 +29,11 @@ std::int32_t log2Ceil(std::int32_t n, std::int32_t& power) {
 
 bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 
+// Inverse stages s + 1 and s of the whole transform.
+void fftTwoPassesInverse(const FFT& t, const float* in, float* out, std::int32_t s, std::int32_t length) {
+    ifftTwoPasses(in, out, t.twiddles(s), t.twiddles(s + 1), t.mirroredTwiddles(s + 1), 1 << (s - 1), 0, length);
+}
+
 } // namespace
 
 // ---- FFT ------------------------------------------------------------------------------------------
@@ -296,6 +301,15 @@ void FFTWorkspace::runInverse(std::int32_t units) {
     while (units > 0 && stage_ >= 3) {
         const std::int32_t q = 1 << (stage_ - 1);
         const float* tw = t.twiddles(stage_);
+        if (stage_ >= 5 && position_ == 0 && stageCostDone_ == 0 &&
+            units >= t.stageCost(stage_) + t.stageCost(stage_ - 1)) {
+            // Two whole stages in one sweep (this one and the one below).
+            fftTwoPassesInverse(t, current_, other_, stage_ - 1, length);
+            swapBuffers();
+            units -= t.stageCost(stage_) + t.stageCost(stage_ - 1);
+            stage_ -= 2;
+            continue;
+        }
         stage_ -= runStage(units, [&](const float* in, float* out, std::int32_t b, std::int32_t e) {
             ifftPass(in, out, tw, q, b, e);
         });

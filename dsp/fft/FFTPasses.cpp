@@ -485,6 +485,115 @@ void forwardTwoStageBlocks(const float* in, float* out, const float* tw0, const 
     }
 }
 
+// Inverse butterfly of one set of four bins: from X_m (xa, xb) and X_(2Q-m) (ya, yb) to 2E_m (ea, eb)
+// and 2O_m (oa, ob); the arithmetic of inverseGroup.
+inline void inverseButterfly(__m128 xa, __m128 xb, __m128 ya, __m128 yb, __m128 s, __m128 c, __m128& ea, __m128& eb,
+                             __m128& da, __m128& oa, __m128& ob) {
+    ea = _mm_add_ps(xa, ya);
+    eb = _mm_sub_ps(xb, yb);
+    da = _mm_sub_ps(xa, ya);
+    const __m128 db = _mm_add_ps(xb, yb);
+    oa = _mm_add_ps(_mm_mul_ps(c, da), _mm_mul_ps(s, db));
+    ob = _mm_sub_ps(_mm_mul_ps(c, db), _mm_mul_ps(s, da));
+}
+
+inline __m128 lane0Twice(__m128 v) {  // lane 0: v0 + v0
+    return _mm_add_ss(v, v);
+}
+
+// Two inverse stages S = s+1 and s over whole 8q-blocks in one sweep: Z (8q) gives X, X2 (4q each) in
+// registers and then E, O, E2, O2 (2q each). Per bin the arithmetic is that of inverseBlocks for 2q
+// and then for q, so the results are the same bits. tw1 and twm: stage s+1 twiddles and their mirrored
+// copies; tw0: stage s.
+template <std::int32_t Q>
+void inverseTwoStageBlocks(const float* in, float* out, const float* tw0, const float* tw1, const float* twm,
+                           std::int32_t qRun, std::int32_t begin, std::int32_t end) {
+    const std::int32_t q = Q > 0 ? Q : qRun;
+    const std::int32_t groups = q / 4;
+    for (std::int32_t block = begin; block < end; block += 8 * q) {
+        const float* Z = in + block;
+        float* E = out + block;
+        float* O = E + 2 * q;
+        float* E2 = E + 4 * q;
+        float* O2 = E + 6 * q;
+        // Bin q of X and X2 (from Z bins q and 3q; lane 0): the Nyquist values of stage s.
+        __m128 xqa, xqb, x2qa, x2qb;
+        {
+            __m128 da;
+            inverseButterfly(_mm_load_ps(Z + q), _mm_load_ps(Z + 5 * q), _mm_load_ps(Z + 3 * q),
+                             _mm_load_ps(Z + 7 * q), _mm_load_ps(tw1 + 2 * q), _mm_load_ps(tw1 + 2 * q + 4), xqa, xqb,
+                             da, x2qa, x2qb);
+        }
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t k = 4 * g;
+            const bool first = g == 0;
+            // stage s+1 on bins k: X_k and X2_k
+            __m128 xa, xb, x2a, x2b;
+            {
+                const __m128 za = _mm_load_ps(Z + k), zb = _mm_load_ps(Z + 4 * q + k);
+                const __m128 ya = reverse(_mm_loadu_ps(Z + 4 * q - k - 3));
+                __m128 yb;
+                if (first) {
+                    const __m128 v = _mm_load_ps(Z + 8 * q - 4);
+                    yb = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0));
+                } else {
+                    yb = reverse(_mm_loadu_ps(Z + 8 * q - k - 3));
+                }
+                __m128 da;
+                inverseButterfly(za, zb, ya, yb, _mm_load_ps(tw1 + 2 * k), _mm_load_ps(tw1 + 2 * k + 4), xa, xb, da, x2a,
+                                 x2b);
+                if (first) {
+                    xb = _mm_move_ss(xb, lane0Twice(_mm_load_ss(Z + 2 * q)));   // X's Nyquist
+                    x2a = _mm_move_ss(x2a, da);
+                    x2b = _mm_move_ss(x2b, lane0Twice(_mm_load_ss(Z + 6 * q)));  // X2's Nyquist
+                }
+            }
+            // stage s+1 on bins 2q - k: X_(2q-k) and X2_(2q-k) (lane j: bin 2q - 4g - j)
+            __m128 ya, yb, y2a, y2b;
+            {
+                const __m128 za = reverse(_mm_loadu_ps(Z + 2 * q - k - 3));
+                const __m128 zb = reverse(_mm_loadu_ps(Z + 6 * q - k - 3));
+                const __m128 wa = _mm_load_ps(Z + 2 * q + k), wb = _mm_load_ps(Z + 6 * q + k);
+                __m128 da;
+                inverseButterfly(za, zb, wa, wb, _mm_load_ps(twm + 2 * k), _mm_load_ps(twm + 2 * k + 4), ya, yb, da, y2a,
+                                 y2b);
+                if (first) {  // bin 2q is the Nyquist of X and X2
+                    ya = _mm_move_ss(ya, xb);
+                    y2a = _mm_move_ss(y2a, x2b);
+                }
+            }
+            // stage s on bins k of both halves
+            const __m128 s0 = _mm_load_ps(tw0 + 2 * k), c0 = _mm_load_ps(tw0 + 2 * k + 4);
+            {
+                __m128 ea, eb, da, oa, ob;
+                inverseButterfly(xa, xb, ya, yb, s0, c0, ea, eb, da, oa, ob);
+                if (first) {
+                    eb = _mm_move_ss(eb, lane0Twice(xqa));
+                    oa = _mm_move_ss(oa, da);
+                    ob = _mm_move_ss(ob, lane0Twice(xqb));
+                }
+                _mm_store_ps(E + k, ea);
+                _mm_store_ps(E + q + k, eb);
+                _mm_store_ps(O + k, oa);
+                _mm_store_ps(O + q + k, ob);
+            }
+            {
+                __m128 ea, eb, da, oa, ob;
+                inverseButterfly(x2a, x2b, y2a, y2b, s0, c0, ea, eb, da, oa, ob);
+                if (first) {
+                    eb = _mm_move_ss(eb, lane0Twice(x2qa));
+                    oa = _mm_move_ss(oa, da);
+                    ob = _mm_move_ss(ob, lane0Twice(x2qb));
+                }
+                _mm_store_ps(E2 + k, ea);
+                _mm_store_ps(E2 + q + k, eb);
+                _mm_store_ps(O2 + k, oa);
+                _mm_store_ps(O2 + q + k, ob);
+            }
+        }
+    }
+}
+
 // Whole blocks of the inverse pass, groups in order (same arithmetic as inverseGroup).
 void inverseBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t begin,
                    std::int32_t end) {
@@ -613,6 +722,23 @@ void fftTwoPasses(const float* in, float* out, const float* twiddles, const floa
         break;
     default:
         forwardTwoStageBlocks<0>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
+    }
+}
+
+void ifftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
+                   const float* mirroredNext, std::int32_t q, std::int32_t begin, std::int32_t end) {
+    switch (q) {
+    case 8:
+        inverseTwoStageBlocks<8>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
+        break;
+    case 16:
+        inverseTwoStageBlocks<16>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
+        break;
+    case 32:
+        inverseTwoStageBlocks<32>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
+        break;
+    default:
+        inverseTwoStageBlocks<0>(in, out, twiddles, nextTwiddles, mirroredNext, q, begin, end);
     }
 }
 

@@ -36,6 +36,11 @@ void fftTwoPasses(const float* in, float* out, const float* twiddles, const floa
 // Inverse of fftPass: each X block gives back 2E and 2O.
 void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
               std::int32_t end);
+// Inverse stages s+1 and then s (q: quarter-block size of stage s, q >= 8) in one sweep over the whole
+// 8q-blocks of [begin, end): the results of ifftPass for 2q and then for q. twiddles: stage s;
+// nextTwiddles and mirroredNext: stage s+1 (FFT::twiddles, FFT::mirroredTwiddles).
+void ifftTwoPasses(const float* in, float* out, const float* twiddles, const float* nextTwiddles,
+                   const float* mirroredNext, std::int32_t q, std::int32_t begin, std::int32_t end);
 // Inverse of stage 2.
 void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
 // Inverse stages 2 and 1 of a whole transform in one pass (L >= 32), results in natural order.
