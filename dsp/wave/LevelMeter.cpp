@@ -20,6 +20,24 @@ std::int32_t toCount(double x) {
     return std::int32_t(x);
 }
 
+// The largest (or smallest) of start and the n samples (or their absolute values), in four running
+// lanes. A NaN sample never wins a comparison, so it is ignored.
+template <bool Largest, bool Magnitude>
+float blockExtreme(const float* samples, std::int32_t n, float start) {
+    auto better = [](float x, float v) { return Largest ? (x > v ? x : v) : (x < v ? x : v); };
+    auto value = [](float x) { return Magnitude ? std::fabs(x) : x; };
+    float v0 = start, v1 = start, v2 = start, v3 = start;
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        v0 = better(value(samples[i]), v0);
+        v1 = better(value(samples[i + 1]), v1);
+        v2 = better(value(samples[i + 2]), v2);
+        v3 = better(value(samples[i + 3]), v3);
+    }
+    for (; i < n; ++i) v0 = better(value(samples[i]), v0);
+    return better(better(v0, v1), better(v2, v3));
+}
+
 } // namespace
 
 LevelMeter::LevelMeter(wave::Environment* environment, IntervalTimer* timer)
@@ -85,33 +103,13 @@ bool LevelMeter::produce(AlignedArray<float>*, std::int32_t frames, std::uint32_
     }
 
     const bool magnitude = inputKind.get() == 0 && decibelConversion.get() == 1;
-    // Four running extremes; a NaN sample never wins a comparison, so it is ignored.
-    float v[4] = {startValue, startValue, startValue, startValue};
-    std::int32_t i = 0;
-    if (rising()) {
-        for (; i + 4 <= n; i += 4) {
-            for (int k = 0; k < 4; ++k) {
-                const float x = magnitude ? std::fabs(samples[i + k]) : samples[i + k];
-                if (x > v[k]) v[k] = x;
-            }
-        }
-        for (; i < n; ++i) {
-            const float x = magnitude ? std::fabs(samples[i]) : samples[i];
-            if (x > v[0]) v[0] = x;
-        }
-    } else {
-        for (; i + 4 <= n; i += 4) {
-            for (int k = 0; k < 4; ++k) {
-                const float x = magnitude ? std::fabs(samples[i + k]) : samples[i + k];
-                if (x < v[k]) v[k] = x;
-            }
-        }
-        for (; i < n; ++i) {
-            const float x = magnitude ? std::fabs(samples[i]) : samples[i];
-            if (x < v[0]) v[0] = x;
-        }
-    }
-    publish(extreme(extreme(v[0], v[1]), extreme(v[2], v[3])), n);
+    float v;
+    if (rising())
+        v = magnitude ? blockExtreme<true, true>(samples, n, startValue) : blockExtreme<true, false>(samples, n, startValue);
+    else
+        v = magnitude ? blockExtreme<false, true>(samples, n, startValue)
+                      : blockExtreme<false, false>(samples, n, startValue);
+    publish(v, n);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -290,6 +291,20 @@ TEST(LevelMeter, TinyAmplitudesReadAsTheFloor) {
         rig.play(c.amplitude, 256);
         EXPECT_NEAR(rig.read().maximum, c.expected, 1e-3) << c.amplitude;
     }
+}
+
+TEST(LevelMeter, NonFiniteSamplesNeitherPoisonNorCrashTheMeter) {
+    MeterRig rig;  // floor -90, ceiling +6
+    rig.play(std::numeric_limits<float>::quiet_NaN(), 256);
+    auto levels = rig.read();
+    EXPECT_EQ(levels.fast, -90.0f);
+    EXPECT_EQ(levels.maximum, -90.0f);
+    rig.play(std::numeric_limits<float>::infinity(), 256);
+    levels = rig.read();
+    EXPECT_EQ(levels.fast, 6.0f);
+    EXPECT_EQ(levels.held, 6.0f);
+    rig.play(0.0f, 256);
+    EXPECT_EQ(rig.read().fast, 6.0f);  // an ordinary peak from then on
 }
 
 TEST(LevelMeter, ChangingTheFloorResetsTheLevelsAndDropsUnreadData) {
