@@ -341,8 +341,10 @@ inline void inverseGroup(const float* X, float* E, float* O, const float* tw, st
 
 // Whole blocks, groups in order: the mirrored outputs of group g-1 are completed with lane 0 of group
 // g, so every store is aligned. Same arithmetic as forwardGroup.
-void forwardBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t begin,
+template <std::int32_t Q>
+void forwardBlocks(const float* in, float* out, const float* tw, std::int32_t qRun, std::int32_t begin,
                    std::int32_t end) {
+    const std::int32_t q = Q > 0 ? Q : qRun;  // Q > 0: unrolled for that block size
     const std::int32_t groups = q / 4;
     for (std::int32_t block = begin; block < end; block += 4 * q) {
         const float* E = in + block;
@@ -595,8 +597,10 @@ void inverseTwoStageBlocks(const float* in, float* out, const float* tw0, const 
 }
 
 // Whole blocks of the inverse pass, groups in order (same arithmetic as inverseGroup).
-void inverseBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t begin,
+template <std::int32_t Q>
+void inverseBlocks(const float* in, float* out, const float* tw, std::int32_t qRun, std::int32_t begin,
                    std::int32_t end) {
+    const std::int32_t q = Q > 0 ? Q : qRun;  // Q > 0: unrolled for that block size
     const std::int32_t groups = q / 4;
     for (std::int32_t block = begin; block < end; block += 4 * q) {
         const float* X = in + block;
@@ -617,6 +621,35 @@ void inverseBlocks(const float* in, float* out, const float* tw, std::int32_t q,
         }
     }
 }
+
+// The whole-block kernels unrolled for the short blocks, the general loop from q = 256.
+template <template <std::int32_t> class Kernel>
+inline void dispatchBlocks(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t b,
+                           std::int32_t e) {
+    switch (q) {
+    case 4: Kernel<4>::run(in, out, tw, q, b, e); break;
+    case 8: Kernel<8>::run(in, out, tw, q, b, e); break;
+    case 16: Kernel<16>::run(in, out, tw, q, b, e); break;
+    case 32: Kernel<32>::run(in, out, tw, q, b, e); break;
+    case 64: Kernel<64>::run(in, out, tw, q, b, e); break;
+    case 128: Kernel<128>::run(in, out, tw, q, b, e); break;
+    default: Kernel<0>::run(in, out, tw, q, b, e);
+    }
+}
+
+template <std::int32_t Q>
+struct ForwardBlocks {
+    static void run(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t b, std::int32_t e) {
+        forwardBlocks<Q>(in, out, tw, q, b, e);
+    }
+};
+
+template <std::int32_t Q>
+struct InverseBlocks {
+    static void run(const float* in, float* out, const float* tw, std::int32_t q, std::int32_t b, std::int32_t e) {
+        inverseBlocks<Q>(in, out, tw, q, b, e);
+    }
+};
 
 // Splits a range into whole blocks (fast kernel) and partial blocks at its ends (group walker).
 template <typename Whole, typename Part>
@@ -701,7 +734,8 @@ void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q,
                 forwardGroup<false, true>(E, O, X, twiddles, q, g);
         });
     };
-    splitBlocks(q, begin, end, [&](std::int32_t b, std::int32_t e) { forwardBlocks(in, out, twiddles, q, b, e); },
+    splitBlocks(q, begin, end,
+                [&](std::int32_t b, std::int32_t e) { dispatchBlocks<ForwardBlocks>(in, out, twiddles, q, b, e); },
                 part);
 }
 
@@ -757,7 +791,8 @@ void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q
                 inverseGroup<false, true>(X, E, O, twiddles, q, g);
         });
     };
-    splitBlocks(q, begin, end, [&](std::int32_t b, std::int32_t e) { inverseBlocks(in, out, twiddles, q, b, e); },
+    splitBlocks(q, begin, end,
+                [&](std::int32_t b, std::int32_t e) { dispatchBlocks<InverseBlocks>(in, out, twiddles, q, b, e); },
                 part);
 }
 
