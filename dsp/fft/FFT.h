@@ -13,6 +13,10 @@
 // blocks of 2^s values into blocks of 2^(s+1). Each stage reads one workspace buffer and writes the
 // other, and has a fixed cost in work units (stage 1: 3L, stages 2-9: L, from stage 10: 2L), so a
 // transform can be spread over many calls: FFTWorkspace::runForward(units) runs that many units.
+//
+// A call that pays for several whole stages runs them in fewer sweeps over memory (stages 1-3 at
+// once, then two stages per sweep, the short-block ones chunk by chunk). Every value is computed with
+// the same arithmetic as stage by stage, so the result does not depend on how a transform is sliced.
 #pragma once
 #include "dsp/AlignedArray.h"
 
