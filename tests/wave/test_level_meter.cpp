@@ -307,6 +307,32 @@ TEST(LevelMeter, NonFiniteSamplesNeitherPoisonNorCrashTheMeter) {
     EXPECT_EQ(rig.read().fast, 6.0f);  // an ordinary peak from then on
 }
 
+TEST(LevelMeter, PreProcessingMeasuresTheConvertedBlockAtItsOwnRate) {
+    // A converter that writes each sample twice, doubled: the meter sees 512 samples per block at
+    // twice the rate, 6 dB hotter.
+    struct TwiceAndDouble : LevelMeter::Converter {
+        void convert(const float* in, float* out, std::int32_t frames) override {
+            for (int i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = 2.0f * in[i];
+        }
+    };
+    MeterRig rig;
+    rig.systemSettings();
+    rig.meter.setConverter(new TwiceAndDouble, 2);
+    rig.meter.preProcessing.set(true);
+    EXPECT_EQ(rig.meter.getWindowSamples(), 4410);
+    rig.play(0.25f, 256);
+    EXPECT_NEAR(rig.read().fast, 20.0 * std::log10(0.5), 1e-4);
+    // The window is the same 50 ms: 8 more blocks (4096 converted samples) still hold.
+    for (int i = 0; i < 8; ++i) rig.play(0.0f, 256);
+    EXPECT_NEAR(rig.read().fast, 20.0 * std::log10(0.5), 1e-4);
+    rig.play(0.0f, 256);
+    // Past the window: this update's 512 converted samples fall at 40 dB/s of the doubled rate.
+    EXPECT_NEAR(rig.read().fast, 20.0 * std::log10(0.5) - 512.0 * 40.0 / 88200.0, 1e-4);
+
+    rig.meter.preProcessing.set(false);
+    EXPECT_EQ(rig.meter.getWindowSamples(), 2205);
+}
+
 TEST(LevelMeter, ChangingTheFloorResetsTheLevelsAndDropsUnreadData) {
     MeterRig rig;
     rig.play(0.5f, 256);
