@@ -1,0 +1,495 @@
+#include "dsp/fft/Convolver.h"
+
+#include "dsp/fft/FFTPasses.h"
+#include "dsp/fft/Kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t roundUp4(std::int32_t n) { return (n + 3) & ~3; }
+
+// Update period in samples at a rate; not positive or not finite gives 0.
+std::int64_t periodSamples(float milliseconds, float rate) {
+    const double s = double(milliseconds) * double(rate) / 1000.0;
+    if (!(s > 0.0)) return 0;
+    return std::int64_t(std::min(s, double(1 << 30)));
+}
+
+// Calls f(level, first partition) for the plan and every nested level, outermost first.
+template <typename F>
+void forEachLevel(ConvolutionPlan& plan, F&& f) {
+    std::int32_t first = 0;
+    for (ConvolutionPlan* p = &plan; p; p = p->nested.get()) {
+        f(*p, first);
+        first += p->partitions;
+    }
+}
+
+std::int32_t clampActive(const ConvolutionPlan& p) { return std::clamp(p.activePartitions, 0, p.partitions); }
+
+} // namespace
+
+// ---- Tasks ----------------------------------------------------------------------------------------
+
+void RetargetableFFTTask::prepare() {
+    if (!workspace) {
+        stepCount = 0;
+        return;
+    }
+    const FFT& t = workspace->transform();
+    stepCount = kind == Multiply ? t.length() : t.totalCost();
+}
+
+void RetargetableFFTTask::runSteps(std::int32_t first, std::int32_t count) {
+    switch (kind) {
+    case Forward: workspace->runForward(count); break;
+    case Inverse: workspace->runInverse(count); break;
+    case Multiply: {
+        const std::int32_t length = workspace->transform().length();
+        if (accumulate) {
+            multiplyAddSpectra(a->data(), b->data(), workspace->data(), length, first, count);
+        } else {
+            if (first == 0 && count >= 1) workspace->resetInverse();
+            multiplySpectra(a->data(), b->data(), workspace->data(), length, first, count);
+        }
+        break;
+    }
+    }
+}
+
+void Convolver::Kernel::StoreInputTask::prepare() { stepCount = workspace ? workspace->transform().length() : 0; }
+
+void Convolver::Kernel::StoreInputTask::begin(std::int32_t) {
+    // The update tasks before this one have set the used length.
+    const std::int64_t start = std::int64_t(partitionIndex) * level.hop;
+    const std::int64_t available = version ? std::int64_t(version->usedLength) - start : 0;
+    samplesToCopy = std::int32_t(std::clamp<std::int64_t>(available, 0, level.hop));
+    source = version && samplesToCopy > 0 ? version->samples.data() + start : nullptr;
+}
+
+void Convolver::Kernel::StoreInputTask::runSteps(std::int32_t first, std::int32_t count) {
+    float* d = workspace->data();
+    const std::int32_t end = first + count;
+    const std::int32_t copyEnd = std::clamp(samplesToCopy, first, end);
+    if (copyEnd > first) std::memcpy(d + first, source + first, std::size_t(copyEnd - first) * sizeof(float));
+    if (end > copyEnd) std::memset(d + copyEnd, 0, std::size_t(end - copyEnd) * sizeof(float));
+    workspace->resetForward();
+}
+
+// ---- Kernel versions ------------------------------------------------------------------------------
+
+KernelVersion::KernelVersion(const ConvolutionPlan& plan) : samples(std::max(plan.kernelLength, 1)), plan(plan) {
+    for (const ConvolutionPlan* p = &plan; p; p = p->nested.get())
+        for (std::int32_t j = 0; j < p->partitions; ++j)
+            partitionSpectra.push_back(std::make_unique<FFTWorkspace>(*p->partitionFFT));
+}
+
+// ---- Kernel ---------------------------------------------------------------------------------------
+
+Convolver::Kernel::Kernel(wave::Environment* environment, ConvolutionPlan& plan) : Component(environment), plan(plan) {
+    // Versions: enough to keep the ones convolvers still read while rebuilds follow each other at
+    // most once per update period (counted at 44.1 kHz).
+    const std::int32_t p = plan.partitions;
+    const double hops = std::ceil(double(plan.updatePeriod) * 44.1 / double(std::max(plan.hop, 1)));
+    const std::int64_t h = hops > 0.0 ? std::int64_t(std::min(hops, 1e9)) : 0;
+    const std::int64_t g = std::max<std::int64_t>({h, p / 4, 1});
+    std::int64_t count = (p + g - 1) / g + (h < 1 ? 1 : 2);
+    count = std::max<std::int64_t>(count, 2); // the version being built is never the active one
+    for (std::int64_t i = 0; i < count; ++i) versions.push_back(std::make_unique<KernelVersion>(plan));
+
+    forEachLevel(plan, [&](ConvolutionPlan& level, std::int32_t) {
+        for (std::int32_t j = 0; j < level.partitions; ++j) {
+            storeTasks.push_back(new StoreInputTask(level, level.firstPartitionOffset() + j));
+            fftTasks.push_back(new RetargetableFFTTask(RetargetableFFTTask::Forward));
+        }
+    });
+}
+
+Convolver::Kernel::~Kernel() {
+    if (jobBuilt) return; // the job owns them
+    for (UpdateTask* t : updateTasks) delete t;
+    for (StoreInputTask* t : storeTasks) delete t;
+    for (RetargetableFFTTask* t : fftTasks) delete t;
+}
+
+void Convolver::Kernel::addUpdateTask(UpdateTask* task) {
+    if (jobBuilt) {
+        job.insertFront(task); // too late to go first: runs after the partition tasks
+        return;
+    }
+    updateTasks.push_back(task);
+}
+
+void Convolver::Kernel::attach() {
+    if (jobBuilt) return;
+    jobBuilt = true;
+    for (UpdateTask* t : updateTasks) job.insertFront(t);
+    for (std::size_t k = 0; k < storeTasks.size(); ++k) {
+        job.insertFront(storeTasks[k]);
+        job.insertFront(fftTasks[k]);
+    }
+}
+
+std::int32_t Convolver::Kernel::hopsPerUpdatePeriod(float rate) const {
+    const std::int64_t samples = periodSamples(plan.updatePeriod, rate);
+    const std::int64_t hop = std::max(plan.hop, 1);
+    return std::int32_t((samples + hop - 1) / hop);
+}
+
+void Convolver::Kernel::reconfigure(std::int32_t active, float rate) {
+    activePartitionsSeen = active;
+    sampleRateSeen = rate;
+    std::size_t k = 0;
+    forEachLevel(plan, [&](ConvolutionPlan& level, std::int32_t) {
+        const std::int32_t levelActive = clampActive(level);
+        for (std::int32_t j = 0; j < level.partitions; ++j, ++k) {
+            storeTasks[k]->enabled = j < levelActive;
+            fftTasks[k]->enabled = j < levelActive;
+        }
+    });
+    const std::int64_t inUse =
+        (std::int64_t(active) + 2 * std::int64_t(hopsPerUpdatePeriod(rate))) * plan.hop + environment->getBlockSize();
+    inUseTime = std::int32_t(std::min<std::int64_t>(inUse, 1 << 30));
+    for (auto& v : versions) v->busyUntil = 0;
+    updateRequested = true;
+}
+
+KernelVersion* Convolver::Kernel::update(std::int32_t elapsed) {
+    attach();
+    const std::uint64_t position = environment->getPosition();
+    const std::uint64_t old = expectedPosition;
+    expectedPosition = position + std::uint64_t(std::max(elapsed, 0));
+    const bool discontinuity = old == environment->getResetPosition() || old != position;
+
+    const std::int32_t active = clampActive(plan);
+    const float rate = environment->getSampleRate();
+    if (active != activePartitionsSeen || rate != sampleRateSeen) reconfigure(active, rate);
+    if (discontinuity && jobRunning) updateRequested = true;
+
+    if (updateRequested) {
+        const std::int32_t next = (activeVersion + 1) % std::int32_t(versions.size());
+        KernelVersion& v = *versions[std::size_t(next)];
+        if (discontinuity || v.busyUntil <= position) {
+            const std::int64_t hop = std::max(plan.hop, 1);
+            std::int64_t period = hop;
+            if (!discontinuity) {
+                // Signed: a completion long past must not wrap into a huge wait.
+                const std::int64_t spacing = std::int64_t(lastCompletion) + hopsPerUpdatePeriod(rate) * hop -
+                                             std::int64_t(position);
+                period = std::max(std::max<std::int64_t>(1, active / 4) * hop, std::max<std::int64_t>(spacing, 0));
+            }
+            period = std::min<std::int64_t>(period, 1 << 30);
+            v.busyUntil = position + std::uint64_t(period);
+            for (UpdateTask* t : updateTasks) t->version = &v;
+            for (std::size_t k = 0; k < storeTasks.size(); ++k) {
+                storeTasks[k]->version = &v;
+                storeTasks[k]->workspace = v.partitionSpectra[k].get();
+                fftTasks[k]->workspace = v.partitionSpectra[k].get();
+            }
+            job.setPeriod(std::int32_t(period));
+            job.restart();
+            jobRunning = true;
+            buildingVersion = next;
+            updateRequested = false;
+        }
+    }
+
+    if (!jobRunning) return nullptr;
+    // A job without work completes at once (advance would never report it).
+    const bool complete = job.total() <= 0 || job.advance(std::max(elapsed, 0));
+    if (!complete) return nullptr;
+    jobRunning = false;
+    activeVersion = buildingVersion;
+    lastCompletion = position;
+    KernelVersion& done = *versions[std::size_t(activeVersion)];
+    const std::int32_t used = std::clamp(done.usedLength, 0, done.samples.size());
+    for (std::int32_t i = used; i < roundUp4(used); ++i) done.samples.data()[i] = 0.0f;
+    return &done;
+}
+
+// ---- Convolution level ----------------------------------------------------------------------------
+
+ConvolutionLevel::ConvolutionLevel(wave::Environment* environment, ConvolutionPlan& level, Convolver::Kernel& kernel,
+                                   std::int32_t firstPartition, bool topLevel)
+    : environment(environment), plan(level), kernel(kernel), firstPartition(firstPartition), topLevel(topLevel),
+      hop(level.hop), slotCount(level.partitions + 1) {
+    const FFT& fft = *level.partitionFFT;
+    previousHop.resize(hop);
+    inputs[0] = std::make_unique<FFTWorkspace>(fft);
+    inputs[1] = std::make_unique<FFTWorkspace>(fft);
+    for (std::int32_t i = 0; i < 2 * slotCount; ++i) accumulators.push_back(std::make_unique<FFTWorkspace>(fft));
+    slotVersions.assign(std::size_t(2 * slotCount), nullptr);
+
+    forwardTask = new RetargetableFFTTask(RetargetableFFTTask::Forward);
+    job.insertFront(forwardTask);
+    for (std::int32_t r = 0; r < 2; ++r)
+        for (std::int32_t j = 0; j < level.partitions; ++j) {
+            auto* t = new RetargetableFFTTask(RetargetableFFTTask::Multiply);
+            job.insertFront(t);
+            multiplyTasks.push_back(t);
+        }
+    for (std::int32_t r = 0; r < 2; ++r) {
+        inverseTasks[r] = new RetargetableFFTTask(RetargetableFFTTask::Inverse);
+        job.insertFront(inverseTasks[r]);
+    }
+    job.setPeriod(hop);
+    oldOutput.resize(roundUp4(environment->getBlockSize()) + 4);
+
+    direct = level.hasDirectPart();
+    if (direct) {
+        historyLength = roundUp4(2 * hop) + 4;
+        history.resize(historyLength + roundUp4(hop) + 4);
+        directOutput.resize(roundUp4(hop) + 4);
+    }
+    if (level.nested)
+        nested = std::make_unique<ConvolutionLevel>(environment, *level.nested, kernel, firstPartition + level.partitions,
+                                                    false);
+    activePartitions = clampActive(level);
+}
+
+ConvolutionLevel::~ConvolutionLevel() = default;
+
+const KernelVersion* ConvolutionLevel::getCurrentVersion() const {
+    return slotVersions[std::size_t((origin + slotCount - 1) % slotCount)];
+}
+
+void ConvolutionLevel::clear() {
+    std::fill(slotVersions.begin(), slotVersions.end(), nullptr);
+    warmUp = 0;
+    crossfadeLeft = 0;
+    crossfadeWeight = 0.0;
+    switchHold = 0;
+    origin = 0;
+    position = 0;
+    filling = 0;
+    if (direct) std::memset(history.data(), 0, std::size_t(history.size()) * sizeof(float));
+    crossfadeSamples = std::int32_t(periodSamples(plan.updatePeriod, environment->getSampleRate()));
+}
+
+void ConvolutionLevel::reset() {
+    if (nested) nested->reset();
+    clear();
+    beginHop();
+}
+
+void ConvolutionLevel::take(KernelVersion* v) {
+    const std::int32_t active = activePartitions;
+    if (active > 0 || direct) {
+        const std::int32_t furthest = origin + std::max(active, 1) - 1;
+        if (version(0, furthest) != v) {
+            if (warmUp == 2) {
+                switchHold = crossfadeSamples;
+                version(0, furthest) = v;
+            } else {
+                // Still filling: no crossfade, every slot uses the version at once.
+                for (std::int32_t i = origin - 1; i <= furthest; ++i) version(0, i) = version(1, i) = v;
+            }
+        }
+    }
+    if (nested) {
+        nested->take(v);
+        nested->configureJob();
+    }
+}
+
+void ConvolutionLevel::beginHop() {
+    position = 0;
+    switchHold = std::max(0, switchHold - hop);
+    const std::int32_t active = activePartitions;
+    const std::int32_t furthest = origin + std::max(active, 1) - 1;
+    if (active > 0 || direct) {
+        version(0, furthest) = version(0, furthest - 1);
+        version(1, furthest) = (warmUp == 2 && switchHold > 0) ? version(1, furthest - 1) : version(0, furthest);
+    }
+    if (topLevel && switchHold == 0) {
+        KernelVersion& v = kernel.getActiveVersion();
+        const std::uint64_t until = environment->getPosition() + std::uint64_t(kernel.getInUseTime());
+        v.busyUntil = std::max(v.busyUntil, until);
+        if (version(0, furthest) != &v) take(&v);
+    }
+    if (topLevel) {
+        // The versions of the slot just begun stay readable for the slot's whole life.
+        const std::uint64_t until = environment->getPosition() + std::uint64_t(kernel.getInUseTime());
+        for (std::int32_t r = 0; r < 2; ++r)
+            if (KernelVersion* v = version(r, furthest)) v->busyUntil = std::max(v->busyUntil, until);
+    }
+    configureJob();
+    const std::int32_t due = origin + slotCount - 1;
+    if (crossfadeLeft == 0 && version(1, due) && version(0, due) && version(1, due) != version(0, due)) {
+        crossfadeWeight = 0.0;
+        crossfadeLeft = crossfadeSamples;
+    }
+}
+
+void ConvolutionLevel::configureJob() {
+    const std::int32_t active = activePartitions;
+    const std::int32_t partitions = plan.partitions;
+    forwardTask->workspace = inputs[1 - filling].get();
+    forwardTask->enabled = active > 0 && version(0, origin + active - 1) != nullptr;
+    for (std::int32_t r = 0; r < 2; ++r) {
+        bool first = false;
+        for (std::int32_t j = 0; j < partitions; ++j) {
+            RetargetableFFTTask& t = *multiplyTasks[std::size_t(r * partitions + j)];
+            KernelVersion* v = j < active ? version(r, origin + j) : nullptr;
+            const bool on = v && (r == 0 || v != version(0, origin + j)) && forwardTask->enabled.get();
+            t.enabled = on;
+            if (!on) continue;
+            t.workspace = &accumulator(r, origin + j);
+            t.a = inputs[1 - filling].get();
+            t.b = v->partitionSpectra[std::size_t(firstPartition + j)].get();
+            t.accumulate = warmUp == 2 && j != active - 1;
+            if (j == 0) first = true;
+        }
+        inverseTasks[r]->enabled = first;
+        inverseTasks[r]->workspace = &accumulator(r, origin);
+    }
+    job.restart();
+}
+
+void ConvolutionLevel::directFIR(const KernelVersion* v, float* out, std::int32_t count) {
+    if (!v) {
+        std::memset(out, 0, std::size_t(count) * sizeof(float));
+        return;
+    }
+    const std::int32_t taps = std::min(std::min(v->usedLength, 2 * hop), v->samples.size());
+    if (taps <= 0) {
+        std::memset(out, 0, std::size_t(count) * sizeof(float));
+        return;
+    }
+    firFilter(history.data() + historyLength, directOutput.data(), count, v->samples.data(), taps);
+    std::memcpy(out, directOutput.data(), std::size_t(count) * sizeof(float));
+}
+
+void ConvolutionLevel::produce(const float* x, const float* xd, float* y, std::int32_t count) {
+    const std::int32_t due = origin + slotCount - 1;
+    KernelVersion* v0 = version(0, due);
+    KernelVersion* v1 = version(1, due);
+    const bool fading = crossfadeLeft > 0;
+    float* old = oldOutput.data();
+
+    bool written = false;
+    if (nested) {
+        nested->run(x, xd, y, count);
+        written = true;
+    } else if (direct) {
+        std::memcpy(history.data() + historyLength, x, std::size_t(count) * sizeof(float));
+        directFIR(v0, y, count);
+        if (fading) directFIR(v1 ? v1 : v0, old, count);
+        std::memmove(history.data(), history.data() + count, std::size_t(historyLength) * sizeof(float));
+        written = true;
+    }
+    if (fading) {
+        if (nested) std::memcpy(old, y, std::size_t(count) * sizeof(float));
+        else if (!direct) std::memset(old, 0, std::size_t(count) * sizeof(float));
+    }
+    if (warmUp == 2 && activePartitions > 0 && v0) {
+        const std::int32_t offset = hop + position;
+        FFTWorkspace& a0 = accumulator(0, due);
+        if (written) a0.addInverseOutput(offset, y, count);
+        else a0.storeInverseOutput(offset, y, count);
+        written = true;
+        if (fading) {
+            FFTWorkspace& a1 = (v1 && v1 != v0) ? accumulator(1, due) : a0;
+            a1.addInverseOutput(offset, old, count);
+        }
+    }
+    if (!written) std::memset(y, 0, std::size_t(count) * sizeof(float));
+
+    if (fading) {
+        double w = crossfadeWeight;
+        std::int32_t left = crossfadeLeft;
+        std::int32_t i = 0;
+        for (; i < count && left > 0; ++i) {
+            y[i] = float(double(old[i]) + (double(y[i]) - double(old[i])) * w);
+            w += (1.0 - w) / double(left);
+            --left;
+        }
+        crossfadeWeight = w;
+        crossfadeLeft = left;
+    }
+}
+
+void ConvolutionLevel::run(const float* x, const float* xd, float* y, std::int32_t frames) {
+    const std::int32_t active = clampActive(plan);
+    if (active != activePartitions) {
+        activePartitions = active;
+        reset();
+    }
+    const float* in = nested ? xd : x;
+    std::int32_t done = 0;
+    while (done < frames) {
+        const std::int32_t chunk = std::min(frames - done, hop - position);
+        if (activePartitions > 0) {
+            FFTWorkspace& w = *inputs[filling];
+            float* d = w.data();
+            std::memcpy(d + hop + position, in + done, std::size_t(chunk) * sizeof(float));
+            if (warmUp == 0) std::memset(d + position, 0, std::size_t(chunk) * sizeof(float));
+            else std::memcpy(d + position, previousHop.data() + position, std::size_t(chunk) * sizeof(float));
+            std::memcpy(previousHop.data() + position, in + done, std::size_t(chunk) * sizeof(float));
+            w.resetForward();
+            if (warmUp > 0) job.advance(chunk);
+        }
+        produce(x + done, xd + done, y + done, chunk);
+        position += chunk;
+        done += chunk;
+        if (position == hop) {
+            filling = 1 - filling;
+            origin = (origin + 1) % slotCount;
+            warmUp = std::min(warmUp + 1, 2);
+            beginHop();
+        }
+    }
+}
+
+// ---- Convolver ------------------------------------------------------------------------------------
+
+Convolver::Convolver(wave::Environment* environment, Kernel& kernel, ConvolutionPlan& plan)
+    : Filter(environment), kernel(kernel), plan(plan) {}
+
+Convolver::~Convolver() = default;
+
+void Convolver::initialize() {
+    kernel.attach();
+    top = std::make_unique<ConvolutionLevel>(environment, plan, kernel, 0, true);
+    expectedPosition = 0;
+    if (plan.nested && plan.latency >= 1) {
+        delayLine = std::make_unique<DelayLine>(environment, plan.latency);
+        delayLine->setDelay(plan.latency);
+        delayedInput.resize(environment->getBlockSize());
+    }
+    top->reset();
+}
+
+std::int32_t Convolver::getLatency() const { return plan.latency; }
+
+bool Convolver::filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
+                       std::uint32_t) {
+    frames = std::clamp(frames, 0, environment->getBlockSize());
+    if (kernel.lastBlock != environment->getBlockCounter()) {
+        kernel.lastBlock = environment->getBlockCounter();
+        kernel.update(frames);
+    }
+    if (!top) {
+        std::memset(output->data(), 0, std::size_t(frames) * sizeof(float));
+        return false;
+    }
+    const float* x = input ? input->data() : environment->getZeroBuffer()->data();
+    const std::uint64_t old = expectedPosition;
+    const std::uint64_t position = environment->getPosition();
+    expectedPosition = position + std::uint64_t(frames);
+    const bool restart = old == environment->getResetPosition() || old != position;
+    const float* xd = x;
+    if (delayLine) {
+        // Input from before a jump must not reach the output through the delay either.
+        if (restart) delayLine->restart();
+        delayLine->write(x, frames);
+        delayLine->read(delayedInput.data(), frames);
+        xd = delayedInput.data();
+    }
+    if (restart) top->reset();
+    top->run(x, xd, output->data(), frames);
+    return false;
+}
