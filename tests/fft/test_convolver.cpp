@@ -346,3 +346,66 @@ TEST(Convolver, FlatResponseKernelDelaysByLatencyPlusHalfTheKernel) {
         EXPECT_LT(e.maxAbs, 1e-5) << first;
     }
 }
+
+// Rebuilds back to back at the natural-phase pace (update period of N / 4 samples): every output
+// block comes from whole versions. Every kernel sums to 1 with its weight in a different partition,
+// so with a steady input any slot mixing versions (or reading one being rebuilt) would leave 1.
+TEST(Convolver, ContinuousRebuildsKeepEverySlotOnOneVersion) {
+    Graph g;
+    const int n = 512;
+    ConvolutionPlan plan(n, 64);
+    plan.setUpdatePeriod(1000.0f * (n / 4) / 44100.0f);
+    SampleKernel kernel(&g.env, plan);
+    std::mt19937 rng(61);
+    std::uniform_int_distribution<int> part(0, n / 32 - 1);
+    auto randomKernel = [&] {
+        std::vector<float> h(std::size_t(n), 0.0f);
+        const int p = part(rng);
+        for (int i = 0; i < 32; ++i) h[std::size_t(p * 32 + i)] = 1.0f / 32.0f;
+        return h;
+    };
+    kernel.setSamples(randomKernel());
+    Convolver conv(&g.env, kernel, plan);
+    conv.setInput(&g.input);
+    conv.initialize();
+    const std::vector<float> ones(4096, 1.0f);
+    g.run(conv, ones, rng);
+    int rebuilds = 0;
+    std::uniform_int_distribution<int> piece(1, 256);
+    for (int done = 0; done < 40000;) {
+        const int len = piece(rng);
+        // A new kernel whenever no rebuild is copying the current one.
+        if (!kernel.isRebuilding()) kernel.setSamples(randomKernel());
+        g.env.beginBlock();
+        g.input.setSource(ones.data(), len);
+        const int before = kernel.getActiveVersionIndex();
+        const float* y = conv.getOutputData(len, 0);
+        if (kernel.getActiveVersionIndex() != before) ++rebuilds;
+        for (int i = 0; i < len; ++i) ASSERT_NEAR(y[i], 1.0f, 2e-6f) << done + i;
+        g.env.advance(len, 0);
+        done += len;
+    }
+    EXPECT_GT(rebuilds, 100); // about one per update period
+}
+
+// Fewer active partitions: the kernel rebuilds, the levels restart, and the output settles on the
+// convolution with the kernel's first active x hop samples.
+TEST(Convolver, FollowsAChangeOfActivePartitions) {
+    const int n = 2048;
+    const auto h = convtest::noise(n, 71, 0.02f);
+    Rig rig(n, 1024, h); // one level: hop 512, 4 partitions
+    ASSERT_EQ(rig.plan->partitions, 4);
+    std::mt19937 rng(72);
+    const auto x = convtest::noise(6 * n, 73);
+    const std::vector<float> head(x.begin(), x.begin() + 3 * n);
+    const std::vector<float> tail(x.begin() + 3 * n, x.end());
+    rig.g.run(*rig.conv, head, rng);
+    rig.plan->activePartitions = 2;
+    const auto y = rig.g.run(*rig.conv, tail, rng);
+    std::vector<float> cut(h.begin(), h.begin() + 1024);
+    const auto direct = convtest::directConvolution(x, cut);
+    std::vector<double> ref(tail.size());
+    for (std::size_t t = 0; t < tail.size(); ++t) ref[t] = direct[3 * n + t - 1024];
+    const Error e = compare(y, ref, 2 * n);
+    EXPECT_LT(e.db(), -100.0);
+}
