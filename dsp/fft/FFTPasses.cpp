@@ -698,7 +698,23 @@ void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::i
         return;
     }
     const std::int32_t q = length / 4;
-    for (std::int32_t e = begin; e < end; e += 4) firstBlock(in, out + e, index[e], q);
+    std::int32_t e = begin;
+    // Four blocks at a time: gathered into lanes, then transposed into place.
+    for (; e + 16 <= end; e += 16) {
+        const std::int32_t r0 = index[e], r1 = index[e + 4], r2 = index[e + 8], r3 = index[e + 12];
+        const __m128 a0 = _mm_set_ps(in[r3], in[r2], in[r1], in[r0]);
+        const __m128 a1 = _mm_set_ps(in[r3 + q], in[r2 + q], in[r1 + q], in[r0 + q]);
+        const __m128 a2 = _mm_set_ps(in[r3 + 2 * q], in[r2 + 2 * q], in[r1 + 2 * q], in[r0 + 2 * q]);
+        const __m128 a3 = _mm_set_ps(in[r3 + 3 * q], in[r2 + 3 * q], in[r1 + 3 * q], in[r0 + 3 * q]);
+        const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
+        __m128 y0 = _mm_add_ps(s02, s13), y1 = _mm_sub_ps(a0, a2), y2 = _mm_sub_ps(s02, s13), y3 = _mm_sub_ps(a1, a3);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+        _mm_store_ps(out + e, y0);
+        _mm_store_ps(out + e + 4, y1);
+        _mm_store_ps(out + e + 8, y2);
+        _mm_store_ps(out + e + 12, y3);
+    }
+    for (; e < end; e += 4) firstBlock(in, out + e, index[e], q);
 }
 
 void fftFirstTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
@@ -716,7 +732,30 @@ void ifftLastTwoPasses(const float* in, float* out, const std::int32_t* index, s
 
 void fftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end) {
     const float c = halfSqrt2();
-    for (std::int32_t e = begin; e < end; e += 8) secondBlock(in + e, out + e, c);
+    const __m128 cv = _mm_set1_ps(c);
+    std::int32_t e = begin;
+    for (; e + 32 <= end; e += 32) {  // four 8-blocks in lanes
+        const float* x = in + e;
+        __m128 e0 = _mm_load_ps(x), e1 = _mm_load_ps(x + 8), e2 = _mm_load_ps(x + 16), e3 = _mm_load_ps(x + 24);
+        __m128 o0 = _mm_load_ps(x + 4), o1 = _mm_load_ps(x + 12), o2 = _mm_load_ps(x + 20), o3 = _mm_load_ps(x + 28);
+        _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+        const __m128 u = _mm_mul_ps(cv, _mm_sub_ps(o1, o3)), v = _mm_mul_ps(cv, _mm_add_ps(o1, o3));
+        __m128 z0 = _mm_add_ps(e0, o0), z1 = _mm_add_ps(e1, u), z2 = e2, z3 = _mm_sub_ps(e1, u);
+        __m128 z4 = _mm_sub_ps(e0, o0), z5 = _mm_add_ps(e3, v), z6 = o2, z7 = _mm_sub_ps(v, e3);
+        _MM_TRANSPOSE4_PS(z0, z1, z2, z3);
+        _MM_TRANSPOSE4_PS(z4, z5, z6, z7);
+        float* y = out + e;
+        _mm_store_ps(y, z0);
+        _mm_store_ps(y + 4, z4);
+        _mm_store_ps(y + 8, z1);
+        _mm_store_ps(y + 12, z5);
+        _mm_store_ps(y + 16, z2);
+        _mm_store_ps(y + 20, z6);
+        _mm_store_ps(y + 24, z3);
+        _mm_store_ps(y + 28, z7);
+    }
+    for (; e < end; e += 8) secondBlock(in + e, out + e, c);
 }
 
 void fftPass(const float* in, float* out, const float* twiddles, std::int32_t q, std::int32_t begin,
@@ -798,7 +837,31 @@ void ifftPass(const float* in, float* out, const float* twiddles, std::int32_t q
 
 void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end) {
     const float c = halfSqrt2();
-    for (std::int32_t e = begin; e < end; e += 8) inverseSecondBlock(in + e, out + e, c);
+    const __m128 cv = _mm_set1_ps(c);
+    std::int32_t e = begin;
+    for (; e + 32 <= end; e += 32) {  // four 8-blocks in lanes
+        const float* b = in + e;
+        __m128 x0 = _mm_load_ps(b), x1 = _mm_load_ps(b + 8), x2 = _mm_load_ps(b + 16), x3 = _mm_load_ps(b + 24);
+        __m128 x4 = _mm_load_ps(b + 4), x5 = _mm_load_ps(b + 12), x6 = _mm_load_ps(b + 20), x7 = _mm_load_ps(b + 28);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        _MM_TRANSPOSE4_PS(x4, x5, x6, x7);
+        const __m128 u = _mm_sub_ps(x1, x3), v = _mm_add_ps(x5, x7);
+        __m128 e0 = _mm_add_ps(x0, x4), e1 = _mm_add_ps(x1, x3), e2 = _mm_add_ps(x2, x2), e3 = _mm_sub_ps(x5, x7);
+        __m128 o0 = _mm_sub_ps(x0, x4), o1 = _mm_mul_ps(cv, _mm_add_ps(u, v)), o2 = _mm_add_ps(x6, x6),
+               o3 = _mm_mul_ps(cv, _mm_sub_ps(v, u));
+        _MM_TRANSPOSE4_PS(e0, e1, e2, e3);
+        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+        float* y = out + e;
+        _mm_store_ps(y, e0);
+        _mm_store_ps(y + 4, o0);
+        _mm_store_ps(y + 8, e1);
+        _mm_store_ps(y + 12, o1);
+        _mm_store_ps(y + 16, e2);
+        _mm_store_ps(y + 20, o2);
+        _mm_store_ps(y + 24, e3);
+        _mm_store_ps(y + 28, o3);
+    }
+    for (; e < end; e += 8) inverseSecondBlock(in + e, out + e, c);
 }
 
 void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
