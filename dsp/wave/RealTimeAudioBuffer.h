@@ -45,7 +45,9 @@ public:
         std::int32_t getChannelCount() override;
         ~Measurement() override = default;
 
-        // The buffer captures only while at least one measurement is enabled.
+        // The buffer captures only while at least one measurement is enabled. A change registers or
+        // unregisters the buffer with the environment, so it belongs to the thread that runs the
+        // graph (or to a time when the graph does not run).
         Property<bool> enabled{this, true};
         void propertyChanged(const void* property) override;
 
