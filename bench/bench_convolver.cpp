@@ -1,0 +1,98 @@
+// Convolver figures: cost per sample of a stereo pair of convolvers on one response kernel, for the
+// kernel lengths of the equaliser's phase modes at 44.1 kHz, without rebuilds and with a rebuild
+// requested in every block (bands moving). The worst block shows how evenly the work is sliced.
+#include "bench/bench.h"
+#include "dsp/FrequencyResponseSource.h"
+#include "dsp/fft/Convolver.h"
+#include "dsp/fft/FrequencyResponseKernel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A cheap response (a tilt), so the figures are the convolver's own.
+struct Tilt : CachedDiscreteFrequencyResponseSource {
+    using CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource;
+    Complex computeResponse(std::int32_t bin) override { return Complex(1.0f / (1.0f + 1e-4f * float(bin)), 0.0f); }
+};
+
+struct Figures {
+    double nsPerSample;
+    double worstBlockUs;
+    double meanBlockUs;
+};
+
+Figures measure(int length, int first, bool rebuilding) {
+    const float rate = 44100.0f;
+    wave::Environment env;
+    env.setSampleRate(rate);
+    wave::Input left(&env), right(&env);
+    ResponseKernelPlan plan(length, first);
+    plan.setUpdatePeriod(1000.0f * float(length / 4) / rate);
+    DiscreteFrequencyResponseSource::Mapping mapping;
+    plan.configureMapping(mapping, rate);
+    Tilt tilt(mapping);
+    FrequencyResponseKernel kernel(&env, plan);
+    kernel.setSource(&tilt);
+    Convolver cl(&env, kernel, plan), cr(&env, kernel, plan);
+    cl.setInput(&left);
+    cr.setInput(&right);
+    cl.initialize();
+    cr.initialize();
+
+    std::vector<float> x(256);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (auto& v : x) v = u(rng);
+    auto block = [&] {
+        if (rebuilding) {
+            kernel.updateRequested = true;
+            tilt.resetCache();
+        }
+        env.beginBlock();
+        left.setSource(x.data(), 256);
+        right.setSource(x.data(), 256);
+        bench::keep(*cl.getOutputData(256, 0));
+        bench::keep(*cr.getOutputData(256, 0));
+        env.advance(256, 0);
+    };
+    const int warm = int(4 * length / 256) + 200;
+    for (int i = 0; i < warm; ++i) block();
+    const int blocks = std::max(400, 40 * length / 256);
+    double worst = 0.0, total = 0.0;
+    for (int i = 0; i < blocks; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        block();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        worst = std::max(worst, s);
+        total += s;
+    }
+    return {total / (double(blocks) * 256.0 * 2.0) * 1e9, worst * 1e6, total / blocks * 1e6};
+}
+
+} // namespace
+
+BENCHMARK_FIGURES("convolver: stereo pair on one response kernel, 44.1 kHz, blocks of 256") {
+    struct Mode {
+        const char* name;
+        int length, first;
+    };
+    const Mode modes[] = {{"Natural", 512, 64},       {"Linear Low", 4096, 1024},   {"Linear Medium", 8192, 1024},
+                          {"Linear High", 16384, 1024}, {"Linear Very High", 32768, 1024},
+                          {"Linear Maximum", 131072, 1024}};
+    std::printf("%-17s %7s %8s %7s | %12s %10s %10s | %12s %10s %10s\n", "mode", "kernel", "latency", "levels",
+                "steady ns/s", "mean us", "worst us", "rebuild ns/s", "mean us", "worst us");
+    for (const Mode& m : modes) {
+        ConvolutionPlan p(m.length, m.first);
+        const Figures steady = measure(m.length, m.first, false);
+        const Figures moving = measure(m.length, m.first, true);
+        std::printf("%-17s %7d %8d %7d | %12.2f %10.1f %10.1f | %12.2f %10.1f %10.1f\n", m.name, m.length,
+                    p.latency + m.length / 2, p.levelCount(), steady.nsPerSample, steady.meanBlockUs,
+                    steady.worstBlockUs, moving.nsPerSample, moving.meanBlockUs, moving.worstBlockUs);
+    }
+    std::printf("ns/s: nanoseconds per channel-sample; mean/worst: microseconds per 256-sample stereo block.\n");
+}
