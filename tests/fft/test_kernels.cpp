@@ -278,6 +278,41 @@ TEST(Kernels, BiquadRunsSwitchCoefficientsAndKeepState) {
     for (std::int32_t i = 0; i < n; ++i) EXPECT_TRUE(sameBits(inPlace[i], mono[i])) << i;
 }
 
+// The stereo kernel's lanes against the one-channel reference, for short counts at any offset (the
+// biquad kernels need no alignment and write exactly the samples of their runs).
+TEST(Kernels, BiquadStereoMatchesScalarForShortCountsAtAnyOffset) {
+    const RefBiquad c = peaking();
+    const double coeffs[5] = {c.b0, c.b1, c.b2, c.a1, c.a2};
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::int32_t count : kCounts) {
+        for (std::int32_t offset = 0; offset < 4; ++offset) {
+            std::vector<float> x0(count + 8), x1(count + 8), y0(count + 8, kCanary), y1(count + 8, kCanary);
+            std::vector<float> r0(count), r1(count);
+            for (auto& v : x0) v = u(rng);
+            for (auto& v : x1) v = u(rng);
+            double s0[4] = {0.01, 0.02, -0.03, 0.04}, s1[4] = {0, 0, 0.5, -0.5};
+            double m0[4], m1[4];
+            std::copy(s0, s0 + 4, m0);
+            std::copy(s1, s1 + 4, m1);
+            const std::uint32_t len = std::uint32_t(count);
+            biquadRunStereo(x0.data() + offset, x1.data() + offset, y0.data() + offset, y1.data() + offset, s0, s1,
+                            coeffs, 5, &len, 1);
+            biquadRunScalar(x0.data() + offset, r0.data(), m0, coeffs, 5, &len, 1);
+            biquadRunScalar(x1.data() + offset, r1.data(), m1, coeffs, 5, &len, 1);
+            for (std::int32_t i = 0; i < count; ++i) {
+                EXPECT_TRUE(sameBits(y0[offset + i], r0[i])) << count << " " << offset << " " << i;
+                EXPECT_TRUE(sameBits(y1[offset + i], r1[i])) << count << " " << offset << " " << i;
+            }
+            for (std::int32_t i = 0; i < std::int32_t(y0.size()); ++i) {
+                if (i >= offset && i < offset + count) continue;
+                EXPECT_TRUE(sameBits(y0[i], kCanary) && sameBits(y1[i], kCanary)) << i;
+            }
+            for (int k = 0; k < 4; ++k) EXPECT_TRUE(s0[k] == m0[k] && s1[k] == m1[k]);
+        }
+    }
+}
+
 TEST(Kernels, BiquadStateHoldsNoDenormalsAfterSilence) {
     const RefBiquad c = lowPass();
     const double coeffs[5] = {c.b0, c.b1, c.b2, c.a1, c.a2};
