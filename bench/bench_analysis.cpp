@@ -7,6 +7,8 @@
 #include "dsp/wave/RealTimeAudioBuffer.h"
 #include "foundation/StdIntervalTimer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -120,5 +122,89 @@ BENCHMARK_FIGURES("analysis: spectrum analyser, 8192-point Kaiser, 3 measurement
         const double hopsPerSecond = rate / 2048.0;
         std::printf("  %6.0f Hz: %6.3f ms per hop (6 transforms), %5.1f ms of work per second of audio\n", rate,
                     s * 1e3, s * 1e3 * hopsPerSecond);
+    }
+}
+
+namespace {
+
+double besselI0Series(double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 200 && term > 1e-18 * sum; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+} // namespace
+
+BENCHMARK_FIGURES("analysis: analyser accuracy against a double-precision windowed DFT (8192 points, 120 dB Kaiser)") {
+    constexpr int kLength = 8192;
+    // Independent window and transform in double precision.
+    std::vector<double> window(kLength);
+    double windowSum = 0.0;
+    const double beta = (120.0 + 6.3) * 0.12438;
+    for (int n = 0; n < kLength; ++n) {
+        window[std::size_t(n)] = besselI0Series(beta * std::sqrt(double(kLength - n) * n) / (kLength / 2.0)) /
+                                 besselI0Series(beta);
+        windowSum += window[std::size_t(n)];
+    }
+    std::vector<double> cosTable(kLength), sinTable(kLength);
+    for (int n = 0; n < kLength; ++n) {
+        cosTable[std::size_t(n)] = std::cos(2.0 * 3.14159265358979323846 * n / kLength);
+        sinTable[std::size_t(n)] = std::sin(2.0 * 3.14159265358979323846 * n / kLength);
+    }
+    std::printf("  peak bin reading vs the reference; last column: largest |analyser - reference| over bins 0..4096\n");
+    std::printf("  %-12s %-10s %12s %14s %16s\n", "bin", "amplitude", "peak (dB)", "expected (dB)", "max |error| dBFS");
+    const double bins[] = {100.0, 100.25, 100.5, 1000.0, 3000.5};
+    for (double bin : bins) {
+        for (double amplitude : {1.0, 0.001}) {
+            struct Tone : AudioSource {
+                double bin, amplitude;
+                std::vector<float> samples;
+                int first = 0, count = 0;
+                void lock() override {}
+                void unlock() override {}
+                std::int32_t getFrameSize() override { return kBlock; }
+                const float* getFrame(std::int32_t f, std::int32_t) override {
+                    return samples.data() + (first + f) * kBlock;
+                }
+                std::int32_t getFrameCount() override { return count; }
+                std::int32_t getChannelCount() override { return 1; }
+            } tone;
+            const int total = kLength + kLength / 4;
+            tone.samples.resize(total);
+            for (int n = 0; n < total; ++n)
+                tone.samples[std::size_t(n)] = float(amplitude * std::sin(2.0 * 3.14159265358979323846 * bin * n / kLength));
+            RealTimeFrequencyAnalyzer analyser(1, 2, kLength, 120.0f);
+            analyser.getMeasurement(0)->setSource(&tone);
+            // Fill the ring, then read one hop over the steady tone alone.
+            tone.count = kLength / kBlock;
+            analyser.analyse();
+            tone.first = tone.count;
+            tone.count = kLength / 4 / kBlock;
+            analyser.analyse();
+            const float* spectrum = analyser.getMeasurement(0)->getSpectrum();
+
+            // Every bin against the reference transform of the last kLength samples.
+            double worst = 0.0, peakReference = 0.0;
+            int peak = 0;
+            for (int k = 0; k <= kLength / 2; ++k)
+                if (spectrum[k] > spectrum[peak]) peak = k;
+            for (int k = 0; k <= kLength / 2; ++k) {
+                double re = 0.0, im = 0.0;
+                for (int n = 0; n < kLength; ++n) {
+                    const double x = double(tone.samples[std::size_t(n + kLength / 4)]) * window[std::size_t(n)];
+                    const std::size_t i = std::size_t((std::int64_t(k) * n) % kLength);
+                    re += x * cosTable[i];
+                    im -= x * sinTable[i];
+                }
+                const double reference = std::sqrt(re * re + im * im) * 2.0 / windowSum;
+                if (k == peak) peakReference = reference;
+                worst = std::max(worst, std::fabs(double(spectrum[k]) - reference));
+            }
+            std::printf("  %-12.2f %-10g %12.4f %14.4f %16.1f\n", bin, amplitude, 20.0 * std::log10(spectrum[peak]),
+                        20.0 * std::log10(peakReference), 20.0 * std::log10(std::max(worst, 1e-30)));
+        }
     }
 }
