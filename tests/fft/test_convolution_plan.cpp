@@ -1,6 +1,7 @@
 #include "dsp/fft/ConvolutionPlan.h"
 #include "dsp/fft/FrequencyResponseKernel.h"
 #include "convolver_harness.h"
+#include "fft_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +246,38 @@ TEST(FrequencyResponseKernel, RealisesResponsesAsCentredWindowedKernels) {
         if (i != L / 2) {
             EXPECT_LT(std::fabs(h[i]), 1e-6f) << i;
         }
+}
+
+// A zero-phase magnitude source (a one-pole low-pass magnitude at 2 kHz, 48 kHz): the kernel's
+// spectrum, by a double-precision DFT, is the target smoothed by the Hamming window's three-bin
+// spectrum, (-1)^k (0.54 H_k + 0.23 (H_k-1 + H_k+1)), and the kernel is symmetric about L/2.
+TEST(FrequencyResponseKernel, MagnitudeSourceGivesTheWindowedTargetSpectrum) {
+    const int L = 2048;
+    const float rate = 48000.0f;
+    wave::Environment env;
+    ResponseKernelPlan plan(L, 64);
+    DiscreteFrequencyResponseSource::Mapping mapping;
+    plan.configureMapping(mapping, rate);
+    struct LowPass : CachedDiscreteMagnitudeResponseSource {
+        using CachedDiscreteMagnitudeResponseSource::CachedDiscreteMagnitudeResponseSource;
+        static float power(float f) { return 1.0f / (1.0f + (f / 2000.0f) * (f / 2000.0f)); }
+        float computeResponse(std::int32_t bin) override { return power(mapping.getBinFrequency(bin)); }
+        void computePowers(std::int32_t first, float* out, std::int32_t count) override {
+            for (int i = 0; i < count; ++i) out[i] = power(mapping.getBinFrequency(first + i));
+        }
+    } source(mapping);
+    const std::vector<float> h = buildKernel(plan, &source, env);
+    for (int i = 1; i < L / 2; ++i) ASSERT_NEAR(h[L / 2 + i], h[L / 2 - i], 1e-7f) << i;
+    const auto spectrum = fftref::fft(std::vector<double>(h.begin(), h.end()));
+    auto target = [&](int k) {
+        k = std::abs(k);
+        return 1.0 / std::sqrt(1.0 + std::pow(k * double(rate) / L / 2000.0, 2.0));
+    };
+    double worst = 0.0;
+    for (int k = 0; k <= L / 2; ++k) {
+        const double sign = (k % 2) ? -1.0 : 1.0;
+        const double expected = sign * (0.54 * target(k) + 0.23 * (target(k - 1) + target(k == L / 2 ? L / 2 - 1 : k + 1)));
+        worst = std::max(worst, std::abs(spectrum[std::size_t(k)] - std::complex<double>(expected, 0.0)));
+    }
+    EXPECT_LT(worst, 1e-5);
 }
