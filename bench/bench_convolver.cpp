@@ -26,7 +26,7 @@ struct Figures {
     double meanBlockUs;
 };
 
-Figures measure(int length, int first, bool rebuilding) {
+Figures measure(int length, int first, bool rebuilding, int initCost = 1) {
     const float rate = 44100.0f;
     wave::Environment env;
     env.setSampleRate(rate);
@@ -38,6 +38,7 @@ Figures measure(int length, int first, bool rebuilding) {
     Tilt tilt(mapping);
     FrequencyResponseKernel kernel(&env, plan);
     kernel.setSource(&tilt);
+    kernel.setInitCostPerBin(initCost);
     Convolver cl(&env, kernel, plan), cr(&env, kernel, plan);
     cl.setInput(&left);
     cr.setInput(&right);
@@ -84,15 +85,18 @@ BENCHMARK_FIGURES("convolver: stereo pair on one response kernel, 44.1 kHz, bloc
     const Mode modes[] = {{"Natural", 512, 64},       {"Linear Low", 4096, 1024},   {"Linear Medium", 8192, 1024},
                           {"Linear High", 16384, 1024}, {"Linear Very High", 32768, 1024},
                           {"Linear Maximum", 131072, 1024}};
-    std::printf("%-17s %7s %8s %7s | %12s %10s %10s | %12s %10s %10s\n", "mode", "kernel", "latency", "levels",
-                "steady ns/s", "mean us", "worst us", "rebuild ns/s", "mean us", "worst us");
+    std::printf("%-17s %7s %8s %7s | %12s %10s %10s | %12s %10s %10s | %10s\n", "mode", "kernel", "latency", "levels",
+                "steady ns/s", "mean us", "worst us", "rebuild ns/s", "mean us", "worst us", "worst@32");
     for (const Mode& m : modes) {
         ConvolutionPlan p(m.length, m.first);
         const Figures steady = measure(m.length, m.first, false);
         const Figures moving = measure(m.length, m.first, true);
-        std::printf("%-17s %7d %8d %7d | %12.2f %10.1f %10.1f | %12.2f %10.1f %10.1f\n", m.name, m.length,
+        const Figures spread = measure(m.length, m.first, true, 32);
+        std::printf("%-17s %7d %8d %7d | %12.2f %10.1f %10.1f | %12.2f %10.1f %10.1f | %10.1f\n", m.name, m.length,
                     p.latency + m.length / 2, p.levelCount(), steady.nsPerSample, steady.meanBlockUs,
-                    steady.worstBlockUs, moving.nsPerSample, moving.meanBlockUs, moving.worstBlockUs);
+                    steady.worstBlockUs, moving.nsPerSample, moving.meanBlockUs, moving.worstBlockUs,
+                    spread.worstBlockUs);
     }
-    std::printf("ns/s: nanoseconds per channel-sample; mean/worst: microseconds per 256-sample stereo block.\n");
+    std::printf("ns/s: nanoseconds per channel-sample; mean/worst: microseconds per 256-sample stereo block;\n"
+                "worst@32: worst block while rebuilding with the spectrum initialisation at 32 units per bin.\n");
 }
