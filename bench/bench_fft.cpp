@@ -2,6 +2,7 @@
 #include "bench/bench.h"
 #include "dsp/fft/FFT.h"
 #include "dsp/fft/FFTPasses.h"
+#include "dsp/fft/Kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,4 +107,48 @@ BENCHMARK_FIGURES("fft: sliced forward + inverse") {
             iterations, 5);
         std::printf("%8d %12.3f %12.3f\n", n, whole * 1e6, sliced * 1e6);
     }
+}
+
+BENCHMARK_FIGURES("kernels: biquad runs, decibels, FIR") {
+    const std::int32_t n = 256;
+    const auto x = noise(n);
+    AlignedArray<float> a(n), b(n), c(n), d(n);
+    for (std::int32_t i = 0; i < n; ++i) a[i] = x[i], b[i] = x[n - 1 - i];
+    // A peaking section; 64 runs of 4 samples (coefficients changing every four samples).
+    const double set[5] = {1.0128, -1.9396, 0.9280, -1.9396, 0.9408};
+    std::vector<double> coeffs(64 * 5);
+    for (int r = 0; r < 64; ++r) std::copy(set, set + 5, coeffs.begin() + r * 5);
+    std::vector<std::uint32_t> runs(64, 4);
+    double s0[4] = {0, 0, 0, 0}, s1[4] = {0, 0, 0, 0};
+    const double mono = bench::secondsPerCall(
+        [&] {
+            biquadRun(a.data(), c.data(), s0, coeffs.data(), 5, runs.data(), 64);
+            bench::keep(c[3]);
+        },
+        20000);
+    const double stereo = bench::secondsPerCall(
+        [&] {
+            biquadRunStereo(a.data(), b.data(), c.data(), d.data(), s0, s1, coeffs.data(), 5, runs.data(), 64);
+            bench::keep(d[3]);
+        },
+        20000);
+    const double db = bench::secondsPerCall(
+        [&] {
+            linearToDecibels(a.data(), c.data(), n);
+            bench::keep(c[3]);
+        },
+        50000);
+    AlignedArray<float> h(64), history(64 + n);
+    for (int i = 0; i < 64; ++i) h[i] = 1.0f / 64;
+    for (std::int32_t i = 0; i < n; ++i) history[64 + i] = x[i];
+    const double fir = bench::secondsPerCall(
+        [&] {
+            firFilter(history.data() + 64, c.data(), n, h.data(), 64);
+            bench::keep(c[3]);
+        },
+        5000);
+    std::printf("biquadRun          %6.2f ns per sample (256 samples, 64 coefficient runs)\n", mono * 1e9 / n);
+    std::printf("biquadRunStereo    %6.2f ns per sample pair\n", stereo * 1e9 / n);
+    std::printf("linearToDecibels   %6.2f ns per value\n", db * 1e9 / n);
+    std::printf("firFilter 64 taps  %6.2f ns per output\n", fir * 1e9 / n);
 }
