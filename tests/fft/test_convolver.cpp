@@ -98,7 +98,7 @@ TEST(Convolver, UnitImpulseDelaysByThePlanLatency) {
         int length, first;
         std::uint64_t start;
     };
-    const Case cases[] = {{8192, 64, 0}, {8192, 1024, 0}, {8192, 0, 0}, {512, 64, 0}, {512, 0, 0},
+    const Case cases[] = {{8192, 64, 0}, {8192, 1024, 0}, {8192, 0, 0}, {512, 64, 0}, {512, 0, 0}, {10, 0, 0}, {10, 64, 0}, {100, 0, 0},
                           {8192, 64, 5ull << 30}};
     for (const Case& c : cases) {
         std::vector<float> h(std::size_t(c.length), 0.0f);
@@ -120,7 +120,7 @@ TEST(Convolver, MatchesDirectConvolutionOnEveryLevel) {
         int length, first;
         bool dense;
     };
-    const Case cases[] = {{2048, 64, true},    {2048, 0, true},     {1024, 1024, true}, {8192, 64, false},
+    const Case cases[] = {{2048, 64, true},    {2048, 0, true},     {1024, 1024, true}, {100, 0, true}, {37, 64, true}, {8192, 64, false},
                           {8192, 0, false},    {32768, 1024, false}, {131072, 64, false}};
     for (const Case& c : cases) {
         ConvolutionPlan probe(c.length, c.first);
@@ -144,7 +144,8 @@ TEST(Convolver, MatchesDirectConvolutionOnEveryLevel) {
     }
 }
 
-// After a jump of the position (or a reset) the output is the convolution of the new input alone:
+// After a jump of the position (or a reset, or a rate change) the output is the convolution of the
+// new input alone:
 // nothing from before the jump, exact from the first sample.
 TEST(Convolver, PositionJumpForgetsTheHistory) {
     for (int first : {64, 0}) {
@@ -168,6 +169,11 @@ TEST(Convolver, PositionJumpForgetsTheHistory) {
         rig.g.env.reset();
         const auto y2 = rig.g.run(*rig.conv, x, rng);
         EXPECT_LT(compare(y2, shifted).maxAbs, 1e-4) << first;
+
+        // A new sample rate restarts time too (and rebuilds the kernel for it).
+        rig.g.env.setSampleRate(96000.0f);
+        const auto y3 = rig.g.run(*rig.conv, x, rng);
+        EXPECT_LT(compare(y3, shifted).maxAbs, 1e-4) << first;
     }
 }
 
