@@ -38,53 +38,6 @@ void firstPassWhole(const float* in, float* out, const std::int32_t* index, std:
     }
 }
 
-// Stages 1 and 2 at once over the whole transform (L >= 32), the same arithmetic as the two passes.
-// Four consecutive r (< L/8) give the four 4-blocks E in lanes and r + L/8 the matching blocks O; the
-// 8-block of r + j lands at index[r + j].
-void firstTwoPassesWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
-    const std::int32_t q = length / 4, eighth = length / 8;
-    const __m128 c = _mm_set1_ps(std::sqrt(2.0f) * 0.5f);
-    for (std::int32_t r = 0; r < eighth; r += 4) {
-        __m128 e0, e1, e2, e3, o0, o1, o2, o3;
-        {
-            const __m128 a0 = _mm_load_ps(in + r), a1 = _mm_load_ps(in + r + q);
-            const __m128 a2 = _mm_load_ps(in + r + 2 * q), a3 = _mm_load_ps(in + r + 3 * q);
-            const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
-            e0 = _mm_add_ps(s02, s13);
-            e1 = _mm_sub_ps(a0, a2);
-            e2 = _mm_sub_ps(s02, s13);
-            e3 = _mm_sub_ps(a1, a3);
-        }
-        {
-            const float* x = in + r + eighth;
-            const __m128 a0 = _mm_load_ps(x), a1 = _mm_load_ps(x + q);
-            const __m128 a2 = _mm_load_ps(x + 2 * q), a3 = _mm_load_ps(x + 3 * q);
-            const __m128 s02 = _mm_add_ps(a0, a2), s13 = _mm_add_ps(a1, a3);
-            o0 = _mm_add_ps(s02, s13);
-            o1 = _mm_sub_ps(a0, a2);
-            o2 = _mm_sub_ps(s02, s13);
-            o3 = _mm_sub_ps(a1, a3);
-        }
-        const __m128 u = _mm_mul_ps(c, _mm_sub_ps(o1, o3)), v = _mm_mul_ps(c, _mm_add_ps(o1, o3));
-        __m128 z0 = _mm_add_ps(e0, o0), z1 = _mm_add_ps(e1, u), z2 = e2, z3 = _mm_sub_ps(e1, u);
-        __m128 z4 = _mm_sub_ps(e0, o0), z5 = _mm_add_ps(e3, v), z6 = o2, z7 = _mm_sub_ps(v, e3);
-        _MM_TRANSPOSE4_PS(z0, z1, z2, z3);
-        _MM_TRANSPOSE4_PS(z4, z5, z6, z7);
-        float* b0 = out + index[r];
-        float* b1 = out + index[r + 1];
-        float* b2 = out + index[r + 2];
-        float* b3 = out + index[r + 3];
-        _mm_store_ps(b0, z0);
-        _mm_store_ps(b0 + 4, z4);
-        _mm_store_ps(b1, z1);
-        _mm_store_ps(b1 + 4, z5);
-        _mm_store_ps(b2, z2);
-        _mm_store_ps(b2 + 4, z6);
-        _mm_store_ps(b3, z3);
-        _mm_store_ps(b3 + 4, z7);
-    }
-}
-
 // Stages 1 and 2 in lanes for the four r of one group: z[m] holds element m of the 8-blocks of
 // r .. r+3 (the same arithmetic as firstBlock and secondBlock).
 inline void firstTwoInLanes(const float* in, std::int32_t r, std::int32_t q, std::int32_t eighth, __m128 c,
@@ -126,6 +79,24 @@ inline void storeTransposed(__m128 a, __m128 b, __m128 c, __m128 d, float* p0, f
     _mm_store_ps(p1, b);
     _mm_store_ps(p2, c);
     _mm_store_ps(p3, d);
+}
+
+// Stages 1 and 2 at once over the whole transform (L >= 32), the same arithmetic as the two passes.
+// Four consecutive r (< L/8) give the four 4-blocks E in lanes and r + L/8 the matching blocks O; the
+// 8-block of r + j lands at index[r + j].
+void firstTwoPassesWhole(const float* in, float* out, const std::int32_t* index, std::int32_t length) {
+    const std::int32_t q = length / 4, eighth = length / 8;
+    const __m128 c = _mm_set1_ps(std::sqrt(2.0f) * 0.5f);
+    for (std::int32_t r = 0; r < eighth; r += 4) {
+        __m128 z[8];
+        firstTwoInLanes(in, r, q, eighth, c, z);
+        float* b0 = out + index[r];
+        float* b1 = out + index[r + 1];
+        float* b2 = out + index[r + 2];
+        float* b3 = out + index[r + 3];
+        storeTransposed(z[0], z[1], z[2], z[3], b0, b1, b2, b3);
+        storeTransposed(z[4], z[5], z[6], z[7], b0 + 4, b1 + 4, b2 + 4, b3 + 4);
+    }
 }
 
 // Stages 1, 2 and 3 at once over the whole transform (L >= 64). The 8-blocks of r (E) and of
