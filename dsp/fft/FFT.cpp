@@ -297,7 +297,10 @@ void FFTWorkspace::runInverse(std::int32_t units) {
     const FFT& t = transform_;
     const std::int32_t length = t.length();
     if (length == 0 || units <= 0) return;
-    if (stage_ == t.log2Length()) stage_ = t.log2Length() - 1;
+    if (stage_ >= t.log2Length()) {  // ready for an inverse (or left over from a longer length)
+        if (stage_ > t.log2Length()) position_ = stageCostDone_ = 0;
+        stage_ = t.log2Length() - 1;
+    }
     while (units > 0 && stage_ >= 3) {
         const std::int32_t q = 1 << (stage_ - 1);
         const float* tw = t.twiddles(stage_);

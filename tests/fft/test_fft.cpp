@@ -193,6 +193,20 @@ TEST(FFT, LengthBeyondCapacityIsRefused) {
     EXPECT_EQ(tiny.length(), 8);
 }
 
+// A cursor left over from a longer length stays inside the tables of the new one.
+TEST(FFT, CursorFromALongerLengthStaysInsideTheTables) {
+    FFT fft(1024);
+    fft.setLength(1024);
+    FFTWorkspace ws(fft);
+    std::vector<float> pairs(2 * 513, 0.0f);
+    pairs[0] = 1.0f;
+    ws.loadSpectrum(0, pairs.data(), 513);  // stage 10
+    fft.setLength(256);
+    ws.runInverse(fft.totalCost());
+    EXPECT_EQ(ws.stage(), 1);
+    EXPECT_EQ(ws.position(), 0);
+}
+
 // A full-scale sine exactly on bin 37 reads 1.0 after the amplitude normalisation, every window.
 TEST(FFTWindow, OnBinSineReadsFullScale) {
     const std::int32_t n = 1024, bin = 37;
