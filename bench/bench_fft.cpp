@@ -29,8 +29,9 @@ int iterationsFor(std::int32_t n) { return std::max(20, 40000000 / (n * 17)); }
 
 BENCHMARK_FIGURES("fft: real forward transform") {
 #ifdef ORVELLA_HAVE_FFTW
-    std::printf("FFTW: libfftw3f r2c out of place, FFTW_MEASURE plans. Orvella: load (memcpy) + runForward(total).\n");
-    std::printf("%8s %14s %12s %8s\n", "length", "Orvella us", "FFTW us", "ratio");
+    std::printf("FFTW: libfftw3f r2c out of place, FFTW_MEASURE plans. Orvella: load (memcpy) + runForward(total);\n"
+                "'transform' leaves out the load (its own best time subtracted).\n");
+    std::printf("%8s %14s %12s %8s %12s %8s\n", "length", "Orvella us", "FFTW us", "ratio", "transform", "ratio");
 #else
     std::printf("No FFTW in this build (no mingw FFTW package): Orvella figures only.\n");
     std::printf("%8s %14s\n", "length", "Orvella us");
@@ -60,15 +61,21 @@ BENCHMARK_FIGURES("fft: real forward transform") {
             bench::keep(out[1][0]);
         };
         // Short rounds of each in turn, best of many: both see the same machine load.
-        double ours = 1e30, theirs = 1e30;
+        auto runLoad = [&] {
+            std::memcpy(ws.data(), x.data(), std::size_t(n) * sizeof(float));
+            bench::keep(ws.data()[1]);
+        };
+        double ours = 1e30, theirs = 1e30, load = 1e30;
         for (int round = 0; round < 40; ++round) {
             ours = std::min(ours, bench::secondsPerCall(runOurs, iterations, 1));
             theirs = std::min(theirs, bench::secondsPerCall(runFftw, iterations, 1));
+            load = std::min(load, bench::secondsPerCall(runLoad, iterations, 1));
         }
         fftwf_destroy_plan(plan);
         fftwf_free(out);
         fftwf_free(in);
-        std::printf("%8d %14.3f %12.3f %8.2f\n", n, ours * 1e6, theirs * 1e6, ours / theirs);
+        std::printf("%8d %14.3f %12.3f %8.2f %12.3f %8.2f\n", n, ours * 1e6, theirs * 1e6, ours / theirs,
+                    (ours - load) * 1e6, (ours - load) / theirs);
 #endif
 #ifndef ORVELLA_HAVE_FFTW
         std::printf("%8d %14.3f\n", n, ours * 1e6);
