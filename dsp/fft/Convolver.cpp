@@ -116,11 +116,9 @@ Convolver::Kernel::~Kernel() {
 }
 
 void Convolver::Kernel::addUpdateTask(UpdateTask* task) {
-    if (jobBuilt) {
-        job.insertFront(task); // too late to go first: runs after the partition tasks
-        return;
-    }
     updateTasks.push_back(task);
+    // Once attached it is too late to go first: the task runs after the partition tasks.
+    if (jobBuilt) job.insertFront(task);
 }
 
 void Convolver::Kernel::attach() {
