@@ -9,8 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -75,6 +80,31 @@ Figures measure(int length, int first, bool rebuilding, int initCost = 1) {
     return {total / (double(blocks) * 256.0 * 2.0) * 1e9, worst * 1e6, total / blocks * 1e6};
 }
 
+// Heap bytes held by a response kernel and two convolvers for one mode (glibc builds only).
+double megabytesFor(int length, int first) {
+#if defined(__GLIBC__)
+    const float rate = 44100.0f;
+    wave::Environment env;
+    env.setSampleRate(rate);
+    const std::size_t before = mallinfo2().uordblks;
+    {
+        auto plan = std::make_unique<ResponseKernelPlan>(length, first);
+        plan->setUpdatePeriod(1000.0f * float(length / 4) / rate);
+        auto kernel = std::make_unique<FrequencyResponseKernel>(&env, *plan);
+        auto a = std::make_unique<Convolver>(&env, *kernel, *plan);
+        auto b = std::make_unique<Convolver>(&env, *kernel, *plan);
+        a->initialize();
+        b->initialize();
+        const std::size_t during = mallinfo2().uordblks;
+        return double(during - before) / (1024.0 * 1024.0);
+    }
+#else
+    (void)length;
+    (void)first;
+    return -1.0;
+#endif
+}
+
 } // namespace
 
 BENCHMARK_FIGURES("convolver: stereo pair on one response kernel, 44.1 kHz, blocks of 256") {
@@ -96,6 +126,16 @@ BENCHMARK_FIGURES("convolver: stereo pair on one response kernel, 44.1 kHz, bloc
                     p.latency + m.length / 2, p.levelCount(), steady.nsPerSample, steady.meanBlockUs,
                     steady.worstBlockUs, moving.nsPerSample, moving.meanBlockUs, moving.worstBlockUs,
                     spread.worstBlockUs);
+    }
+    std::printf("\nHeap for one response kernel and two convolvers (versions in the ring):\n");
+    for (const Mode& m : modes) {
+        wave::Environment env;
+        ResponseKernelPlan p(m.length, m.first);
+        p.setUpdatePeriod(1000.0f * float(m.length / 4) / 44100.0f);
+        FrequencyResponseKernel k(&env, p);
+        const double mb = megabytesFor(m.length, m.first);
+        if (mb >= 0.0) std::printf("  %-17s %8.1f MB (%d versions)\n", m.name, mb, k.getVersionCount());
+        else std::printf("  %-17s (not measured in this build) (%d versions)\n", m.name, k.getVersionCount());
     }
     std::printf("ns/s: nanoseconds per channel-sample; mean/worst: microseconds per 256-sample stereo block;\n"
                 "worst@32: worst block while rebuilding with the spectrum initialisation at 32 units per bin.\n");
