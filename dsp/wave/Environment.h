@@ -30,6 +30,10 @@ public:
     // Time restarts here: every rate listener recomputes its rate-dependent state.
     void reset();
 
+    // Makes the current position the reset position without telling the rate listeners: ramps
+    // retargeted from here on jump, and those already running finish at their next render.
+    void markResetPosition() { resetPosition = position; }
+
     // Stores the rate; a change of more than the float epsilon also restarts time as reset() does.
     // A rate that is not positive and finite is ignored.
     void setSampleRate(float rate);
