@@ -6,6 +6,15 @@
 #include "framework/GenericParameterOwner.h"
 #include "framework/PluginParameter.h"
 
+// Something a MIDI controller moves directly, without a parameter: controller-map entries from
+// 0x100000 on name these targets by their position in the common base's list.
+class ControllerTarget {
+public:
+    virtual ~ControllerTarget() = default;
+    // value 0..1
+    virtual void setControllerValue(float value) = 0;
+};
+
 // Common base of the plug-in model and the audio processor: the parameters in
 // index order, the host-parameter block ends and the configuration that the
 // product's parameter model sets before initialisation. Batching, change
@@ -58,6 +67,17 @@ public:
     bool hasMidiEcho() const { return midiEcho; }
     void setMidiEcho(bool on) { midiEcho = on; }
 
+    // Extra controller targets (not owned), in the order of their identifiers.
+    void addControllerTarget(ControllerTarget* target) { controllerTargets.push_back(target); }
+    int32_t getControllerTargetCount() const { return static_cast<int32_t>(controllerTargets.size()); }
+    // Null for a position outside the list.
+    ControllerTarget* getControllerTarget(int64_t position) const
+    {
+        if (position < 0 || position >= static_cast<int64_t>(controllerTargets.size()))
+            return nullptr;
+        return controllerTargets[static_cast<size_t>(position)];
+    }
+
 protected:
     int32_t channelCount;
     bool effect = true;
@@ -73,4 +93,5 @@ protected:
     bool midiEcho = false;
     ParameterList parameters;
     std::vector<int32_t> parameterBlockEnds;
+    std::vector<ControllerTarget*> controllerTargets;
 };
