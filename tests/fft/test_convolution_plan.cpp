@@ -189,9 +189,11 @@ struct FunctionSource : CachedDiscreteFrequencyResponseSource {
     std::function<Complex(int)> f;
 };
 
-std::vector<float> buildKernel(ResponseKernelPlan& plan, DiscreteFrequencyResponseSource* source, wave::Environment& env) {
+std::vector<float> buildKernel(ResponseKernelPlan& plan, DiscreteFrequencyResponseSource* source, wave::Environment& env,
+                               int initCost = 1) {
     FrequencyResponseKernel k(&env, plan);
     k.setSource(source);
+    k.setInitCostPerBin(initCost);
     for (int i = 0; i < 1000 && !k.update(256); ++i) {
         env.beginBlock();
         env.advance(256, 0);
@@ -280,4 +282,7 @@ TEST(FrequencyResponseKernel, MagnitudeSourceGivesTheWindowedTargetSpectrum) {
         worst = std::max(worst, std::abs(spectrum[std::size_t(k)] - std::complex<double>(expected, 0.0)));
     }
     EXPECT_LT(worst, 1e-5);
+    // Spreading the spectrum initialisation over more work units changes nothing in the result.
+    source.resetCache();
+    EXPECT_EQ(buildKernel(plan, &source, env, 40), h);
 }
