@@ -49,7 +49,9 @@ void RampedValue::setTarget(float value, float timeMs) {
 
     const bool rendered = lastPosition > environment->getResetPosition();
     const bool live = rendered && samplesSinceLast() == 0;
-    lastPosition = environment->getPosition();
+    // Rendered earlier in this block, the value already stands at the block's end: the new ramp
+    // starts with the next block, so the catch-up must not count this block as skipped.
+    lastPosition = std::max(lastPosition, environment->getPosition());
 
     float from = (isRamping() && live) ? start + float(rampPosition) * increment : target;
     rampPosition = 0;

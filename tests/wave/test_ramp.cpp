@@ -178,6 +178,29 @@ TEST(RampedValue, RetargetAfterARenderInTheSameBlockStillGlides) {
     src.setTarget(1.0f);
     EXPECT_EQ(src.ramp.getRampLength(), 882);
     env.advance(128, 0);
+
+    // The glide starts with the next block: none of its samples are skipped, and it settles
+    // exactly 882 samples on, whatever the piece sizes.
+    std::mt19937 rng(11);
+    const std::vector<float> out = renderStream(env, src, 1200, rng);
+    for (int i = 0; i < 882; ++i) ASSERT_NEAR(out[std::size_t(i)], i / 882.0, 2e-6) << i;
+    for (std::size_t i = 882; i < out.size(); ++i) ASSERT_EQ(out[i], 1.0f) << i;
+
+    // Retargeted again after this block's render, the new glide goes on from where the
+    // old one stands at the next block.
+    env.beginBlock();
+    const float* first = src.getOutputData(100, 0);
+    EXPECT_EQ(first[99], 1.0f);
+    src.setTarget(0.0f, 10.0f); // 441 samples
+    env.advance(100, 0);
+    env.beginBlock();
+    src.getOutputData(100, 0);
+    src.setTarget(0.5f, 10.0f); // from 1 - 100/441 at the next block
+    env.advance(100, 0);
+    env.beginBlock();
+    const float* next = src.getOutputData(4, 0);
+    EXPECT_NEAR(next[0], 1.0f - 100.0f / 441.0f, 2e-6f);
+    env.advance(4, 0);
 }
 
 TEST(RampedValue, WrapRunsTheShortWayRound) {
