@@ -450,6 +450,9 @@ Convolver::Convolver(wave::Environment* environment, Kernel& kernel, Convolution
 Convolver::~Convolver() = default;
 
 void Convolver::initialize() {
+    // The engine reads the kernel's partition spectra by the plan's layout: another plan would read
+    // past them. Such a convolver stays silent.
+    if (&kernel.getPlan() != &plan) return;
     kernel.attach();
     top = std::make_unique<ConvolutionLevel>(environment, plan, kernel, 0, true);
     expectedPosition = 0;

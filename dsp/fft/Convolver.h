@@ -61,7 +61,8 @@ public:
     Convolver(wave::Environment* environment, Kernel& kernel, ConvolutionPlan& plan);
     ~Convolver() override;
 
-    // [construction] Builds the level engines and the input delay, attaches the kernel.
+    // [construction] Builds the level engines and the input delay, attaches the kernel. The plan must
+    // be the kernel's; with another one the convolver outputs silence.
     void initialize();
 
     bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,

@@ -415,3 +415,18 @@ TEST(Convolver, FollowsAChangeOfActivePartitions) {
     const Error e = compare(y, ref, 2 * n);
     EXPECT_LT(e.db(), -100.0);
 }
+
+// A convolver given a plan other than its kernel's would read past the kernel's spectra: it stays
+// silent instead.
+TEST(Convolver, RefusesAPlanThatIsNotTheKernels) {
+    Graph g;
+    ConvolutionPlan kernelPlan(512, 64), other(8192, 64);
+    SampleKernel kernel(&g.env, kernelPlan);
+    kernel.setSamples(std::vector<float>(512, 0.5f));
+    Convolver conv(&g.env, kernel, other);
+    conv.setInput(&g.input);
+    conv.initialize();
+    std::mt19937 rng(3);
+    const auto y = g.run(conv, convtest::noise(20000, 4), rng);
+    for (float v : y) ASSERT_EQ(v, 0.0f);
+}
