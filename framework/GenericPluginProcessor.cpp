@@ -4,6 +4,7 @@
 #include "foundation/BinaryDataWriter.h"
 #include "foundation/EraseValue.h"
 #include "framework/DefaultEventReceiver.h"
+#include "framework/DisplayDataProxies.h"
 #include "framework/FiniteSamples.h"
 
 #include <algorithm>
@@ -360,28 +361,8 @@ void GenericPluginProcessor::writeDisplayData(BinaryDataWriter& writer) {
     for (SpectrumSource* s : spectrumSources)
         if (s) s->lock();
 
-    for (AudioSource* s : audioSources) {
-        if (!s) {
-            // An empty record keeps the reader in step.
-            writer.writeUInt32(0);
-            writer.writeUInt32(0);
-            writer.writeUInt32(0);
-            continue;
-        }
-        const std::int32_t channelsHeld = std::max(s->getChannelCount(), 0);
-        const std::int32_t frameCount = std::max(s->getFrameCount(), 0);
-        const std::int32_t frameSize = std::max(s->getFrameSize(), 0);
-        writer.writeUInt32(std::uint32_t(channelsHeld));
-        writer.writeUInt32(std::uint32_t(frameCount));
-        writer.writeUInt32(std::uint32_t(frameSize));
-        if (std::int64_t(frameSize) * frameCount <= 0) continue;
-        for (std::int32_t f = 0; f < frameCount; ++f) {
-            for (std::int32_t c = 0; c < channelsHeld; ++c) {
-                const float* samples = s->getFrame(f, c);
-                for (std::int32_t k = 0; k < frameSize; ++k) writer.writeFloat(samples ? samples[k] : 0.0f);
-            }
-        }
-    }
+    // Empty records for missing sources keep the reader in step.
+    for (AudioSource* s : audioSources) writeAudioFramesRecord(s, writer);
 
     for (LevelSource* s : levelSources)
         for (std::int32_t i = 0; i < 3; ++i) writer.writeFloat(s ? s->getLevel(i) : -180.0f);
