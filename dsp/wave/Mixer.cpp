@@ -25,7 +25,11 @@ bool Mixer::produce(AlignedArray<float>* output, std::int32_t frames, std::uint3
             gain = r->gainInput->getOutputData(frames, 0);
             constant = r->gainInput->isConstant();
         }
-        if (!gain) gain = kUnity; // no gain stage: unity
+        if (!gain) {
+            // No gain block: unity, a constant (kUnity holds one group of four, not a block).
+            gain = kUnity;
+            constant = true;
+        }
         if (wave::GainSum::isSilent(gain, constant)) continue;
         const AlignedArray<float>* in = r->input->getOutput(frames, 0);
         sum.add(in ? in : zeros(), gain, constant);

@@ -96,6 +96,32 @@ TEST(Mixer, GainShortcutsPassThroughSumAndSkip) {
     EXPECT_EQ(mixer.getRecordCount(), 1);
 }
 
+TEST(Mixer, GainStageWithoutOutputCountsAsUnity) {
+    // A gain producer that leaves no output array and does not report a constant block.
+    struct NoOutput : wave::Source {
+        explicit NoOutput(wave::Environment* e) : Source(e, true) {}
+        bool produce(AlignedArray<float>*, std::int32_t, std::uint32_t) override { return false; }
+    };
+    wave::Environment env;
+    SignalSource a(&env, noise(1000, 3)), b(&env, noise(1000, 4));
+    NoOutput none(&env);
+    Mixer mixer(&env);
+    mixer.inputCount.set(2);
+    mixer.record(0).input = &a;
+    mixer.record(0).gainInput = &none;
+    env.beginBlock();
+    const auto* through = mixer.getOutput(256, 0);
+    EXPECT_EQ(through, a.getCurrentOutput());
+    env.advance(256, 0);
+
+    mixer.record(1).input = &b;
+    mixer.record(1).gainInput = &none;
+    env.beginBlock();
+    const float* sum = mixer.getOutputData(256, 0);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(sum[i], a.getCurrentOutput()->data()[i] + b.getCurrentOutput()->data()[i]);
+    env.advance(256, 0);
+}
+
 TEST(Mixer, RampingGainsMultiplySampleBySample) {
     wave::Environment env;
     SignalSource a(&env, noise(5000, 3)), b(&env, noise(5000, 4));
