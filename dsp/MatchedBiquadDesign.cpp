@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -10,6 +11,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kSqrtHalf = 0.70710678f;
+constexpr double kHuge = std::numeric_limits<double>::infinity();
 
 // Limits on f1, f2, f3 (fractions of pi, as doubles).
 struct Limits {
@@ -23,6 +25,36 @@ constexpr Limits kLimitsShelfHigh{2.670353755551324, 2.536836067773758, 2.524151
 
 double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// |c0 + c1 z^-1 + c2 z^-2|^2 at z = e^jw, written in phi = 4 sin^2(w/2).
+double polynomialPower(double c0, double c1, double c2, double phi) {
+    const double s = c0 + c1 + c2;
+    return s * s - phi * (c1 * (c0 + c2) + 4 * c0 * c2) + c0 * c2 * phi * phi;
+}
+
+double digitalPower(const double* set, double w) {
+    const double sh = std::sin(w / 2);
+    const double phi = 4 * sh * sh;
+    return polynomialPower(set[0], set[1], set[2], phi) / polynomialPower(1, set[3], set[4], phi);
+}
+
+double levelOf(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
+
+// Largest level difference (dB) between a set and the analog section at the points the fit meets:
+// DC, f1, f2, f3, and Nyquist against the anchor. Infinite when the section's power is not finite.
+double worstDeviation(AnalogFilterPrototype::BiquadPrototype& section, const MatchFrequencies& f,
+                      const double* set) {
+    const double anchor = std::fabs(float(f.f4)) <= kEpsilon ? kPi : f.f4;
+    const double at[5][2] = {{0, 0}, {f.f1, f.f1}, {f.f2, f.f2}, {f.f3, f.f3}, {kPi, anchor}};
+    double worst = 0;
+    for (const auto& p : at) {
+        const double analog = section.getMagnitude(p[1]);
+        if (!std::isfinite(analog)) return kHuge;
+        const double d = std::fabs(levelOf(digitalPower(set, p[0])) - levelOf(analog));
+        worst = std::max(worst, std::isfinite(d) ? d : kHuge);
+    }
+    return worst;
+}
 
 } // namespace
 
@@ -251,10 +283,12 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets
             continue;
         }
         ++fallbacks;
-        if (!isUsableBiquad(out)) {
-            out[0] = 1;
-            out[1] = out[2] = out[3] = out[4] = 0;
-        }
+        // The set held before may come from an unrelated design (a jump of the band's controls):
+        // it stays only while it describes this section better than a pass-through does.
+        static constexpr double kPass[kBiquadCoefficients] = {1, 0, 0, 0, 0};
+        auto& section = prototype.getSection(k);
+        if (!isUsableBiquad(out) || !(worstDeviation(section, f, out) < worstDeviation(section, f, kPass)))
+            std::copy(kPass, kPass + kBiquadCoefficients, out);
     }
     return fallbacks;
 }

@@ -43,7 +43,8 @@ bool isUsableBiquad(const double* set);
 
 // Designs every section of a designed and scaled prototype (setScaling(w0, 1 / w0)) into
 // sets[5k .. 5k + 4]. A section whose fit is not usable keeps the set it held before when that one
-// is usable, else becomes a pass-through (1, 0, 0, 0, 0). Returns the number of sections that fell
-// back (0 when every fit was usable).
+// is usable and meets the section's power at DC, f1, f2, f3 and the anchor more closely than a
+// pass-through, else becomes a pass-through (1, 0, 0, 0, 0). Returns the number of sections that
+// fell back (0 when every fit was usable).
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets);
 

@@ -169,15 +169,14 @@ TEST(MatchedDesign, DegenerateFitsNeverReachTheFilter) {
         EXPECT_FALSE(isUsableBiquad(raw));
     }
     {
-        // Keeps a usable earlier set...
+        // An earlier set of another design does not stand in for the flat section...
         AnalogFilterPrototype good;
         designBand(good, Shape::Bell, 2, 6, 1, 1000, 48000);
         double set[5];
         ASSERT_EQ(designMatchedBiquads(good, set), 0);
-        double before[5];
-        std::copy(set, set + 5, before);
         EXPECT_EQ(designMatchedBiquads(flat, set), 1);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(set[i], before[i]);
+        EXPECT_EQ(set[0], 1);
+        EXPECT_EQ(set[1] + set[2] + set[3] + set[4], 0);
     }
     {
         // ...or passes through when there is none.
@@ -204,6 +203,38 @@ TEST(MatchedDesign, DegenerateFitsNeverReachTheFilter) {
     for (const auto& c : unstable) EXPECT_FALSE(isUsableBiquad(c));
     const double stable[][5] = {{1, 0, 0, 0, 0}, {0.2, 0.4, 0.2, -1.9999, 0.99995}, {1, 2, 1, 1.5, 0.6}};
     for (const auto& c : stable) EXPECT_TRUE(isUsableBiquad(c));
+}
+
+// A 96 dB/oct bell of Q 10 at 1 kHz, 48 kHz: at 0.04 dB the fit of section 6 is not usable, at
+// 0.035 dB it is. After a jump from +24 dB the failing section must not keep its +24 dB set; after
+// a step from the neighbouring 0.035 dB it keeps that one, which is closer than a pass-through.
+TEST(MatchedDesign, FailedFitKeepsOnlyAnEarlierSetThatStillFits) {
+    auto deviation = [](AnalogFilterPrototype& p, const double* sets) {
+        double worst = 0;
+        for (int i = 0; i <= 600; ++i) {
+            const double w = 2 * kPi * 20 * std::pow(1000.0, i / 600.0) / 48000;
+            worst = std::max(worst, std::fabs(toDb(digitalPower(sets, p.getSectionCount(), w)) - toDb(p.getMagnitude(w))));
+        }
+        return worst;
+    };
+    AnalogFilterPrototype p;
+    double sets[40];
+    for (float earlier : {24.0f, 0.035f}) {
+        designBand(p, Shape::Bell, 16, earlier, 10, 1000, 48000);
+        ASSERT_EQ(designMatchedBiquads(p, sets), 0) << earlier;
+        double before[5];
+        std::copy(sets + 30, sets + 35, before);
+        designBand(p, Shape::Bell, 16, 0.04f, 10, 1000, 48000);
+        ASSERT_EQ(designMatchedBiquads(p, sets), 1) << earlier;
+        // The band itself is within 0.04 dB of flat; what the sections add must stay below that.
+        EXPECT_LT(deviation(p, sets), 0.02) << earlier;
+        if (earlier < 1) {
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(sets[30 + i], before[i]);
+        } else {
+            EXPECT_EQ(sets[30], 1);
+            EXPECT_EQ(sets[31] + sets[32] + sets[33] + sets[34], 0);
+        }
+    }
 }
 
 // Regression bounds on the deviation from the analog curve over 20 Hz .. 20 kHz (12 dB/oct bands),
