@@ -41,8 +41,14 @@ WindowsAsyncEventQueue::~WindowsAsyncEventQueue() {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         // Only the creating thread can destroy the window; from another thread it is
         // asked to (without waiting for it), and it closes the window when it pumps.
-        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) DestroyWindow(window);
-        else PostMessageW(window, WM_CLOSE, 0, 0);
+        // Until then the window runs the system's default procedure, not this library's code,
+        // which the host may unload before that thread pumps again.
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+            DestroyWindow(window);
+        } else {
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
         window = nullptr;
     }
     AcquireSRWLockExclusive(&registrationLock);

@@ -147,7 +147,12 @@ TEST(WindowsAsyncEventQueue, DeletingOnAnotherThreadLeavesNoLiveWindowReachingIt
     recorder.queue = queue.get();
     queue->event.setHandler(NotifyEvent::createHandler(&recorder, &Recorder::onEvent));
     EXPECT_TRUE(queue->post(3, 3));  // still pending when the queue goes
+    const LONG_PTR queueProcedure = GetWindowLongPtrW(window, GWLP_WNDPROC);
     std::thread([&] { queue.reset(); }).join();
+    // Until this thread pumps, the window lives on; it must no longer run the library's
+    // code, which the host may unload in the meantime.
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_NE(GetWindowLongPtrW(window, GWLP_WNDPROC), queueProcedure);
     EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));  // the creating thread closes it
     EXPECT_TRUE(recorder.received.empty());
     EXPECT_EQ(WindowsAsyncEventQueue::getLiveCount(), 0);
