@@ -178,13 +178,20 @@ TEST_F(SoftBypassTest, ExhaustedTailPassesInputThrough) {
 // While fully bypassed the graph is idle, time still advances and the dry lines keep the input.
 TEST_F(SoftBypassTest, FullyBypassedSkipsGraphButKeepsTime) {
     TestProcessor p(2, 1000);
+    Probe meter(p.getEnvironment()); // an auto-run node, as a level meter is
+    meter.setInput(&p.probe(0));
+    meter.setAutoProcess(2);
     Stream s(p);
+    s.run(512, 512);
+    EXPECT_EQ(meter.pieces.size(), 2u);
     p.setBypass(true, 0);
     s.run(4096, 512); // fade done
     const std::size_t pieces = p.probe(0).pieces.size();
+    const std::size_t meterPieces = meter.pieces.size();
     const std::uint64_t position = p.getEnvironment()->getPosition();
     s.run(2048, 512);
     EXPECT_EQ(p.probe(0).pieces.size(), pieces);
+    EXPECT_EQ(meter.pieces.size(), meterPieces);
     EXPECT_EQ(p.getEnvironment()->getPosition(), position + 2048);
     for (std::int64_t n = s.position - 2048; n < s.position; ++n)
         ASSERT_EQ(s.out[0][std::size_t(n)], Stream::delayed(n, 1000));
