@@ -275,3 +275,42 @@ TEST(AnalogPrototype, ExtremumFrequencies) {
         EXPECT_EQ(p.getSection(0).findExtremumFrequencies(f1, f2), 0);
     }
 }
+
+// Every shape and order against its closed-form power, with W the frequency seen by the Butterworth
+// low pass (w, 1/w, or |w^2 - 1| / (w/q) and its inverse for the band shapes, n their halved order):
+//   cuts, Band Pass, Notch: 1 / (1 + W^2n);
+//   Low and High Shelf, Bell: (g + W^2n) / (1/g + W^2n);
+//   Tilt Shelf: (1 + W^2n / g^2) / (1/g^2 + W^2n).
+TEST(AnalogPrototype, ShapesFollowTheirClosedForms) {
+    auto closedForm = [](Shape shape, int order, double g, double q, double w) {
+        const bool band = AnalogFilterPrototype::isBandShape(shape);
+        double v = w;
+        if (shape == Shape::LowCut || shape == Shape::HighShelf || shape == Shape::TiltShelf) v = 1 / w;
+        if (shape == Shape::Bell || shape == Shape::BandPass) v = std::fabs(w * w - 1) / (w / q);
+        if (shape == Shape::Notch) v = (w / q) / std::fabs(w * w - 1);
+        const double x = std::pow(v, 2 * (band ? order / 2 : order));
+        switch (shape) {
+        case Shape::LowShelf:
+        case Shape::HighShelf:
+        case Shape::Bell: return (g + x) / (1 / g + x);
+        case Shape::TiltShelf: return (1 + x / (g * g)) / (1 / (g * g) + x);
+        default: return 1 / (1 + x);
+        }
+    };
+    for (Shape shape : kAllShapes) {
+        const bool band = AnalogFilterPrototype::isBandShape(shape);
+        for (int order = band ? 2 : 1; order <= 16; order += band ? 2 : 1)
+            for (float g : {0.2f, 1.0f, 3.0f})
+                for (float q : {kSqrtHalf, 0.3f, 3.0f}) {
+                    if (!band && q != kSqrtHalf) continue;
+                    auto p = make(shape, order, g, q);
+                    for (int i = 0; i <= 80; ++i) {
+                        const double w = std::pow(10.0, -2 + 4.0 * i / 80);
+                        const double ref = closedForm(shape, order, g, q, w);
+                        if (ref < 1e-12) continue;
+                        EXPECT_NEAR(10 * std::log10(p.getMagnitude(w)), 10 * std::log10(ref), 1e-6)
+                            << "shape " << shape << " order " << order << " g " << g << " q " << q << " w " << w;
+                    }
+                }
+    }
+}
