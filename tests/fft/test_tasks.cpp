@@ -271,4 +271,58 @@ TEST(FFTTasks, SlicedMultiplyEqualsOneProductAndConvolves) {
     EXPECT_EQ(0, std::memcmp(check.data(), product.data(), n * sizeof(float)));
 }
 
+// A task moved to other workspaces between runs works on those only; without one it has no steps.
+TEST(FFTTasks, RepointedTasksWorkOnTheirNewWorkspaces) {
+    const std::int32_t n = 256;
+    FFT fft(n);
+    fft.setLength(n);
+    const auto x = fftref::noise(n, 31), h = fftref::noise(n, 32);
+    FFTWorkspace first(fft), second(fft), a(fft), b(fft), product(fft), stale(fft);
+    std::memcpy(first.data(), x.data(), n * sizeof(float));
+    std::memcpy(second.data(), x.data(), n * sizeof(float));
+    std::memcpy(a.data(), x.data(), n * sizeof(float));
+    std::memcpy(b.data(), h.data(), n * sizeof(float));
+    std::memcpy(stale.data(), h.data(), n * sizeof(float));
+
+    auto* forward = new FFTCalculateTask(first);
+    auto* multiply = new FFTMultiplyTask(stale, stale, stale, true);
+    GranularTaskList list;
+    list.insertFront(forward);
+    list.insertFront(multiply);
+
+    FFTCalculateTask idle;
+    FFTMultiplyTask unset;
+    idle.prepare();
+    unset.prepare();
+    EXPECT_EQ(idle.stepCount, 0);
+    EXPECT_EQ(unset.stepCount, 0);
+    unset.setWorkspace(&product);
+    unset.prepare();
+    EXPECT_EQ(unset.stepCount, 0);  // still no operands
+
+    // Re-pointed before the first run: the workspaces named at construction stay untouched.
+    forward->setWorkspace(&second);
+    second.resetForward();
+    multiply->setWorkspace(&product);
+    multiply->setOperands(&second, &b);
+    multiply->accumulate = false;
+    b.resetForward();
+    b.runForward(fft.totalCost());
+    list.setPeriod(0);
+    list.restart();
+    EXPECT_EQ(list.total(), fft.totalCost() + n);
+    list.advance(1);
+    EXPECT_TRUE(list.finished());
+    EXPECT_EQ(0, std::memcmp(first.data(), x.data(), n * sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(stale.data(), h.data(), n * sizeof(float)));
+
+    a.resetForward();
+    a.runForward(fft.totalCost());
+    EXPECT_EQ(0, std::memcmp(second.data(), a.data(), n * sizeof(float)));
+    AlignedArray<float> once(n);
+    multiplySpectra(a.data(), b.data(), once.data(), n, 0, n);
+    EXPECT_EQ(0, std::memcmp(product.data(), once.data(), n * sizeof(float)));
+    EXPECT_EQ(product.stage(), fft.log2Length());  // readied for the inverse
+}
+
 } // namespace
