@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/BiquadCascadeKernels.h"
 #include "dsp/fft/Kernels.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -237,18 +238,37 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         const std::int32_t stride = coefficients.getValuesPerEntry();
         const std::int32_t runs = coefficients.size();
         const std::uint32_t* lengths = coefficients.countData();
-        for (std::int32_t k = 0; k < sectionCount; ++k) {
-            seedSection(k);
-            const double* sets = coefficients.valueData() + 5 * k;
-            const float* in0 = (k == 0 ? input : output)->data() + blockPosition;
+        // Seeding from the signal needs each section's first input before the section runs; that
+        // block runs section after section. Otherwise all sections run in one wavefront pass.
+        auto seedsFromSignal = [](const Cascade* c) {
+            return c && c->clearRequest != 0 && c->clearRequest != 2 && c->seedMode.get() == 1;
+        };
+        if (sectionCount == 1 || seedsFromSignal(this) || seedsFromSignal(other)) {
+            for (std::int32_t k = 0; k < sectionCount; ++k) {
+                seedSection(k);
+                const double* sets = coefficients.valueData() + 5 * k;
+                const float* in0 = (k == 0 ? input : output)->data() + blockPosition;
+                float* out0 = output->data() + blockPosition;
+                if (other) {
+                    const float* in1 = (k == 0 ? other->input : other->output)->data() + blockPosition;
+                    float* out1 = other->output->data() + blockPosition;
+                    biquadRunStereo(in0, in1, out0, out1, state.data() + 4 * k, other->state.data() + 4 * k,
+                                    sets, stride, lengths, runs);
+                } else {
+                    biquadRun(in0, out0, state.data() + 4 * k, sets, stride, lengths, runs);
+                }
+            }
+        } else {
+            for (std::int32_t k = 0; k < sectionCount; ++k) seedSection(k);  // clears to zeros
+            const float* in0 = input->data() + blockPosition;
             float* out0 = output->data() + blockPosition;
             if (other) {
-                const float* in1 = (k == 0 ? other->input : other->output)->data() + blockPosition;
-                float* out1 = other->output->data() + blockPosition;
-                biquadRunStereo(in0, in1, out0, out1, state.data() + 4 * k, other->state.data() + 4 * k, sets,
-                                stride, lengths, runs);
+                biquadCascadeRunStereo(in0, other->input->data() + blockPosition, out0,
+                                       other->output->data() + blockPosition, state.data(), other->state.data(),
+                                       sectionCount, coefficients.valueData(), stride, lengths, runs);
             } else {
-                biquadRun(in0, out0, state.data() + 4 * k, sets, stride, lengths, runs);
+                biquadCascadeRun(in0, out0, state.data(), sectionCount, coefficients.valueData(), stride, lengths,
+                                 runs);
             }
         }
         clearRequest = 0;

@@ -1,0 +1,26 @@
+// Whole-cascade biquad runs: several direct-form-I sections over one block in a single pass.
+//
+// The sections run as a wavefront: section k works on sample t - k while section 0 works on sample
+// t, so the independent recursions of the sections overlap and hide each other's latency. Each
+// section-sample does exactly the arithmetic of biquadRun (dsp/fft/Kernels.h), in the same order,
+// and a section's output is rounded to float before the next section reads it, so the results
+// (output and states) are bit-identical to running biquadRun section after section.
+//
+// states:       four doubles per section (x1, x2, y1, y2), sections in a row.
+// coefficients: run j, section k uses the five doubles b0, b1, b2, a1, a2 at
+//               coefficients + j * stride + 5 * k.
+// runLengths:   runCount run lengths in samples (zero-length runs are allowed and skipped).
+// input may equal output. No alignment is needed and exactly the samples of the runs are written.
+// sections outside 1..8 do nothing. [audio]: no allocation, no locks.
+#pragma once
+#include <cstdint>
+
+void biquadCascadeRun(const float* input, float* output, double* states, std::int32_t sections,
+                      const double* coefficients, std::int32_t stride, const std::uint32_t* runLengths,
+                      std::int32_t runCount);
+
+// Two channels with shared coefficients; one SSE2 double pair carries the two channels' values.
+void biquadCascadeRunStereo(const float* input0, const float* input1, float* output0, float* output1,
+                            double* states0, double* states1, std::int32_t sections,
+                            const double* coefficients, std::int32_t stride,
+                            const std::uint32_t* runLengths, std::int32_t runCount);
