@@ -43,8 +43,12 @@ inline bool readLeadingInt(const std::string& text, int32_t& out)
                                   || text[i] == '\f' || text[i] == '\v'))
         ++i;
     const char* first = text.data() + i;
-    if (i < text.size() && text[i] == '+')
+    // One sign at most: from_chars would read the '-' of "+-1" as a second one.
+    if (i < text.size() && text[i] == '+') {
         ++first;
+        if (i + 1 < text.size() && text[i + 1] == '-')
+            return false;
+    }
     int32_t value = 0;
     const auto result = std::from_chars(first, text.data() + text.size(), value);
     if (result.ec != std::errc())

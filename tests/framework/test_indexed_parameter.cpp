@@ -139,6 +139,16 @@ TEST(IndexedPluginParameter, WithoutNamesShowsThePlainIndex)
     EXPECT_EQ(out, 24.0f);
     EXPECT_FALSE(p.parseText("25", out));
     EXPECT_EQ(out, -1.0f);
+    // one sign at most, as "%d" reads it
+    for (const char* refused : {"+-1", "-+1", "++1", "--1", "+", "- 1"}) {
+        out = 7.0f;
+        EXPECT_FALSE(p.parseText(refused, out)) << refused;
+        EXPECT_EQ(out, -1.0f) << refused;
+    }
+    EXPECT_TRUE(p.parseText("+3", out));
+    EXPECT_EQ(out, 3.0f);
+    EXPECT_TRUE(p.parseText(" \t-1x", out));
+    EXPECT_EQ(out, -1.0f);
 }
 
 TEST(IndexedPluginParameter, BlockSegmentsSplitAGrownItemList)
