@@ -208,6 +208,26 @@ TEST(EQFilterGainFade, ZeroDecibelBellPassesTheInputExactly) {
     EXPECT_LT(d, 0.5f * (std::pow(10.0f, 0.025f / 20.0f) - 1.0f) * 1.01f);
 }
 
+// A steep, narrow bell that jumps from +24 dB to 0.04 dB (one of its sections has no usable fit
+// there): the band must render as nearly flat as 0.04 dB at wet gain 0.8, with no section left
+// over from the +24 dB design.
+TEST(EQFilterGainFade, JumpToATinyGainLeavesNothingOfTheEarlierDesign) {
+    eqtest::Band band(48000.0f);
+    band.set(Shape::Bell, 8, 1000.0, 24.0f, 10.0f);
+    band.render(noise(1024));
+    band.set(Shape::Bell, 8, 1000.0, 0.04f, 10.0f);
+    band.render(std::vector<float>(48000, 0.0f));
+    std::vector<float> impulse(48000, 0.0f);
+    impulse[0] = 1.0f;
+    const std::vector<float> h = band.render(impulse);
+    double worst = 0;
+    for (int k = 0; k <= 200; ++k) {
+        const double f = 20.0 * std::pow(1000.0, k / 200.0);
+        worst = std::max(worst, std::fabs(eqtest::magnitudeDb(h, 2 * kPi * f / 48000.0)));
+    }
+    EXPECT_LT(worst, 0.05);
+}
+
 // Direct-form-I cascade in double precision whose coefficients are designed for every sample.
 struct PerSampleReference {
     explicit PerSampleReference(float fs) : fs(fs) {}
