@@ -342,3 +342,23 @@ TEST_F(SoftBypassTest, SideChainInputSilentUnlessActiveAndConnected) {
 }
 
 } // namespace
+
+namespace {
+
+// A processor without audio inputs (an instrument): no input reaches the graph, and the dry signal
+// of the bypass is silence.
+TEST(SoftBypassEffectTest, WithoutInputsTheDrySignalIsSilence) {
+    ControlWordGuard guard;
+    TestProcessor p(2, 500);
+    p.setEffect(false);
+    HostBlock block(2, 512);
+    for (auto& v : block.in) std::fill(v.begin(), v.end(), 0.5f);
+    block.run(p);
+    EXPECT_EQ(block.out[0][100], 0.0f);
+    p.setBypass(true, 0);
+    for (int b = 0; b < 6; ++b) block.run(p);
+    EXPECT_EQ(block.out[0][0], 0.0f);
+    EXPECT_EQ(block.out[1][511], 0.0f);
+}
+
+} // namespace
