@@ -34,34 +34,6 @@ std::int32_t clampActive(const ConvolutionPlan& p) { return std::clamp(p.activeP
 
 // ---- Tasks ----------------------------------------------------------------------------------------
 
-void RetargetableFFTTask::prepare() {
-    if (!workspace) {
-        stepCount = 0;
-        return;
-    }
-    const FFT& t = workspace->transform();
-    stepCount = kind == Multiply ? t.length() : t.totalCost();
-}
-
-void RetargetableFFTTask::runSteps(std::int32_t first, std::int32_t count) {
-    switch (kind) {
-    case Forward: workspace->runForward(count); break;
-    case Inverse: workspace->runInverse(count); break;
-    case Multiply: {
-        const std::int32_t length = workspace->transform().length();
-        if (accumulate) {
-            multiplyAddSpectra(a->data(), b->data(), workspace->data(), length, first, count);
-        } else {
-            if (first == 0 && count >= 1) workspace->resetInverse();
-            multiplySpectra(a->data(), b->data(), workspace->data(), length, first, count);
-        }
-        break;
-    }
-    }
-}
-
-void Convolver::Kernel::StoreInputTask::prepare() { stepCount = workspace ? workspace->transform().length() : 0; }
-
 void Convolver::Kernel::StoreInputTask::begin(std::int32_t) {
     // The update tasks before this one have set the used length.
     const std::int64_t start = std::int64_t(partitionIndex) * level.hop;
@@ -71,12 +43,7 @@ void Convolver::Kernel::StoreInputTask::begin(std::int32_t) {
 }
 
 void Convolver::Kernel::StoreInputTask::runSteps(std::int32_t first, std::int32_t count) {
-    float* d = workspace->data();
-    const std::int32_t end = first + count;
-    const std::int32_t copyEnd = std::clamp(samplesToCopy, first, end);
-    if (copyEnd > first) std::memcpy(d + first, source + first, std::size_t(copyEnd - first) * sizeof(float));
-    if (end > copyEnd) std::memset(d + copyEnd, 0, std::size_t(end - copyEnd) * sizeof(float));
-    workspace->resetForward();
+    store(source, samplesToCopy, first, count);
 }
 
 // ---- Kernel versions ------------------------------------------------------------------------------
@@ -103,7 +70,7 @@ Convolver::Kernel::Kernel(wave::Environment* environment, ConvolutionPlan& plan)
     forEachLevel(plan, [&](ConvolutionPlan& level, std::int32_t) {
         for (std::int32_t j = 0; j < level.partitions; ++j) {
             storeTasks.push_back(new StoreInputTask(level, level.firstPartitionOffset() + j));
-            fftTasks.push_back(new RetargetableFFTTask(RetargetableFFTTask::Forward));
+            fftTasks.push_back(new FFTCalculateTask);
         }
     });
 }
@@ -112,7 +79,7 @@ Convolver::Kernel::~Kernel() {
     if (jobBuilt) return; // the job owns them
     for (UpdateTask* t : updateTasks) delete t;
     for (StoreInputTask* t : storeTasks) delete t;
-    for (RetargetableFFTTask* t : fftTasks) delete t;
+    for (FFTCalculateTask* t : fftTasks) delete t;
 }
 
 void Convolver::Kernel::addUpdateTask(UpdateTask* task) {
@@ -184,8 +151,8 @@ KernelVersion* Convolver::Kernel::update(std::int32_t elapsed) {
             for (UpdateTask* t : updateTasks) t->version = &v;
             for (std::size_t k = 0; k < storeTasks.size(); ++k) {
                 storeTasks[k]->version = &v;
-                storeTasks[k]->workspace = v.partitionSpectra[k].get();
-                fftTasks[k]->workspace = v.partitionSpectra[k].get();
+                storeTasks[k]->setWorkspace(v.partitionSpectra[k].get());
+                fftTasks[k]->setWorkspace(v.partitionSpectra[k].get());
             }
             job.setPeriod(std::int32_t(period));
             job.restart();
@@ -221,16 +188,16 @@ ConvolutionLevel::ConvolutionLevel(wave::Environment* environment, ConvolutionPl
     for (std::int32_t i = 0; i < 2 * slotCount; ++i) accumulators.push_back(std::make_unique<FFTWorkspace>(fft));
     slotVersions.assign(std::size_t(2 * slotCount), nullptr);
 
-    forwardTask = new RetargetableFFTTask(RetargetableFFTTask::Forward);
+    forwardTask = new FFTCalculateTask;
     job.insertFront(forwardTask);
     for (std::int32_t r = 0; r < 2; ++r)
         for (std::int32_t j = 0; j < level.partitions; ++j) {
-            auto* t = new RetargetableFFTTask(RetargetableFFTTask::Multiply);
+            auto* t = new FFTMultiplyTask;
             job.insertFront(t);
             multiplyTasks.push_back(t);
         }
     for (std::int32_t r = 0; r < 2; ++r) {
-        inverseTasks[r] = new RetargetableFFTTask(RetargetableFFTTask::Inverse);
+        inverseTasks[r] = new FFTCalculateInverseTask;
         job.insertFront(inverseTasks[r]);
     }
     job.setPeriod(hop);
@@ -325,24 +292,23 @@ void ConvolutionLevel::beginHop() {
 void ConvolutionLevel::configureJob() {
     const std::int32_t active = activePartitions;
     const std::int32_t partitions = plan.partitions;
-    forwardTask->workspace = inputs[1 - filling].get();
+    forwardTask->setWorkspace(inputs[1 - filling].get());
     forwardTask->enabled = active > 0 && version(0, origin + active - 1) != nullptr;
     for (std::int32_t r = 0; r < 2; ++r) {
         bool first = false;
         for (std::int32_t j = 0; j < partitions; ++j) {
-            RetargetableFFTTask& t = *multiplyTasks[std::size_t(r * partitions + j)];
+            FFTMultiplyTask& t = *multiplyTasks[std::size_t(r * partitions + j)];
             KernelVersion* v = j < active ? version(r, origin + j) : nullptr;
             const bool on = v && (r == 0 || v != version(0, origin + j)) && forwardTask->enabled.get();
             t.enabled = on;
             if (!on) continue;
-            t.workspace = &accumulator(r, origin + j);
-            t.a = inputs[1 - filling].get();
-            t.b = v->partitionSpectra[std::size_t(firstPartition + j)].get();
+            t.setWorkspace(&accumulator(r, origin + j));
+            t.setOperands(inputs[1 - filling].get(), v->partitionSpectra[std::size_t(firstPartition + j)].get());
             t.accumulate = warmUp == 2 && j != active - 1;
             if (j == 0) first = true;
         }
         inverseTasks[r]->enabled = first;
-        inverseTasks[r]->workspace = &accumulator(r, origin);
+        inverseTasks[r]->setWorkspace(&accumulator(r, origin));
     }
     job.restart();
 }

@@ -11,6 +11,7 @@
 #include "dsp/AlignedArray.h"
 #include "dsp/fft/ConvolutionPlan.h"
 #include "dsp/fft/FFT.h"
+#include "dsp/fft/FFTTask.h"
 #include "dsp/fft/GranularTaskList.h"
 #include "dsp/wave/DelayFilter.h"
 #include "dsp/wave/Producer.h"
@@ -18,24 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// A forward or inverse transform, or a spectrum product, on workspaces chosen before each run (the
-// convolver's slots and the kernel's versions rotate). One work unit per step; without a workspace
-// the task has no steps.
-class RetargetableFFTTask : public GranularTask {
-public:
-    enum Kind { Forward, Inverse, Multiply };
-    explicit RetargetableFFTTask(Kind kind) : kind(kind) {}
-    void prepare() override;
-    void runSteps(std::int32_t first, std::int32_t count) override;
-
-    Kind kind;
-    FFTWorkspace* workspace = nullptr;
-    // Multiply: workspace = a x b, or += a x b when accumulating.
-    const FFTWorkspace* a = nullptr;
-    const FFTWorkspace* b = nullptr;
-    bool accumulate = false;
-};
 
 // One complete kernel: time samples and the spectrum of every allocated partition of every level,
 // outermost level first.
@@ -130,7 +113,7 @@ private:
     std::int32_t activeVersion = 0;
     std::int32_t buildingVersion = 0;
     std::uint64_t lastCompletion = 0;
-    std::vector<RetargetableFFTTask*> fftTasks;
+    std::vector<FFTCalculateTask*> fftTasks;
     std::vector<StoreInputTask*> storeTasks;
     std::vector<std::unique_ptr<KernelVersion>> versions;
     std::int32_t inUseTime = 0;
@@ -146,18 +129,16 @@ private:
 
 // Copies one partition of the version being built (zero-padded to the level's block) into its
 // spectrum workspace, ready for the forward transform that follows it.
-class Convolver::Kernel::StoreInputTask : public GranularTask {
+class Convolver::Kernel::StoreInputTask : public FFTStoreInputTask {
 public:
     StoreInputTask(const ConvolutionPlan& level, std::int32_t partitionIndex)
         : level(level), partitionIndex(partitionIndex) {}
-    void prepare() override;
     void begin(std::int32_t leftoverUnits) override;
     void runSteps(std::int32_t first, std::int32_t count) override;
 
     std::int32_t samplesToCopy = 0;
     const float* source = nullptr;
     KernelVersion* version = nullptr;
-    FFTWorkspace* workspace = nullptr;
     const ConvolutionPlan& level;
     // Partition index within the level, counted from kernel sample 0 in hops.
     std::int32_t partitionIndex;
@@ -216,9 +197,9 @@ private:
     std::int32_t warmUp = 0;
     std::int32_t activePartitions = 0;
     GranularTaskList job;
-    RetargetableFFTTask* forwardTask = nullptr;
-    std::vector<RetargetableFFTTask*> multiplyTasks; // row 0 then row 1
-    RetargetableFFTTask* inverseTasks[2] = {nullptr, nullptr};
+    FFTCalculateTask* forwardTask = nullptr;
+    std::vector<FFTMultiplyTask*> multiplyTasks; // row 0 then row 1
+    FFTCalculateInverseTask* inverseTasks[2] = {nullptr, nullptr};
     std::int32_t crossfadeLeft = 0;
     double crossfadeWeight = 0.0;
     std::int32_t switchHold = 0;
