@@ -1,6 +1,5 @@
 #include "dsp/fft/Convolver.h"
 
-#include "dsp/fft/FFTPasses.h"
 #include "dsp/fft/Kernels.h"
 
 #include <algorithm>
