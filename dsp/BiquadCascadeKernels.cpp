@@ -103,8 +103,9 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
 
 // ---- two channels: one register per section, lanes [channel 0, channel 1] -----------------------
 //
-// Section k at step t works on sample s = t - k. With q = s & 1, x1 and x2 are xh[k][q ^ 1] and
-// xh[k][q]; the new x replaces x2 (likewise for y).
+// Section k at step t works on sample s = t - 2k. With q = s & 1 (the step's parity), x1 and x2 are
+// xh[k][q ^ 1] and xh[k][q]; the new x replaces x2 (likewise for y). The lag of two samples per
+// section gives the chain from one section's output to the next section's input two steps.
 
 template <std::int32_t K>
 struct StereoCascade {
@@ -120,13 +121,13 @@ struct StereoCascade {
         for (std::int32_t i = 0; i < 5; ++i) c[k][i] = _mm_set1_pd(set[i]);
     }
 
-    // Sections run from the last to the first, so that y1 of section k - 1 still holds its output
-    // of the previous step: the input of section k.
+    // Sections run from the last to the first: slot q of section k - 1 still holds its output for
+    // sample s, the input of section k, which section k - 1 replaces at this step.
     template <std::int32_t k, bool guard, std::int32_t parity>
     ORVELLA_INLINE void section(std::int64_t t) {
-        const std::int64_t s = t - k;
+        const std::int64_t s = t - 2 * k;
         if (guard && (s < 0 || s >= n)) return;
-        constexpr std::int32_t q = (parity ^ k) & 1;
+        constexpr std::int32_t q = parity & 1;
         __m128d x;
         if constexpr (k == 0)
             x = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + s), _mm_load_ss(in1 + s)));
@@ -176,7 +177,7 @@ void runStereo(const float* input0, const float* input1, float* output0, float* 
         e.yh[k][1] = _mm_set_pd(b[2], a[2]);
         e.yh[k][0] = _mm_set_pd(b[3], a[3]);
     }
-    runWavefront<K, 1>(e, coefficients, stride, runLengths, n);
+    runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
     // Every section has worked on samples 0 .. n - 1: the next one, n, finds x1 in slot (n & 1) ^ 1.
     const std::int32_t q = std::int32_t(n & 1);
     for (std::int32_t k = 0; k < K; ++k) {
@@ -211,15 +212,16 @@ struct MonoCascade {
     const float* in;
     float* out;
     std::int64_t n;
-    const double* sets[2 * P];
     __m128d c[P][5];
     __m128d xh[P][2], yh[P][2];
 
-    // Whole registers are rebuilt: a register loaded right after a store of half of it would wait.
+    // Whole registers are stored: a register loaded right after a store of half of it would wait.
     void setCoefficients(std::int32_t k, const double* set) {
-        sets[k] = set;
-        const std::int32_t m = k >> 1;
-        for (std::int32_t i = 0; i < 5; ++i) c[m][i] = _mm_set_pd(sets[2 * m + 1][i], sets[2 * m][i]);
+        __m128d* v = c[k >> 1];
+        if (k & 1)
+            for (std::int32_t i = 0; i < 5; ++i) v[i] = _mm_loadh_pd(v[i], set + i);
+        else
+            for (std::int32_t i = 0; i < 5; ++i) v[i] = _mm_loadl_pd(v[i], set + i);
     }
 
     // Pairs run from the last to the first, so that y2 of pair m - 1 (lane 1) and of pair m (lane 0)
@@ -300,7 +302,6 @@ void runMono(const float* input, float* output, double* states, const double* co
     e.out = output;
     e.n = n;
     constexpr std::int32_t P = MonoCascade<K>::P;
-    for (std::int32_t k = 0; k < 2 * P; ++k) e.sets[k] = kZeroSet;
     // Step 0 has q = 0: x1 in slot 1, x2 in slot 0, for both lanes.
     for (std::int32_t m = 0; m < P; ++m) {
         const double* a = states + 8 * m;
