@@ -1,6 +1,7 @@
 // The VST 2.4 layer driven the way a host drives it: through the effect
 // record's entry points, with a fake host callback that records every call.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -574,6 +575,18 @@ TEST_F(Vst2EffectTest, TextsAreCutToTheDocumentedSizes)
         effect->dispatch(c.opcode, 1, 0, whole.data());
         EXPECT_EQ(whole.text(), "Short");
     }
+
+    // A subclass that knows its host's larger parameter buffers may widen them.
+    effect->text = kLongText;
+    for (size_t asked : {size_t(64), size_t(2), size_t(100000)}) {
+        effect->setParameterTextSize(asked);
+        const size_t size = effect->getParameterTextSize();
+        EXPECT_EQ(size, std::clamp<size_t>(asked, kVstMaxParamStrLen, AudioEffect::kTextScratchSize));
+        GuardedBuffer wide(size);
+        effect->dispatch(effGetParamName, 0, 0, wide.data());
+        EXPECT_TRUE(wide.guardIntact());
+        EXPECT_EQ(wide.text(), std::string(kLongText).substr(0, size - 1));
+    }
 }
 
 TEST_F(Vst2EffectTest, IncomingTextsAreReadWithinTheirBounds)
@@ -812,7 +825,7 @@ TEST_F(Vst2EffectTest, HostCallsCarryTheirOpcodesAndArguments)
 
 TEST_F(Vst2EffectTest, HostTextsAreCutToTheDocumentedSizes)
 {
-    host.vendor = std::string(kLongText) + kLongText;  // 250 characters
+    host.vendor = std::string(kLongText) + kLongText;  // 248 characters
     GuardedBuffer vendor(kVstMaxVendorStrLen);
     EXPECT_TRUE(effect->getHostVendorString(vendor.data()));
     EXPECT_TRUE(vendor.guardIntact());

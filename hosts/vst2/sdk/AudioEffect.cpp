@@ -200,7 +200,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             writeEmpty(ptr);
             return 0;
         }
-        return answerText(ptr, kVstMaxParamStrLen, [&](char* t) {
+        return answerText(ptr, parameterTextSize, [&](char* t) {
             if (opcode == effGetParamLabel)
                 getParameterLabel(index, t);
             else if (opcode == effGetParamDisplay)
@@ -370,6 +370,11 @@ void AudioEffect::setNumPrograms(VstInt32 count)
     cEffect.numPrograms = numPrograms;
     if (curProgram >= numPrograms)
         curProgram = 0;
+}
+
+void AudioEffect::setParameterTextSize(size_t size)
+{
+    parameterTextSize = std::clamp<size_t>(size, kVstMaxParamStrLen, kTextScratchSize);
 }
 
 void AudioEffect::setEditor(AEffEditor* newEditor)

@@ -97,6 +97,12 @@ public:
     virtual AEffEditor* getEditor() { return editor; }
     virtual AEffect* getAeffect() { return &cEffect; }
 
+    // Buffer size (terminator included) assumed for the host's parameter
+    // texts: kVstMaxParamStrLen unless a subclass knows its host passes more;
+    // kept within kVstMaxParamStrLen .. kTextScratchSize.
+    void setParameterTextSize(size_t size);
+    size_t getParameterTextSize() const { return parameterTextSize; }
+
     bool isParameterIndex(VstInt32 index) const { return index >= 0 && index < numParams; }
     bool isProgramIndex(VstInt32 index) const { return index >= 0 && index < numPrograms; }
 
@@ -144,6 +150,7 @@ protected:
     VstInt32 curProgram = 0;
     VstInt32 blockSize = 1024;
     AEffect cEffect;
+    size_t parameterTextSize = kVstMaxParamStrLen;
 
 private:
     friend struct AudioEffectEntryPoints;
