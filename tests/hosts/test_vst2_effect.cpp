@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -927,6 +928,30 @@ TEST_F(Vst2EffectTest, CloseShutsAnOpenEditorBeforeTheEffectGoes)
     EXPECT_EQ(effect->dispatch(effClose), 1);
     EXPECT_TRUE(log.destroyed);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"editor close", "close", "~editor"}));
+}
+
+// ---- No exception reaches the host
+
+struct ThrowingEffect : AudioEffectX {
+    ThrowingEffect() : AudioEffectX(nullptr, 1, 1) {}
+    VstInt32 getVendorVersion() override { throw std::runtime_error("vendor"); }
+    void setParameter(VstInt32, float) override { throw std::runtime_error("set"); }
+    float getParameter(VstInt32) override { throw std::runtime_error("get"); }
+    void processReplacing(float**, float**, VstInt32) override { throw std::runtime_error("process"); }
+};
+
+TEST(Vst2EntryPoints, ExceptionsStopAtTheRecord)
+{
+    auto* effect = new ThrowingEffect;
+    AEffect* e = effect->getAeffect();
+    EXPECT_EQ(e->dispatcher(e, effGetVendorVersion, 0, 0, nullptr, 0.0f), 0);
+    e->setParameter(e, 0, 0.5f);
+    EXPECT_EQ(e->getParameter(e, 0), 0.0f);
+    float in[4] = {}, out[4] = {};
+    float* ins[2] = {in, in};
+    float* outs[2] = {out, out};
+    e->processReplacing(e, ins, outs, 4);
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
 }
 
 // ---- Text helpers
