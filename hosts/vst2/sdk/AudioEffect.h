@@ -14,7 +14,9 @@
 // a sane range, and never let an exception reach the host. Texts go to the
 // host through a scratch buffer of kTextScratchSize bytes (the getters may
 // write up to kTextScratchSize - 1 characters) and are cut to the size the
-// interface documents for the opcode.
+// interface documents for the opcode. A host block longer than the block size
+// the host set reaches process and processReplacing in pieces of at most that
+// size (1024 until the host sets one).
 class AudioEffect {
 public:
     static constexpr size_t kTextScratchSize = 256;
