@@ -1,0 +1,600 @@
+#include "framework/GenericPlugin.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <mutex>
+
+#include "foundation/AsyncEventQueue.h"
+#include "foundation/BinaryDataReader.h"
+#include "foundation/BinaryDataWriter.h"
+#include "foundation/CriticalSection.h"
+#include "foundation/VersionInfo.h"
+#include "framework/ControllerMapping.h"
+#include "framework/DisplayDataProxies.h"
+#include "framework/PluginState.h"
+
+namespace {
+
+// Objects all instances of the process share.
+struct SharedObjects {
+    int32_t instanceCount = 0;
+    std::thread::id uiThread;
+    uint32_t processFlags = 0;
+    VersionInfo* versionInfo = nullptr;
+    ControllerMapping* controllerMapping = nullptr;
+    PresetManager* presetManager = nullptr;
+    GenericPlugin::SharedSettings* sharedSettings = nullptr;
+    std::vector<PresetManager*> componentPresetManagers;
+    std::vector<std::pair<int32_t, int32_t>> layouts;
+    GenericPlugin::VisibleWindowProbe visibleWindowProbe = nullptr;
+};
+
+SharedObjects& shared()
+{
+    static SharedObjects objects;
+    return objects;
+}
+
+// Serialises instance counting with the set-up and tear-down of the shared objects, so that
+// instances made or destroyed on several threads create and destroy them exactly once, and a
+// later instance never sees them half-built.
+std::recursive_mutex& sharedLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// Guards the UI thread id, which any constructing thread reads.
+std::mutex& uiThreadLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PresetInfo
+
+GenericPlugin::PresetInfo::PresetInfo(const PresetInfo& other)
+    : PropertyOwner(), name(this, other.name.get()), path(this, other.path.get()), modified(this, other.modified.get())
+{
+}
+
+GenericPlugin::PresetInfo& GenericPlugin::PresetInfo::operator=(const PresetInfo& other)
+{
+    if (this != &other) {
+        name.set(other.name.get());
+        path.set(other.path.get());
+        modified.set(other.modified.get());
+    }
+    return *this;
+}
+
+void GenericPlugin::PresetInfo::propertyChanged(const void* property)
+{
+    changeEvent.notify(reinterpret_cast<NotifyEvent::Argument>(property));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and lifecycle
+
+GenericPlugin::GenericPlugin(int32_t channelCount) : GenericPluginBase(channelCount), keptParameters(this)
+{
+    ownerThread = std::this_thread::get_id();
+    bool uiThread;
+    {
+        std::lock_guard<std::mutex> guard(uiThreadLock());
+        uiThread = shared().uiThread == ownerThread;
+    }
+    const VisibleWindowProbe probe = shared().visibleWindowProbe;
+    if (uiThread || (probe && probe()))
+        createEventQueue();
+    groups.push_back("");
+}
+
+GenericPlugin::~GenericPlugin()
+{
+    // A product that never ran deinitialize still leaves the process-wide count right.
+    if (initialized)
+        deinitialize();
+}
+
+void GenericPlugin::createEventQueue()
+{
+    AsyncEventQueue* queue = AsyncEventQueue::create();
+    if (queue)
+        queue->event.setHandler(NotifyEvent::createHandler(this, &GenericPlugin::handleQueuedEvent));
+    eventQueue.reset(queue);
+    std::lock_guard<std::mutex> guard(uiThreadLock());
+    if (shared().uiThread == std::thread::id())
+        shared().uiThread = std::this_thread::get_id();
+}
+
+void GenericPlugin::initialize(const std::string& productName)
+{
+    if (initialized)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(sharedLock());
+        SharedObjects& s = shared();
+        if (++s.instanceCount == 1) {
+            s.processFlags = 0;
+            createSharedObjects(productName);
+            settings.reset(createSettings());
+            initializeFirstInstance();
+        } else {
+            settings.reset(createSettings());
+            loadSettings();
+        }
+        if (settings)
+            settings->setSavingEnabled(true);
+        if (s.sharedSettings)
+            s.sharedSettings->setSavingEnabled(true);
+        if (s.controllerMapping)
+            s.controllerMapping->changeEvent.addListener(this, &GenericPlugin::onControllerMappingChanged);
+        initialized = true;
+    }
+
+    currentPreset = std::make_unique<PresetInfo>();
+    undoHistory = std::make_unique<UndoHistory>(this, kUndoCapacity);
+    compareStates = std::make_unique<CompareStates>(this);
+
+    audioProxies.clear();
+    for (int32_t i = 0; i < audioSourceCount; ++i)
+        audioProxies.push_back(std::make_unique<AudioSourceProxy>());
+    levelProxies.clear();
+    const int32_t levelCount = singleLevelSourceCount + 2 * channelLevelSourceCount;
+    for (int32_t i = 0; i < levelCount; ++i)
+        levelProxies.push_back(std::make_unique<LevelSourceProxy>());
+    combinedLevelSources.clear();
+    combinedLevelSources.resize(static_cast<size_t>(std::max(channelLevelSourceCount, 0)));
+    spectrumProxies.clear();
+    for (int32_t i = 0; i < spectrumSourceCount; ++i)
+        spectrumProxies.push_back(std::make_unique<SpectrumSourceProxy>());
+    if (midiEcho)
+        midiEchoQueue = std::make_unique<LockFreeQueue<EchoedMidi>>(64);
+}
+
+void GenericPlugin::createSharedObjects(const std::string& productName)
+{
+    SharedObjects& s = shared();
+    s.versionInfo = createVersionInfo(productName);
+    s.controllerMapping = new ControllerMapping;
+    // The preset library is not built yet: no PresetManager.
+    s.sharedSettings = createSharedSettings();
+}
+
+void GenericPlugin::initializeFirstInstance()
+{
+    SharedObjects& s = shared();
+    if (s.versionInfo) {
+        std::tm date{};
+        date.tm_mday = 12;
+        date.tm_mon = 8;
+        date.tm_year = 114;
+        s.versionInfo->setDate(date);
+    }
+    if (!revertControllerMapping())
+        loadFactoryControllerMapping();
+    loadSettings();
+}
+
+void GenericPlugin::deinitialize()
+{
+    if (!initialized)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(sharedLock());
+        SharedObjects& s = shared();
+        if (s.controllerMapping)
+            s.controllerMapping->changeEvent.removeListener(this, &GenericPlugin::onControllerMappingChanged);
+        if (--s.instanceCount == 0)
+            destroySharedObjects();
+        initialized = false;
+    }
+    midiEchoQueue.reset();
+    settings.reset();
+    compareStates.reset();
+    undoHistory.reset();
+    currentPreset.reset();
+}
+
+void GenericPlugin::destroySharedObjects()
+{
+    SharedObjects& s = shared();
+    saveSettings();
+    saveControllerMapping();
+    delete s.controllerMapping;
+    s.controllerMapping = nullptr;
+    s.presetManager = nullptr;
+    delete s.versionInfo;
+    s.versionInfo = nullptr;
+    delete s.sharedSettings;
+    s.sharedSettings = nullptr;
+    s.componentPresetManagers.clear();
+}
+
+VersionInfo* GenericPlugin::createVersionInfo(const std::string& productName)
+{
+#if defined(_WIN32)
+    return new VersionInfo(productName);
+#else
+    return new VersionInfo(productName, "", "");
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide objects
+
+int32_t GenericPlugin::getInstanceCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(sharedLock());
+    return shared().instanceCount;
+}
+VersionInfo* GenericPlugin::getVersionInfo() { return shared().versionInfo; }
+ControllerMapping* GenericPlugin::getControllerMapping() { return shared().controllerMapping; }
+GenericPlugin::SharedSettings* GenericPlugin::getSharedSettings() { return shared().sharedSettings; }
+uint32_t GenericPlugin::getProcessFlags() { return shared().processFlags; }
+
+std::thread::id GenericPlugin::getUiThread()
+{
+    std::lock_guard<std::mutex> guard(uiThreadLock());
+    return shared().uiThread;
+}
+
+void GenericPlugin::setInterfaceLayouts(std::vector<std::pair<int32_t, int32_t>> layouts)
+{
+    shared().layouts = std::move(layouts);
+}
+
+void GenericPlugin::setVisibleWindowProbe(VisibleWindowProbe probe) { shared().visibleWindowProbe = probe; }
+
+PresetManager* GenericPlugin::getPresetManager(int32_t component) const
+{
+    const SharedObjects& s = shared();
+    if (component == -1)
+        return s.presetManager;
+    if (component < 0 || component >= static_cast<int32_t>(s.componentPresetManagers.size()))
+        return nullptr;
+    return s.componentPresetManagers[static_cast<size_t>(component)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interface sizes (no settings yet: the first layout)
+
+int32_t GenericPlugin::getInterfaceWidth() const
+{
+    const auto& layouts = shared().layouts;
+    return layouts.empty() ? 0 : layouts.front().first;
+}
+
+int32_t GenericPlugin::getInterfaceHeight() const
+{
+    const auto& layouts = shared().layouts;
+    return layouts.empty() ? 0 : layouts.front().second;
+}
+
+int32_t GenericPlugin::getMinimumWidth() const
+{
+    const auto& layouts = shared().layouts;
+    int32_t w = 0;
+    for (size_t i = 0; i < layouts.size(); ++i)
+        w = i == 0 ? layouts[i].first : std::min(w, layouts[i].first);
+    return w;
+}
+
+int32_t GenericPlugin::getMinimumHeight() const
+{
+    const auto& layouts = shared().layouts;
+    int32_t h = 0;
+    for (size_t i = 0; i < layouts.size(); ++i)
+        h = i == 0 ? layouts[i].second : std::min(h, layouts[i].second);
+    return h;
+}
+
+int32_t GenericPlugin::getMaximumWidth() const
+{
+    int32_t w = getInterfaceWidth();
+    for (const auto& l : shared().layouts)
+        w = std::max(w, l.first);
+    return w;
+}
+
+int32_t GenericPlugin::getMaximumHeight() const
+{
+    int32_t h = getInterfaceHeight();
+    for (const auto& l : shared().layouts)
+        h = std::max(h, l.second);
+    return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI controller map
+
+std::string GenericPlugin::getControllerMappingFolder() const
+{
+#if defined(_WIN32)
+    if (const VersionInfo* info = getVersionInfo())
+        return info->getAppDataFolder();
+#endif
+    return {};
+}
+
+bool GenericPlugin::saveControllerMapping()
+{
+    ControllerMapping* map = getControllerMapping();
+    const std::string folder = getControllerMappingFolder();
+    if (!map || folder.empty())
+        return false;
+    // ControllerMapping::saveFile creates no folders; the folder must exist.
+    std::string path = folder;
+    path.append(ControllerMapping::kFileName);
+    return map->saveFile(path);
+}
+
+bool GenericPlugin::revertControllerMapping()
+{
+    ControllerMapping* map = getControllerMapping();
+    const std::string folder = getControllerMappingFolder();
+    if (!map || folder.empty())
+        return false;
+    std::string path = folder;
+    path.append(ControllerMapping::kFileName);
+    return map->loadFile(path);
+}
+
+void GenericPlugin::loadFactoryControllerMapping()
+{
+    // The product carries no map resource: the factory map is empty.
+    if (ControllerMapping* map = getControllerMapping())
+        map->clearAll();
+}
+
+void GenericPlugin::onControllerMappingChanged(NotifyEvent::Argument)
+{
+    if (adapter)
+        adapter->controllerMappingChanged();
+    notifyListener(kControllerMappingChanged, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters and batches
+
+int32_t GenericPlugin::addParameterGroup(const std::string& name)
+{
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] == name)
+            return static_cast<int32_t>(i);
+    }
+    groups.push_back(name);
+    return static_cast<int32_t>(groups.size()) - 1;
+}
+
+void GenericPlugin::beginUpdate() { nestCount.fetch_add(1); }
+
+void GenericPlugin::endUpdate()
+{
+    const int32_t left = nestCount.fetch_sub(1) - 1;
+    if (left != 0)
+        return;
+    // The replace request belongs to this batch only, whether or not it changed anything.
+    const bool replace = replaceNext;
+    replaceNext = false;
+    if (!pendingChange.exchange(false))
+        return;
+    if (adapter)
+        adapter->parameterChanged(-1, replace);
+    notifyListener(kParametersChanged, -1);
+}
+
+void GenericPlugin::parameterChanged(int32_t index, float value, int32_t flags)
+{
+    handleParameterChange(index, value, flags);
+    if (currentPreset)
+        currentPreset->modified.set(true);
+    if (nestCount.load() != 0) {
+        pendingChange.store(true);
+        // A batch that closed in between missed the flag: report here.
+        if (nestCount.load() != 0)
+            return;
+    }
+    if ((flags & FromHost) == 0 && adapter)
+        adapter->parameterChanged(index, false);
+    notifyListener(kParametersChanged, index);
+}
+
+void GenericPlugin::receiveMidiMessage(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (adapter)
+        adapter->sendMidiMessage(status, data1, data2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listener and notices
+
+void GenericPlugin::notifyListener(int32_t code, int32_t argument)
+{
+    // The count goes up before the listener is read: whoever detaches a listener and then sees
+    // a count of 0 knows that no call to it can still start.
+    notificationCount.fetch_add(1);
+    if (Listener* l = listener.load())
+        l->pluginNotification(code, argument);
+    notificationCount.fetch_sub(1);
+}
+
+void GenericPlugin::setListener(Listener* newListener)
+{
+    if (newListener && (!isOwnerThread() || !eventQueue)) {
+        ownerThread = std::this_thread::get_id();
+        createEventQueue();
+    }
+    listener.store(newListener);
+    discardMidiEcho = true;
+    while (notificationCount.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kNotificationWaitMs));
+}
+
+void GenericPlugin::handleQueuedEvent(NotifyEvent::Argument argument)
+{
+    const auto* queue = reinterpret_cast<const AsyncEventQueue*>(argument);
+    if (!queue)
+        return;
+    switch (queue->getCode()) {
+    case kLatencyChangedEvent:
+        if (adapter)
+            adapter->latencyChanged();
+        break;
+    case kProgramChangeEvent: {
+        const int64_t data = queue->getData();
+        const int64_t index = data < 0 ? -1 : (data >> 8) * 128 + (data & 255);
+        if (index >= 0 && index <= INT32_MAX)
+            loadPresetAtIndex(static_cast<int32_t>(index));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool GenericPlugin::reportLatency(uint32_t samples)
+{
+    if (latency.exchange(samples) == samples)
+        return false;
+    if (!adapter)
+        return true;
+    if (isOwnerThread())
+        adapter->latencyChanged();
+    else if (eventQueue)
+        eventQueue->post(kLatencyChangedEvent, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display data
+
+AudioSourceProxy* GenericPlugin::getAudioProxy(int32_t i) const
+{
+    return i >= 0 && i < getAudioProxyCount() ? audioProxies[static_cast<size_t>(i)].get() : nullptr;
+}
+
+LevelSourceProxy* GenericPlugin::getLevelProxy(int32_t i) const
+{
+    return i >= 0 && i < getLevelProxyCount() ? levelProxies[static_cast<size_t>(i)].get() : nullptr;
+}
+
+LevelSourceProxy* GenericPlugin::getChannelLevelProxy(int32_t i, int32_t channel) const
+{
+    if (i < 0 || i >= channelLevelSourceCount || channel < 0 || channel > 1)
+        return nullptr;
+    return getLevelProxy(singleLevelSourceCount + channel * channelLevelSourceCount + i);
+}
+
+SpectrumSourceProxy* GenericPlugin::getSpectrumProxy(int32_t i) const
+{
+    return i >= 0 && i < getSpectrumProxyCount() ? spectrumProxies[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void GenericPlugin::readDisplayData(BinaryDataReader& reader)
+{
+    for (auto& proxy : audioProxies)
+        proxy->read(reader);
+    // Only two channels' worth of per-channel proxies exist.
+    const int32_t channels = std::clamp(channelCount, 0, 2);
+    const int32_t levelCount =
+        std::min(singleLevelSourceCount + channelLevelSourceCount * channels, getLevelProxyCount());
+    for (int32_t i = 0; i < levelCount; ++i)
+        levelProxies[static_cast<size_t>(i)]->read(reader);
+    for (auto& proxy : spectrumProxies)
+        proxy->read(reader);
+    if (midiEchoQueue) {
+        uint8_t marker = 0;
+        while (reader.readBytes(&marker, 1) && marker == 1) {
+            uint8_t bytes[3];
+            if (!reader.readBytes(bytes, 3))
+                break;
+            if (!discardMidiEcho)
+                midiEchoQueue->push({bytes[0], bytes[1], bytes[2], 0});
+        }
+    }
+    discardMidiEcho = false;
+}
+
+void GenericPlugin::applyDisplayData(BinaryDataReader& reader)
+{
+    notificationCount.fetch_add(1);
+    Listener* l = listener.load();
+    {
+        ScopedLock guard(l ? l->getUserInterfaceLock() : nullptr);
+        readDisplayData(reader);
+    }
+    notificationCount.fetch_sub(1);
+}
+
+void GenericPlugin::writeLevelResetRequests(BinaryDataWriter& writer)
+{
+    for (auto& proxy : levelProxies) {
+        const uint8_t request = proxy->hasResetRequest() ? 1 : 0;
+        writer.writeBytes(&request, 1);
+        proxy->clearResetRequest();
+    }
+}
+
+void GenericPlugin::rebuildCombinedLevelSource(int32_t i)
+{
+    auto& slot = combinedLevelSources[static_cast<size_t>(i)];
+    LevelSource* first = channelCount >= 1 ? getChannelLevelProxy(i, 0) : nullptr;
+    LevelSource* second = channelCount >= 2 ? getChannelLevelProxy(i, 1) : nullptr;
+    CombinedLevelSource combined(CombinedLevelSource::kLouder, first, second);
+    if (slot)
+        *slot = combined; // re-pointed in place: holders of the pointer keep it
+    else
+        slot = std::make_unique<CombinedLevelSource>(combined);
+}
+
+CombinedLevelSource* GenericPlugin::getCombinedLevelSource(int32_t source)
+{
+    if (source < 0 || source >= static_cast<int32_t>(combinedLevelSources.size()))
+        return nullptr;
+    if (!combinedLevelSources[static_cast<size_t>(source)])
+        rebuildCombinedLevelSource(source);
+    return combinedLevelSources[static_cast<size_t>(source)].get();
+}
+
+void GenericPlugin::setChannelCount(int32_t count)
+{
+    if (count == channelCount)
+        return;
+    channelCount = count;
+    for (size_t i = 0; i < combinedLevelSources.size(); ++i) {
+        if (combinedLevelSources[i])
+            rebuildCombinedLevelSource(static_cast<int32_t>(i));
+    }
+    notifyListener(kDisplayLayoutChanged, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unique ID
+
+int32_t GenericPlugin::makeUniqueId(const std::string& id, int32_t flags)
+{
+    uint8_t c[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < 4 && i < id.size(); ++i)
+        c[i] = static_cast<uint8_t>(id[i]);
+    const bool b0 = flags & 1, b1 = flags & 2, b2 = flags & 4, b3 = flags & 8, b4 = flags & 16;
+    uint8_t last = c[3];
+    if (b4)
+        last = b2 ? '9' : (b0 ? '8' : '7');
+    else if (b3)
+        last = b0 ? '6' : '5';
+    else if (b2)
+        last = '1';
+    else if (b0)
+        last = b1 ? '3' : '2';
+    else if (b1)
+        last = '4';
+    const uint32_t value = (uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | last;
+    return static_cast<int32_t>(value);
+}
