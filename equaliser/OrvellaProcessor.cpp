@@ -1,0 +1,375 @@
+#include "equaliser/OrvellaProcessor.h"
+
+#include "equaliser/EQBandDesign.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr std::int32_t kLinearPhaseLengths[5] = {4096, 8192, 16384, 32768, 131072};
+
+
+} // namespace
+
+OrvellaProcessor* createPluginProcessor(std::int32_t channelCount) {
+    try {
+        return new OrvellaProcessor(channelCount == 1 ? 1 : 2);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::int32_t getKernelLength(std::int32_t mode, std::int32_t resolution, float sampleRate) {
+    if (mode == 1) return 512;
+    if (mode != 2) return 0;
+    if (resolution < 0) resolution = 0;
+    if (resolution > 4) resolution = 4;
+    float ratio = sampleRate * 2.2675737e-5f;
+    if (!(ratio > 0.0f) || !std::isfinite(ratio)) ratio = 1.0f;
+    std::int32_t factor = ratio > 1.0e6f ? 4 : std::int32_t(std::round(ratio));
+    if (factor < 1) factor = 1;
+    if (factor > 2) factor = 4;
+    return kLinearPhaseLengths[resolution] * factor;
+}
+
+std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sampleRate) {
+    if (mode != 1 && mode != 2) return 0;
+    const std::int32_t length = getKernelLength(mode, resolution, sampleRate);
+    return length / 2 + (mode == 1 ? 64 : 1024);
+}
+
+bool approximatelyEqual(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+
+// ---------------------------------------------------------------------------------------------
+// Processor
+
+OrvellaProcessor::OrvellaProcessor(std::int32_t channelCount)
+    : GenericPluginProcessor(channelCount), OrvellaParameters(this) {
+    initialize();
+    wave::Environment* env = getEnvironment();
+
+    levelPan = std::make_unique<LevelPanConverter>(env);
+    globals.outputInvertPhase.addTarget(&levelPan->invert);
+    globals.outputLevel.addTarget(&levelPan->level.ramp);
+
+    if (getChannelCount() >= 2) {
+        for (std::int32_t i = 0; i < 3; ++i) converters[i] = std::make_unique<MidSideConverter>(env);
+        converters[0]->mode.set(1);
+        converters[1]->mode.set(2);
+        converters[2]->mode.set(2);
+    }
+
+    capture = std::make_unique<RealTimeAudioBuffer>(env, 3, getChannelCount(), kCaptureFrameSize, kCaptureFrames);
+
+    setUpParameters();
+
+    for (std::int32_t i = 0; i < 3; ++i) getAudioSources()[std::size_t(i)] = capture->getMeasurement(i);
+
+    for (std::int32_t c = 0; c < getChannelCount() && c < 2; ++c)
+        orvellaChannels[c] = std::make_unique<OrvellaChannel>(this);
+
+    applyAllParameters();
+    // What the set-up queued is applied already.
+    applyQueuedParameterChanges();
+}
+
+OrvellaProcessor::~OrvellaProcessor() {
+    for (auto& c : orvellaChannels) c.reset();
+    capture.reset();
+    for (auto& c : converters) c.reset();
+    levelPan.reset();
+    deinitialize();
+}
+
+OrvellaProcessor::OrvellaChannel* OrvellaProcessor::getOrvellaChannel(std::int32_t c) const {
+    return c >= 0 && c < 2 ? orvellaChannels[c].get() : nullptr;
+}
+
+bool OrvellaProcessor::isBandEnabled(std::int32_t band) const {
+    const EQParameterSet* set = getBand(band);
+    return set && set->state.getEnumValue() == ItemEnableState::Enabled;
+}
+
+bool OrvellaProcessor::bandActsOnChannel(std::int32_t band, std::int32_t channel) const {
+    const EQParameterSet* set = getBand(band);
+    if (!set) return false;
+    if (getChannelCount() == 1) return true;
+    const std::int32_t placement = std::int32_t(set->stereoPlacement.getEnumValue());
+    return placement == std::int32_t(StereoPlacement::Stereo) || placement == channel;
+}
+
+std::int32_t OrvellaProcessor::getRunningMode() const {
+    const std::int32_t mode = std::int32_t(globals.processingMode.getEnumValue());
+    return isModeBuilt(mode) ? mode : 0;
+}
+
+void OrvellaProcessor::updateLatency() {
+    const float rate = getEnvironment() ? getEnvironment()->getSampleRate() : 44100.0f;
+    const std::int32_t latency =
+        getModeLatency(getRunningMode(), std::int32_t(globals.processingResolution.getEnumValue()), rate);
+    setLatency(std::uint32_t(latency));
+}
+
+void OrvellaProcessor::rebuildLinearPhase() {
+    for (auto& c : orvellaChannels)
+        if (c) c->rebuildPath();
+}
+
+void OrvellaProcessor::rebuildProcessing() {
+    rebuildLinearPhase();
+    updateLatency();
+}
+
+void OrvellaProcessor::handleParameterChange(std::int32_t index, float, std::int32_t) {
+    if (index == -1 || index == globals.processingMode.getIndex() || index == globals.processingResolution.getIndex())
+        updateLatency();
+}
+
+void OrvellaProcessor::applyParameterChange(std::int32_t index) {
+    const bool all = index == -1;
+    const std::int32_t channelCount = getChannelCount();
+
+    if ((all || index == globals.outputPan.getIndex()) && channelCount >= 2)
+        levelPan->pan.setTarget(globals.outputPan.getValue());
+
+    if (all || index == globals.processingMode.getIndex() || index == globals.processingResolution.getIndex())
+        rebuildLinearPhase();
+
+    for (std::int32_t k = 0; k < kBandCount; ++k) {
+        const EQParameterSet* set = getBand(k);
+        if (!all && index != set->state.getIndex() && index != set->stereoPlacement.getIndex()) continue;
+        const bool enabled = set->state.getEnumValue() == ItemEnableState::Enabled;
+        for (std::int32_t c = 0; c < channelCount && c < 2; ++c)
+            if (orvellaChannels[c]) orvellaChannels[c]->getBand(k).enabled.set(enabled && bandActsOnChannel(k, c));
+    }
+
+    const IndexedPluginParameter<bool>* shows[3] = {&globals.analyzer.showPreProcessing,
+                                                     &globals.analyzer.showPostProcessing,
+                                                     &globals.analyzer.showSideChain};
+    for (std::int32_t i = 0; i < 3; ++i)
+        if (all || index == shows[i]->getIndex()) capture->getMeasurement(i)->enabled.set(shows[i]->getEnumValue());
+
+    GenericPluginProcessor::applyParameterChange(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel
+
+OrvellaProcessor::OrvellaChannel::OrvellaChannel(OrvellaProcessor* owner) : Channel(owner), processor(owner) {
+    wave::Environment* env = owner->getEnvironment();
+    const std::int32_t index = getIndex();
+    const bool stereo = owner->getChannelCount() >= 2;
+
+    soloPreFilter = std::make_unique<EQFilter>(env);
+    soloFilter = std::make_unique<EQFilter>(env);
+    soloPreFilter->shape.set(AnalogFilterPrototype::BandPass);
+    soloPreFilter->slope.set(EQFilter::Slope96);
+    soloFilter->setInput(soloPreFilter.get());
+
+    outputStage = std::make_unique<VolumeFilter>(env);
+    autoGainStage = std::make_unique<VolumeFilter>(env);
+
+    mixer = std::make_unique<Mixer>(env);
+    mixer->inputCount.set(2);
+    RampedValue& soloGain = mixer->record(1).source.ramp;
+    soloGain.setLimits(0.0f, kMaxAutoGain);
+    soloGain.setRange(kMaxAutoGain);
+    mixer->record(1).source.setTarget(0.0f);
+    mixer->record(1).input = soloFilter.get();
+
+    outputStage->gainInput = owner->levelPan->getOutput(index);
+    outputStage->setInput(mixer.get());
+
+    if (stereo) {
+        const bool midSide = owner->globals.channelMode.getEnumValue() == MidSideMode;
+        owner->converters[0]->setInput(index, getMainInput());
+        inputRouter = std::make_unique<Router>(env, 2);
+        preRouter = std::make_unique<Router>(env, 2);
+        outputRouter = std::make_unique<Router>(env, 2);
+        for (Router* r : {inputRouter.get(), preRouter.get(), outputRouter.get()}) {
+            owner->globals.channelMode.addTarget(&r->selected);
+            r->selected.set(midSide ? 1 : 0);
+            r->record(0).gain.jump(midSide ? 0.0f : 1.0f);
+            r->record(1).gain.jump(midSide ? 1.0f : 0.0f);
+        }
+        inputRouter->record(0).input = getMainInput();
+        inputRouter->record(1).input = owner->converters[0]->getOutput(index);
+        owner->converters[2]->setInput(index, outputStage.get());
+        outputRouter->record(0).input = outputStage.get();
+        outputRouter->record(1).input = owner->converters[2]->getOutput(index);
+        setOutput(outputRouter.get());
+    } else {
+        setOutput(outputStage.get());
+    }
+
+    wave::Producer* previous = getChainInput();
+    for (std::int32_t k = 0; k < kBandCount; ++k) {
+        bands[k] = std::make_unique<BandFilter>(env);
+        BandFilter& band = *bands[k];
+        band.setInput(previous);
+        previous = &band;
+        EQParameterSet* set = owner->getBand(k);
+        set->frequency.addTarget(&band.getFrequencySource().ramp);
+        set->gain.addTarget(&band.getGainSource().ramp);
+        set->q.addTarget(&band.getQSource().ramp);
+        set->shape.addTarget(&band.shape);
+        set->slope.addTarget(&band.slope);
+        if (index > 0) {
+            BandFilter& first = owner->orvellaChannels[0]->getBand(k);
+            band.setPartner(&first);
+            first.setPartner(&band);
+            band.linkPartner();
+        }
+    }
+    BandFilter& last = *bands[kBandCount - 1];
+    last.setAutoProcess(1);
+    last.setConsumerFlagsMask(2);
+
+    RampedValue& agc = autoGainStage->gain.ramp;
+    agc.setLimits(kMinAutoGain, kMaxAutoGain);
+    agc.setRange(1.0f);
+    autoGainStage->gain.setTarget(1.0f);
+    agc.fastTime.set(10.0f);
+    mixer->record(0).input = autoGainStage.get();
+
+    levelMeter = std::make_unique<LevelMeter>(env);
+    levelMeter->clipHold.set(false);
+    levelMeter->floor.set(-180.0f);
+    levelMeter->ceiling.set(4.0f);
+    levelMeter->direction.set(1);
+    levelMeter->inputKind.set(0);
+    levelMeter->peakWindow.set(0.05f);
+    levelMeter->fastFallRate.set(40.0f);
+    levelMeter->setInput(getOutput());
+    const std::int32_t levelIndex = owner->getChannelLevelSourceCount() * index + owner->getSingleLevelSourceCount();
+    auto& levels = owner->getLevelSources();
+    if (levelIndex >= 0 && std::size_t(levelIndex) < levels.size()) levels[std::size_t(levelIndex)] = levelMeter.get();
+
+    owner->capture->getMeasurement(1)->setInput(index, getOutput());
+
+    rebuildPath();
+}
+
+OrvellaProcessor::OrvellaChannel::~OrvellaChannel() {
+    for (auto& b : bands)
+        if (b && b->isLinked()) b->unlinkPartner();
+    for (auto& b : bands)
+        if (b) b->setPartner(nullptr);
+}
+
+wave::Producer* OrvellaProcessor::OrvellaChannel::getChainInput() {
+    if (inputRouter) return inputRouter.get();
+    return getMainInput();
+}
+
+void OrvellaProcessor::OrvellaChannel::rebuildPath() {
+    const std::int32_t index = getIndex();
+    wave::Producer* chainInput = getChainInput();
+    wave::Producer* sideChain = getSideChainInput();
+
+    // Zero Latency: the band chain feeds the automatic-gain stage directly.
+    autoGainStage->setInput(bands[kBandCount - 1].get());
+    soloPreFilter->setInput(chainInput);
+    wave::Producer* pre = chainInput;
+
+    if (preRouter) {
+        MidSideConverter* decode = processor->converters[1].get();
+        decode->setInput(index, pre);
+        preRouter->record(0).input = pre;
+        preRouter->record(1).input = decode->getOutput(index);
+        pre = preRouter.get();
+    }
+    processor->capture->getMeasurement(0)->setInput(index, pre);
+    processor->capture->getMeasurement(2)->setInput(index, sideChain);
+}
+
+void OrvellaProcessor::OrvellaChannel::parameterChanged(std::int32_t index) {
+    const GlobalParameters& globals = processor->globals;
+    if (index == -1 || index == globals.soloBand.getIndex()) {
+        updateSolo();
+        return;
+    }
+    if (soloBand < 0 || !processor->bandActsOnChannel(soloBand, getIndex())) return;
+    const EQParameterSet* set = processor->getBand(soloBand);
+    if (index == set->frequency.getIndex() || index == set->q.getIndex()) updateSoloFilter();
+}
+
+void OrvellaProcessor::OrvellaChannel::updateSolo() {
+    // "Solo Band" 24 names no band and solos nothing.
+    const std::int32_t s = processor->globals.getSoloedBand();
+    if (s == soloBand) return;
+    soloBand = s;
+    Mixer::Record& wet = mixer->record(0);
+    Mixer::Record& solo = mixer->record(1);
+    if (s < 0) {
+        wet.source.setTarget(1.0f);
+        solo.source.setTarget(0.0f);
+        return;
+    }
+    if (!processor->bandActsOnChannel(s, getIndex())) {
+        // The other channel's band is soloed: this channel is silent.
+        solo.source.setTarget(0.0f);
+        wet.source.setTarget(0.0f);
+        return;
+    }
+    const EQParameterSet* set = processor->getBand(s);
+    const AnalogFilterPrototype::Shape shape = set->shape.getEnumValue();
+    std::int32_t slope = std::int32_t(set->slope.getEnumValue());
+    if ((shape == AnalogFilterPrototype::LowShelf || shape == AnalogFilterPrototype::HighShelf) && slope < 6) slope = 6;
+    soloFilter->slope.set(EQFilter::Slope(slope));
+
+    AnalogFilterPrototype::Shape soloShape = AnalogFilterPrototype::BandPass;
+    switch (shape) {
+    case AnalogFilterPrototype::LowCut:
+    case AnalogFilterPrototype::LowShelf: soloShape = AnalogFilterPrototype::HighCut; break;
+    case AnalogFilterPrototype::HighCut:
+    case AnalogFilterPrototype::HighShelf: soloShape = AnalogFilterPrototype::LowCut; break;
+    case AnalogFilterPrototype::TiltShelf: soloShape = AnalogFilterPrototype::TiltShelf; break;
+    default: soloShape = AnalogFilterPrototype::BandPass; break;
+    }
+    soloFilter->shape.set(soloShape);
+
+    float gain = 1.0f;
+    if (shape == AnalogFilterPrototype::Bell) {
+        const float g = float(std::exp(double(set->gain.getValue()) * 0.1151292546497023));
+        gain = g > 1.0f ? g : 1.0f;
+    }
+    updateSoloFilter();
+    solo.source.setTarget(gain);
+    wet.source.setTarget(0.0f);
+}
+
+void OrvellaProcessor::OrvellaChannel::updateSoloFilter() {
+    if (soloBand < 0) return;
+    const EQParameterSet* set = processor->getBand(soloBand);
+    if (!set) return;
+    const AnalogFilterPrototype::Shape shape = set->shape.getEnumValue();
+    const std::int32_t slope = std::int32_t(set->slope.getEnumValue());
+    const float q = knobToQ(set->q.getValue());
+    const float frequency = set->frequency.getValue();
+
+    float soloFrequency = frequency;
+    if (shape == AnalogFilterPrototype::LowShelf || shape == AnalogFilterPrototype::HighShelf) {
+        const float qEdge = slope == 0 ? 1.0f : q;
+        const double b = 0.5 / double(scaleQForShape(shape, qEdge)) * 2.0 / double(slopeToOrder(shape, slope));
+        const double s = std::sqrt(b * b + 1.0);
+        const double f = std::exp2(double(frequency));
+        const double edge = shape == AnalogFilterPrototype::LowShelf ? (s + b) * f : (s - b) * f;
+        soloFrequency = float(std::log2(edge));
+    }
+    soloFilter->getFrequencySource().setTarget(soloFrequency);
+
+    const bool pre = shape == AnalogFilterPrototype::Bell || shape == AnalogFilterPrototype::Notch;
+    soloPreFilter->enabled.set(pre);
+    float soloQ = 1.0f;
+    if (pre) {
+        soloPreFilter->getFrequencySource().setTarget(frequency);
+        soloPreFilter->getQSource().setTarget(q * (shape == AnalogFilterPrototype::Bell ? 0.4f : 0.9f));
+        soloQ = (4.0f / float(slopeToOrder(shape, slope)) + 1.0f) * q;
+    } else if (shape == AnalogFilterPrototype::TiltShelf || shape == AnalogFilterPrototype::BandPass) {
+        soloQ = q;
+    }
+    soloFilter->getQSource().setTarget(soloQ);
+    soloFilter->getGainSource().setTarget(set->gain.getValue());
+}

@@ -1,0 +1,137 @@
+// The equaliser's audio processor: per channel a chain of 24 band filters, an automatic-gain stage,
+// a solo path, the output level and pan stage, optional mid/side conversion, a level meter and the
+// analyser's capture taps.
+//
+// Signal path of one channel (Zero Latency):
+//   main input -> input router (as is, or mid/side) -> bands 1..24 -> automatic-gain stage -> mixer 0
+//   chain input -> solo pre-filter -> solo filter -> mixer 1
+//   mixer -> output stage (level and pan) -> output router (as is, or back to left/right) -> output
+// The level meter and the capture buffer read the output as auto-run nodes.
+//
+// The phase modes (convolver after or instead of the band chain) are not built yet: until they are,
+// every "Processing Mode" runs the Zero Latency path and reports no latency, so output and reported
+// latency always agree.
+#pragma once
+#include "dsp/AlignedArray.h"
+#include "dsp/wave/LevelMeter.h"
+#include "dsp/wave/LevelPanConverter.h"
+#include "dsp/wave/MidSideConverter.h"
+#include "dsp/wave/Mixer.h"
+#include "dsp/wave/RealTimeAudioBuffer.h"
+#include "dsp/wave/Router.h"
+#include "dsp/wave/VolumeFilter.h"
+#include "equaliser/EQFilter.h"
+#include "equaliser/OrvellaParameters.h"
+#include "framework/GenericPluginProcessor.h"
+
+#include <cstdint>
+#include <memory>
+
+class OrvellaProcessor;
+
+// The product's processor factory: a new processor with 1 or 2 channels, or null.
+OrvellaProcessor* createPluginProcessor(std::int32_t channelCount);
+
+// Kernel length of a processing mode: 0 Zero Latency, 512 Natural Phase, and in Linear Phase the
+// resolution's length (4096, 8192, 16384, 32768, 131072) times the rate factor 1, 2 or 4.
+std::int32_t getKernelLength(std::int32_t mode, std::int32_t resolution, float sampleRate);
+
+// Latency of a mode with its kernel: 0, length / 2 + 64 (Natural Phase), length / 2 + 1024 (Linear).
+std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sampleRate);
+
+// |a - b| <= tolerance, in single precision.
+bool approximatelyEqual(float a, float b, float tolerance);
+
+class OrvellaProcessor : public GenericPluginProcessor, public OrvellaParameters {
+public:
+    static constexpr std::int32_t kCaptureFrameSize = 256;
+    static constexpr std::int32_t kCaptureFrames = 8192 / 256 + 4;
+    static constexpr float kMaxAutoGain = 31.6227766f;  // +30 dB
+    static constexpr float kMinAutoGain = 0.0316227766f; // -30 dB
+
+    class OrvellaChannel;
+
+    // A band filter whose input mask can be set: the last band of a chain pulls its input also
+    // when it runs as an auto-run node with stale computation switched off.
+    class BandFilter : public EQFilter {
+    public:
+        using EQFilter::EQFilter;
+        void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
+    };
+
+    explicit OrvellaProcessor(std::int32_t channelCount);
+    ~OrvellaProcessor() override;
+
+    std::int32_t getTailSize() override { return 4096; }
+    void handleParameterChange(std::int32_t index, float value, std::int32_t flags) override;
+    void applyParameterChange(std::int32_t index) override;
+    void rebuildProcessing() override;
+
+    // Latency of the path that runs for the current mode, resolution and rate. [any]
+    void updateLatency();
+    // Rebuilds every channel's path for the current processing mode.
+    void rebuildLinearPhase();
+
+    // Whether a mode's convolver path exists in this build; other modes run Zero Latency.
+    static bool isModeBuilt(std::int32_t mode) { return mode == 0; }
+    // The mode whose path actually runs.
+    std::int32_t getRunningMode() const;
+
+    float getAutoGainFactor() const { return autoGainFactor; }
+    OrvellaChannel* getOrvellaChannel(std::int32_t c) const;
+    RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
+    LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
+    // Converter 0 encodes left/right to mid/side, 1 and 2 decode; null with one channel.
+    MidSideConverter* getConverter(std::int32_t i) const { return i >= 0 && i < 3 ? converters[i].get() : nullptr; }
+
+    // Whether band set k (0..23) acts on channel c: one channel, placement "Stereo", or equal to c.
+    bool bandActsOnChannel(std::int32_t band, std::int32_t channel) const;
+    bool isBandEnabled(std::int32_t band) const;
+
+private:
+    std::unique_ptr<RealTimeAudioBuffer> capture;
+    std::unique_ptr<OrvellaChannel> orvellaChannels[2];
+    float autoGainFactor = 1.0f;
+    std::unique_ptr<MidSideConverter> converters[3];
+    std::unique_ptr<LevelPanConverter> levelPan;
+};
+
+class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel {
+public:
+    static constexpr std::int32_t kBandCount = OrvellaParameters::kBandCount;
+
+    explicit OrvellaChannel(OrvellaProcessor* processor);
+    ~OrvellaChannel() override;
+
+    void parameterChanged(std::int32_t index) override;
+    void rebuildPath();
+    void updateSolo();
+    void updateSoloFilter();
+
+    BandFilter& getBand(std::int32_t k) { return *bands[k]; }
+    wave::Producer* getChainInput();
+    std::int32_t getSoloBand() const { return soloBand; }
+    EQFilter& getSoloPreFilter() { return *soloPreFilter; }
+    EQFilter& getSoloFilter() { return *soloFilter; }
+    Mixer& getMixer() { return *mixer; }
+    VolumeFilter& getOutputStage() { return *outputStage; }
+    VolumeFilter& getAutoGainStage() { return *autoGainStage; }
+    LevelMeter& getLevelMeter() { return *levelMeter; }
+    Router* getInputRouter() const { return inputRouter.get(); }
+    Router* getPreRouter() const { return preRouter.get(); }
+    Router* getOutputRouter() const { return outputRouter.get(); }
+
+private:
+    std::unique_ptr<BandFilter> bands[kBandCount];
+    std::unique_ptr<Router> inputRouter;
+    std::unique_ptr<Router> preRouter;
+    std::unique_ptr<Router> outputRouter;
+    std::unique_ptr<LevelMeter> levelMeter;
+    OrvellaProcessor* processor;
+    std::int32_t soloBand = -1;
+    std::unique_ptr<EQFilter> soloPreFilter;
+    std::unique_ptr<EQFilter> soloFilter;
+    std::unique_ptr<Mixer> mixer;
+    std::unique_ptr<VolumeFilter> outputStage;
+    std::unique_ptr<VolumeFilter> autoGainStage;
+};

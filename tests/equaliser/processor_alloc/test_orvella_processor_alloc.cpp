@@ -1,0 +1,73 @@
+// The equaliser processor allocates nothing while it renders: band moves, solo switches, channel
+// mode, output stage and meter all run on storage made at construction.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "../orvella_processor_harness.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// The replacements pair malloc with free; GCC cannot see that the two belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+TEST(OrvellaProcessorAllocation, RenderingAndParameterChangesAllocateNothing) {
+    {
+        const long a = allocations.load();
+        auto* probe = new std::vector<float>(16);
+        EXPECT_GT(allocations.load() - a, 0) << "the allocation probe counts";
+        delete probe;
+    }
+    auto p = ptest::make();
+    ASSERT_TRUE(p);
+    const int n = 512;
+    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
+    std::vector<float> outL(n), outR(n);
+    const float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    // Warm up once (first rendering of every node).
+    p->process(ins, 2, outs, 2, n, nullptr);
+
+    const long before = allocations.load();
+    for (int step = 0; step < 40; ++step) {
+        const int band = step % 24;
+        ptest::setBand(*p, band, step % 8, 100.0 * (1 + step), float(step % 13) - 6.0f, 0.5f + 0.1f * float(step % 9),
+                       step % 9, step % 3);
+        if (step % 7 == 0) p->globals.channelMode.setValue(float((step / 7) % 2), 0);
+        if (step % 5 == 0) p->globals.soloBand.setValue(float(step % 10 == 0 ? band : -1), 0);
+        p->globals.outputLevel.setValue(0.1f * float(step % 5), 0);
+        p->globals.outputPan.setValue(0.2f * float(step % 3) - 0.2f, 0);
+        p->globals.outputInvertPhase.setValue(float(step % 2), 0);
+        p->process(ins, 2, outs, 2, n, nullptr);
+        p->process(ins, 2, outs, 2, 37, nullptr);
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+}
+
+} // namespace
