@@ -234,7 +234,14 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         }
     } else {
         currentOutput = output;
-        if (other) other->currentOutput = other->output;
+        if (other) {
+            other->currentOutput = other->output;
+            // A linked pair runs one set of sections: a reseed asked of either side reseeds both.
+            if (clearRequest == 0)
+                clearRequest = other->clearRequest;
+            else if (other->clearRequest == 0)
+                other->clearRequest = clearRequest;
+        }
         const std::int32_t stride = coefficients.getValuesPerEntry();
         const std::int32_t runs = coefficients.size();
         const std::uint32_t* lengths = coefficients.countData();

@@ -65,8 +65,6 @@ void EQFilter::updateCoefficients(std::int32_t frames, Cascade& cascade) {
         cachedShape = shape.get();
         cachedSlope = slope.get();
         cascade.requestReseed();
-        // The linked partner runs the same sections, so its state is re-seeded as well.
-        if (cascade.getLink()) cascade.getLink()->requestReseed();
     }
 
     const std::int32_t order = slopeToOrder(cachedShape, cachedSlope);

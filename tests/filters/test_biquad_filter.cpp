@@ -374,6 +374,47 @@ TEST(BiquadCascade, LinkedStereoEqualsTwoMonoRuns) {
     EXPECT_LT(left.updates + right.updates, monoLeft.updates + monoRight.updates);
 }
 
+// A reseed asked of the leading cascade alone reseeds its linked partner as well, as two mono
+// cascades that are both reseeded.
+TEST(BiquadCascade, ReseedOfTheLeaderReseedsTheLinkedPartner) {
+    wave::Environment env;
+    env.setSampleRate(48000);
+    const std::vector<double> pool = randomSets(3, 5);
+    int block = 0;
+    auto script = [&](std::int32_t frames, BiquadFilter::Cascade& c) {
+        c.setSectionCount(3);
+        if (block == 6) c.requestReseed();
+        c.appendCoefficients(std::uint32_t(frames), pool.data());
+        c.appendGain(std::uint32_t(frames), 1.0f);
+    };
+    ScriptedFilter left(&env, script), right(&env, script), monoLeft(&env, script), monoRight(&env, script);
+    left.setPartner(&right);
+    right.setPartner(&left);
+    Channel l(&env), r(&env), ml(&env), mr(&env);
+    l.signal = ml.signal = noise(48000, 31);
+    r.signal = mr.signal = noise(48000, 32);
+    left.setInput(&l.input);
+    right.setInput(&r.input);
+    monoLeft.setInput(&ml.input);
+    monoRight.setInput(&mr.input);
+    double worst = 0;
+    for (block = 0; block < 12; ++block) {
+        env.beginBlock();
+        for (Channel* c : {&l, &r, &ml, &mr}) c->feed(256);
+        const float* outL = left.getOutputData(256, 0);
+        const float* outR = right.getOutputData(256, 0);
+        const float* refL = monoLeft.getOutputData(256, 0);
+        const float* refR = monoRight.getOutputData(256, 0);
+        for (int i = 0; i < 256; ++i) {
+            worst = std::max(worst, double(std::fabs(outL[i] - refL[i])));
+            worst = std::max(worst, double(std::fabs(outR[i] - refR[i])));
+        }
+        env.advance(256, 0);
+    }
+    EXPECT_TRUE(left.isLinked() && right.isLinked());
+    EXPECT_LE(worst, 1e-6);
+}
+
 TEST(BiquadCascade, NoDenormalsAfterLoudInputAndSilence) {
     wave::Environment env;
     env.setSampleRate(48000);
