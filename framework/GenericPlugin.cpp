@@ -83,11 +83,11 @@ void GenericPlugin::PresetInfo::propertyChanged(const void* property)
 
 GenericPlugin::GenericPlugin(int32_t channelCount) : GenericPluginBase(channelCount), keptParameters(this)
 {
-    ownerThread = std::this_thread::get_id();
+    ownerThread.store(std::this_thread::get_id());
     bool uiThread;
     {
         std::lock_guard<std::mutex> guard(uiThreadLock());
-        uiThread = shared().uiThread == ownerThread;
+        uiThread = shared().uiThread == std::this_thread::get_id();
     }
     const VisibleWindowProbe probe = shared().visibleWindowProbe;
     if (uiThread || (probe && probe()))
@@ -428,7 +428,7 @@ void GenericPlugin::notifyListener(int32_t code, int32_t argument)
 void GenericPlugin::setListener(Listener* newListener)
 {
     if (newListener && (!isOwnerThread() || !eventQueue)) {
-        ownerThread = std::this_thread::get_id();
+        ownerThread.store(std::this_thread::get_id());
         createEventQueue();
     }
     listener.store(newListener);

@@ -219,8 +219,8 @@ public:
     // through the event queue. False when unchanged.
     bool reportLatency(uint32_t samples);
 
-    bool isOwnerThread() const { return std::this_thread::get_id() == ownerThread; }
-    std::thread::id getOwnerThread() const { return ownerThread; }
+    bool isOwnerThread() const { return std::this_thread::get_id() == ownerThread.load(); }
+    std::thread::id getOwnerThread() const { return ownerThread.load(); }
     AsyncEventQueue* getEventQueue() const { return eventQueue.get(); }
 
     // Snapshots, undo and A/B.
@@ -289,7 +289,8 @@ private:
     std::vector<std::string> groups;
     std::atomic<Listener*> listener{nullptr};
     std::unique_ptr<AsyncEventQueue> eventQueue;
-    std::thread::id ownerThread;
+    // Read by any thread that reports to the owner; moved by setListener.
+    std::atomic<std::thread::id> ownerThread;
 
     std::atomic<int32_t> nestCount{0};
     std::atomic<bool> pendingChange{false};

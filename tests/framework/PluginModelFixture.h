@@ -33,7 +33,9 @@ public:
     explicit TestPlugin(int32_t channels = 2, bool init = true) : GenericPlugin(channels)
     {
         for (int32_t i = 0; i < kParameterCount; ++i) {
-            params.push_back(std::make_unique<FloatPluginParameter>(this, "P" + std::to_string(i)));
+            std::string name(1, 'P');
+            name += char('0' + i);
+            params.push_back(std::make_unique<FloatPluginParameter>(this, name));
             params.back()->setRange(0.0f, 1.0f, 0.25f * float(i));
             params.back()->setValue(0.25f * float(i), 0);
         }
