@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/vst3/sdk/Vst3EditController.h"
 #include "hosts/vst3/sdk/Vst3HostObjects.h"
 #include "hosts/vst3/sdk/Vst3PluginFactory.h"
 
@@ -290,4 +291,66 @@ TEST(Vst3Vtable, FactoryAndStreamAnswerThroughRawSlots)
     EXPECT_EQ(reinterpret_cast<TellFn>(st[6])(s, &pos), kResultOk);
     EXPECT_EQ(pos, 3);
     stream->release();
+}
+
+// A host written in another language may pass null where the interface takes a reference.
+TEST(Vst3Vtable, NullReferencesFromAHostAreRefused)
+{
+    auto slot = [](void* iface, int n) { return (*static_cast<void***>(iface))[n]; };
+
+    EventList* events = new EventList(4);
+    Event e {};
+    ASSERT_EQ(events->addEvent(e), kResultOk);
+    IEventList* el = events;
+    using EventFn = tresult (*)(void*, int32, Event*);
+    EXPECT_EQ(reinterpret_cast<EventFn>(slot(el, 4))(el, 0, nullptr), kInvalidArgument);
+    using AddEventFn = tresult (*)(void*, Event*);
+    EXPECT_EQ(reinterpret_cast<AddEventFn>(slot(el, 5))(el, nullptr), kInvalidArgument);
+    EXPECT_EQ(events->getEventCount(), 1);
+    events->release();
+
+    ParameterChanges* changes = new ParameterChanges;
+    IParameterChanges* pc = changes;
+    using AddDataFn = IParamValueQueue* (*)(void*, const ParamID*, int32*);
+    int32 index = 0;
+    EXPECT_EQ(reinterpret_cast<AddDataFn>(slot(pc, 5))(pc, nullptr, &index), nullptr);
+    const ParamID id = 3;
+    EXPECT_EQ(reinterpret_cast<AddDataFn>(slot(pc, 5))(pc, &id, nullptr), nullptr);
+    IParamValueQueue* q = changes->addParameterData(id, index);
+    using AddPointFn = tresult (*)(void*, int32, ParamValue, int32*);
+    EXPECT_EQ(reinterpret_cast<AddPointFn>(slot(q, 6))(q, 0, 0.5, nullptr), kInvalidArgument);
+    using GetPointFn = tresult (*)(void*, int32, int32*, ParamValue*);
+    EXPECT_EQ(reinterpret_cast<GetPointFn>(slot(q, 5))(q, 0, nullptr, nullptr), kInvalidArgument);
+    EXPECT_EQ(q->getPointCount(), 0);
+    changes->release();
+
+    HostAttributeList* list = new HostAttributeList;
+    list->setInt("i", 1);
+    IAttributeList* al = list;
+    using GetIntFn = tresult (*)(void*, const char*, int64*);
+    EXPECT_EQ(reinterpret_cast<GetIntFn>(slot(al, 4))(al, "i", nullptr), kInvalidArgument);
+    using GetBinaryFn = tresult (*)(void*, const char*, const void**, uint32*);
+    EXPECT_EQ(reinterpret_cast<GetBinaryFn>(slot(al, 10))(al, "i", nullptr, nullptr), kInvalidArgument);
+    list->release();
+
+    AudioEffect* effect = new AudioEffect;
+    effect->addAudioOutput(u"Stereo Out", SpeakerArr::kStereo);
+    IComponent* component = effect;
+    using BusInfoFn = tresult (*)(void*, MediaType, BusDirection, int32, BusInfo*);
+    EXPECT_EQ(reinterpret_cast<BusInfoFn>(slot(component, 8))(component, kAudio, kOutput, 0, nullptr), kInvalidArgument);
+    IAudioProcessor* processor = effect;
+    using ArrangementFn = tresult (*)(void*, BusDirection, int32, SpeakerArrangement*);
+    EXPECT_EQ(reinterpret_cast<ArrangementFn>(slot(processor, 4))(processor, kOutput, 0, nullptr), kInvalidArgument);
+    using SetupFn = tresult (*)(void*, ProcessSetup*);
+    EXPECT_EQ(reinterpret_cast<SetupFn>(slot(processor, 7))(processor, nullptr), kInvalidArgument);
+    effect->release();
+
+    EditController* controller = new EditController;
+    IEditController* ec = controller;
+    using InfoFn = tresult (*)(void*, int32, ParameterInfo*);
+    EXPECT_EQ(reinterpret_cast<InfoFn>(slot(ec, 9))(ec, 0, nullptr), kInvalidArgument);
+    using ByStringFn = tresult (*)(void*, ParamID, TChar*, ParamValue*);
+    char16 text[] = u"1";
+    EXPECT_EQ(reinterpret_cast<ByStringFn>(slot(ec, 11))(ec, 0, text, nullptr), kInvalidArgument);
+    controller->release();
 }

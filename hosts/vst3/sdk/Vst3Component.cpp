@@ -174,6 +174,7 @@ int32 PLUGIN_API Component::getBusCount(MediaType type, BusDirection dir)
 
 tresult PLUGIN_API Component::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& info)
 {
+    if (isNullArgument(&info)) return kInvalidArgument;
     BusList* list = getBusList(type, dir);
     Bus* bus = list != nullptr ? list->at(index) : nullptr;
     if (bus == nullptr) return kInvalidArgument;
@@ -274,6 +275,7 @@ tresult PLUGIN_API AudioEffect::setBusArrangements(SpeakerArrangement* inputs, i
 
 tresult PLUGIN_API AudioEffect::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr)
 {
+    if (isNullArgument(&arr)) return kInvalidArgument;
     BusList* list = getBusList(kAudio, dir);
     Bus* bus = list != nullptr ? list->at(index) : nullptr;
     if (bus == nullptr) return kInvalidArgument;
@@ -293,6 +295,7 @@ uint32 PLUGIN_API AudioEffect::getLatencySamples()
 
 tresult PLUGIN_API AudioEffect::setupProcessing(ProcessSetup& setup)
 {
+    if (isNullArgument(&setup)) return kInvalidArgument;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue) return kResultFalse;
     processSetup = setup;
     return kResultOk;

@@ -186,7 +186,7 @@ int32 PLUGIN_API EditController::getParameterCount()
 tresult PLUGIN_API EditController::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
     const Parameter* p = parameters.getParameterByIndex(paramIndex);
-    if (p == nullptr) return kInvalidArgument;
+    if (p == nullptr || isNullArgument(&info)) return kInvalidArgument;
     info = p->getInfo();
     return kResultOk;
 }
@@ -202,7 +202,7 @@ tresult PLUGIN_API EditController::getParamStringByValue(ParamID tag, ParamValue
 
 tresult PLUGIN_API EditController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized)
 {
-    if (string == nullptr) return kInvalidArgument;
+    if (string == nullptr || isNullArgument(&valueNormalized)) return kInvalidArgument;
     const Parameter* p = parameters.getParameter(tag);
     if (p == nullptr) return kResultFalse;
     return p->fromString(string, valueNormalized) ? kResultOk : kResultFalse;

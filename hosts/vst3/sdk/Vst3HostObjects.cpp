@@ -108,7 +108,7 @@ tresult PLUGIN_API HostAttributeList::setInt(AttrID id, int64 value)
 
 tresult PLUGIN_API HostAttributeList::getInt(AttrID id, int64& value)
 {
-    if (id == nullptr) return kInvalidArgument;
+    if (id == nullptr || isNullArgument(&value)) return kInvalidArgument;
     const auto it = values.find(id);
     if (it == values.end() || it->second.kind != Kind::Int) return kResultFalse;
     value = it->second.i;
@@ -127,7 +127,7 @@ tresult PLUGIN_API HostAttributeList::setFloat(AttrID id, double value)
 
 tresult PLUGIN_API HostAttributeList::getFloat(AttrID id, double& value)
 {
-    if (id == nullptr) return kInvalidArgument;
+    if (id == nullptr || isNullArgument(&value)) return kInvalidArgument;
     const auto it = values.find(id);
     if (it == values.end() || it->second.kind != Kind::Float) return kResultFalse;
     value = it->second.f;
@@ -177,7 +177,7 @@ tresult PLUGIN_API HostAttributeList::setBinary(AttrID id, const void* data, uin
 
 tresult PLUGIN_API HostAttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes)
 {
-    if (id == nullptr) return kInvalidArgument;
+    if (id == nullptr || isNullArgument(&data) || isNullArgument(&sizeInBytes)) return kInvalidArgument;
     const auto it = values.find(id);
     if (it == values.end() || it->second.kind != Kind::Binary) return kResultFalse;
     data = it->second.b.data();
@@ -268,6 +268,7 @@ ParameterValueQueue::ParameterValueQueue(ParamID id) : paramId(id)
 
 tresult PLUGIN_API ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
 {
+    if (isNullArgument(&sampleOffset) || isNullArgument(&value)) return kInvalidArgument;
     if (index < 0 || index >= getPointCount()) return kResultFalse;
     sampleOffset = points[static_cast<size_t>(index)].first;
     value = points[static_cast<size_t>(index)].second;
@@ -276,6 +277,7 @@ tresult PLUGIN_API ParameterValueQueue::getPoint(int32 index, int32& sampleOffse
 
 tresult PLUGIN_API ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
 {
+    if (isNullArgument(&index)) return kInvalidArgument;
     auto it = std::lower_bound(points.begin(), points.end(), sampleOffset,
                                [](const std::pair<int32, ParamValue>& p, int32 offset) { return p.first < offset; });
     if (it != points.end() && it->first == sampleOffset) {
@@ -322,6 +324,7 @@ ParameterValueQueue* ParameterChanges::findQueue(ParamID id) const
 
 IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& id, int32& index)
 {
+    if (isNullArgument(&id) || isNullArgument(&index)) return nullptr;
     for (int32 i = 0; i < used; ++i) {
         if (queues[static_cast<size_t>(i)]->getParameterId() == id) {
             index = i;
@@ -359,13 +362,14 @@ EventList::EventList(int32 max) : maxSize(max > 0 ? static_cast<size_t>(max) : 0
 
 tresult PLUGIN_API EventList::getEvent(int32 index, Event& e)
 {
-    if (index < 0 || index >= getEventCount()) return kInvalidArgument;
+    if (index < 0 || index >= getEventCount() || isNullArgument(&e)) return kInvalidArgument;
     e = events[static_cast<size_t>(index)];
     return kResultOk;
 }
 
 tresult PLUGIN_API EventList::addEvent(Event& e)
 {
+    if (isNullArgument(&e)) return kInvalidArgument;
     if (events.size() >= maxSize) return kResultFalse;
     events.push_back(e);
     return kResultOk;

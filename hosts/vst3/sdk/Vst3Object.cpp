@@ -2,6 +2,11 @@
 
 namespace Steinberg {
 
+bool isNullArgument(const void* address)
+{
+    return address == nullptr;
+}
+
 tresult PLUGIN_API FObject::queryInterface(const TUID iid, void** obj)
 {
     if (obj == nullptr) return kInvalidArgument;

@@ -7,6 +7,10 @@
 
 namespace Steinberg {
 
+// True for the address of a reference argument that a host passed as a null pointer. Defined
+// out of line so that the test is not folded away.
+bool isNullArgument(const void* address);
+
 // Answers interface I of self when iid names it (one reference added).
 template <class I, class T>
 inline bool queryAs(T* self, const TUID iid, void** obj)
