@@ -15,6 +15,10 @@
 #include "framework/DisplayDataProxies.h"
 #include "framework/PluginState.h"
 
+#if defined(_WIN32)
+#include "foundation/windows/Folders.h"
+#endif
+
 namespace {
 
 // Objects all instances of the process share.
@@ -329,7 +333,9 @@ bool GenericPlugin::saveControllerMapping()
     const std::string folder = getControllerMappingFolder();
     if (!map || folder.empty())
         return false;
-    // ControllerMapping::saveFile creates no folders; the folder must exist.
+#if defined(_WIN32)
+    createDirectories(folder);
+#endif
     std::string path = folder;
     path.append(ControllerMapping::kFileName);
     return map->saveFile(path);

@@ -2,6 +2,7 @@
 // process-wide objects and the queued events.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -312,6 +313,55 @@ TEST(GenericPluginLifecycle, InstancesOnTwoThreadsShareOneSetOfObjects)
         seen[0].clear();
         seen[1].clear();
     }
+}
+
+// A model that keeps its MIDI map file in a folder of the test's own.
+class MapFilePlugin : public TestPlugin {
+public:
+    static inline std::string folder;
+    // The most derived class runs set-up and tear-down, so its overrides take part.
+    MapFilePlugin() : TestPlugin(2, false) { initialize("Test Product"); }
+    ~MapFilePlugin() override { deinitialize(); }
+    bool saveControllerMapping() override { return GenericPlugin::saveControllerMapping(); }
+    bool revertControllerMapping() override
+    {
+        reverted = GenericPlugin::revertControllerMapping();
+        return reverted;
+    }
+    static inline bool reverted = false;
+
+protected:
+    std::string getControllerMappingFolder() const override { return folder; }
+};
+
+TEST(GenericPluginLifecycle, LastInstanceSavesTheMapAndTheFirstReadsItBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "orvella_model_map_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    MapFilePlugin::folder = (dir / "").string();
+
+    {
+        MapFilePlugin model;
+        EXPECT_FALSE(MapFilePlugin::reverted) << "no saved map yet: the factory map";
+        EXPECT_EQ(GenericPlugin::getControllerMapping()->getEntry(7), ControllerMapping::kUnassigned);
+        GenericPlugin::getControllerMapping()->setEntry(7, 2);
+    }
+    EXPECT_EQ(fs::file_size(dir / "MidiControllerMap.vtm"), ControllerMapping::kBlockSize);
+    {
+        MapFilePlugin model;
+        EXPECT_TRUE(MapFilePlugin::reverted);
+        EXPECT_EQ(GenericPlugin::getControllerMapping()->getEntry(7), 2u);
+    }
+    // A damaged file is refused and the factory map used instead.
+    fs::resize_file(dir / "MidiControllerMap.vtm", 100);
+    {
+        MapFilePlugin model;
+        EXPECT_FALSE(MapFilePlugin::reverted);
+        EXPECT_EQ(GenericPlugin::getControllerMapping()->getEntry(7), ControllerMapping::kUnassigned);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(GenericPluginIds, UniqueIdVariants)
