@@ -42,28 +42,6 @@ struct HwndView : EditorView {
     }
 };
 
-struct RecordingHandler : FObject, IComponentHandler, IComponentHandler2 {
-    std::vector<std::string> calls;
-    tresult PLUGIN_API beginEdit(ParamID id) override { return calls.push_back("begin " + std::to_string(id)), kResultOk; }
-    tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override
-    {
-        calls.push_back("perform " + std::to_string(id) + " " + std::to_string(v));
-        return kResultOk;
-    }
-    tresult PLUGIN_API endEdit(ParamID id) override { return calls.push_back("end " + std::to_string(id)), kResultOk; }
-    tresult PLUGIN_API restartComponent(int32 f) override { return calls.push_back("restart " + std::to_string(f)), kResultOk; }
-    tresult PLUGIN_API setDirty(TBool s) override { return calls.push_back("dirty " + std::to_string(s)), kResultOk; }
-    tresult PLUGIN_API requestOpenEditor(FIDString) override { return kResultOk; }
-    tresult PLUGIN_API startGroupEdit() override { return kResultOk; }
-    tresult PLUGIN_API finishGroupEdit() override { return kResultOk; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (queryAs<IComponentHandler>(this, iid, obj) || queryAs<IComponentHandler2>(this, iid, obj)) return kResultOk;
-        return FObject::queryInterface(iid, obj);
-    }
-    VST3_REFCOUNT_METHODS(FObject)
-};
-
 std::string narrow(const char16* s)
 {
     std::string out;
@@ -492,7 +470,7 @@ TEST(Vst3Objects, EditControllerParametersAndComponentHandler)
     // Without a handler the host calls are skipped.
     EXPECT_EQ(controller->performEdit(2, 0.5), kResultFalse);
     EXPECT_EQ(controller->setDirty(1), kResultFalse);
-    RecordingHandler* handler = new RecordingHandler;
+    HostComponentHandler* handler = new HostComponentHandler;
     EXPECT_EQ(controller->setComponentHandler(handler), kResultOk);
     EXPECT_EQ(handler->getRefCount(), 3);  // both handler interfaces are kept
     controller->beginEdit(2);
@@ -500,8 +478,15 @@ TEST(Vst3Objects, EditControllerParametersAndComponentHandler)
     controller->endEdit(2);
     controller->restartComponent(kLatencyChanged);
     controller->setDirty(1);
-    const std::vector<std::string> expected = {"begin 2", "perform 2 0.500000", "end 2", "restart 8", "dirty 1"};
-    EXPECT_EQ(handler->calls, expected);
+    using Call = HostComponentHandler::Call;
+    const auto& r = handler->getRecords();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_TRUE(r[0].call == Call::BeginEdit && r[0].id == 2);
+    EXPECT_TRUE(r[1].call == Call::PerformEdit && r[1].id == 2 && r[1].value == 0.5);
+    EXPECT_TRUE(r[2].call == Call::EndEdit && r[2].id == 2);
+    EXPECT_TRUE(r[3].call == Call::RestartComponent && r[3].value == 8.0);
+    EXPECT_TRUE(r[4].call == Call::SetDirty && r[4].value == 1.0);
+    EXPECT_EQ(handler->recordsOf(Call::PerformEdit).size(), 1u);
     EXPECT_EQ(controller->setComponentHandler(nullptr), kResultOk);
     EXPECT_EQ(handler->getRefCount(), 1);
     handler->release();

@@ -353,6 +353,71 @@ tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
     return FObject::queryInterface(iid, obj);
 }
 
+//------------------------------------------------------------------------ HostComponentHandler
+
+tresult PLUGIN_API HostComponentHandler::beginEdit(ParamID id)
+{
+    records.push_back({Call::BeginEdit, id, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
+{
+    records.push_back({Call::PerformEdit, id, valueNormalized});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::endEdit(ParamID id)
+{
+    records.push_back({Call::EndEdit, id, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::restartComponent(int32 flags)
+{
+    records.push_back({Call::RestartComponent, 0, static_cast<ParamValue>(flags)});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::setDirty(TBool state)
+{
+    records.push_back({Call::SetDirty, 0, static_cast<ParamValue>(state)});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::requestOpenEditor(FIDString)
+{
+    records.push_back({Call::RequestOpenEditor, 0, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::startGroupEdit()
+{
+    records.push_back({Call::StartGroupEdit, 0, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostComponentHandler::finishGroupEdit()
+{
+    records.push_back({Call::FinishGroupEdit, 0, 0.0});
+    return kResultOk;
+}
+
+std::vector<HostComponentHandler::Record> HostComponentHandler::recordsOf(Call call) const
+{
+    std::vector<Record> out;
+    for (const Record& r : records)
+        if (r.call == call) out.push_back(r);
+    return out;
+}
+
+tresult PLUGIN_API HostComponentHandler::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr) return kInvalidArgument;
+    if (queryAs<IComponentHandler>(this, iid, obj) || queryAs<IComponentHandler2>(this, iid, obj)) return kResultOk;
+    return FObject::queryInterface(iid, obj);
+}
+
 //------------------------------------------------------------------------ EventList
 
 EventList::EventList(int32 max) : maxSize(max > 0 ? static_cast<size_t>(max) : 0)

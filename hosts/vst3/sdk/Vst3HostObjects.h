@@ -156,6 +156,38 @@ private:
     int32 used = 0;
 };
 
+// A component handler that records every call, in order, for tests of edit controllers.
+class HostComponentHandler : public FObject, public IComponentHandler, public IComponentHandler2 {
+public:
+    enum class Call { BeginEdit, PerformEdit, EndEdit, RestartComponent, SetDirty, RequestOpenEditor, StartGroupEdit,
+                      FinishGroupEdit };
+    struct Record {
+        Call call;
+        ParamID id;
+        ParamValue value;  // the value of a perform edit, the flags of a restart, the state of set dirty
+    };
+
+    tresult PLUGIN_API beginEdit(ParamID id) override;
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue valueNormalized) override;
+    tresult PLUGIN_API endEdit(ParamID id) override;
+    tresult PLUGIN_API restartComponent(int32 flags) override;
+    tresult PLUGIN_API setDirty(TBool state) override;
+    tresult PLUGIN_API requestOpenEditor(FIDString name) override;
+    tresult PLUGIN_API startGroupEdit() override;
+    tresult PLUGIN_API finishGroupEdit() override;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    VST3_REFCOUNT_METHODS(FObject)
+
+    const std::vector<Record>& getRecords() const { return records; }
+    // The records of one kind of call, in order.
+    std::vector<Record> recordsOf(Call call) const;
+    void clear() { records.clear(); }
+
+private:
+    std::vector<Record> records;
+};
+
 class EventList : public FObject, public IEventList {
 public:
     explicit EventList(int32 maxSize = 128);
