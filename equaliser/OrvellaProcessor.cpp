@@ -2,12 +2,24 @@
 
 #include "equaliser/EQBandDesign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <new>
 
 namespace {
 
 constexpr std::int32_t kLinearPhaseLengths[5] = {4096, 8192, 16384, 32768, 131072};
+
+constexpr float kWeightFrequencies[8] = {10.0f, 20.0f, 30.0f, 60.0f, 90.0f, 6250.0f, 18000.0f, 20000.0f};
+constexpr float kWeights[8] = {0.0f, 0.035f, 0.2f, 0.85f, 1.0f, 1.0f, 0.4f, 0.0f};
+
+// Filled by the first processor; lives to the end of the process.
+float weightingTable[OrvellaProcessor::kAnalysisPoints];
+
+const float kAnalysisStart = float(std::log(20.0) / std::log(2.0));
+const float kAnalysisEnd = float(std::log(20000.0) / std::log(2.0));
+const float kAnalysisStep = (kAnalysisEnd - kAnalysisStart) * 0.001953125f;
 
 
 } // namespace
@@ -42,12 +54,100 @@ std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sa
 bool approximatelyEqual(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 
 // ---------------------------------------------------------------------------------------------
+// Automatic gain
+
+float OrvellaProcessor::analysisFrequency(std::int32_t i) { return float(i) * kAnalysisStep + kAnalysisStart; }
+
+float OrvellaProcessor::loudnessWeight(float hz) {
+    if (!(hz > 10.0f) || hz > 20000.0f) return 0.0f;
+    std::int32_t k = 1;
+    while (k < 7 && kWeightFrequencies[k] < hz) ++k;
+    return kWeights[k - 1] +
+           (hz - kWeightFrequencies[k - 1]) / (kWeightFrequencies[k] - kWeightFrequencies[k - 1]) * (kWeights[k] - kWeights[k - 1]);
+}
+
+const float* OrvellaProcessor::getWeightingTable() { return weightingTable; }
+
+float OrvellaProcessor::autoGainFloor() { return float(std::exp(-3.4538776394910693)); }
+
+void OrvellaProcessor::createSharedObjects() {
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < kAnalysisPoints; ++i) {
+        const float hz = float(std::exp(double(analysisFrequency(i)) * std::numbers::ln2));
+        weightingTable[i] = loudnessWeight(hz);
+        sum += double(weightingTable[i]);
+    }
+    const double scale = sum > 0.0 ? 1.0 / sum : 0.0;
+    for (std::int32_t i = 0; i < kAnalysisPoints; ++i) weightingTable[i] = float(double(weightingTable[i]) * scale);
+}
+
+void OrvellaProcessor::updateFrequencyTable() {
+    const double rate = double(getEnvironment()->getSampleRate());
+    for (std::int32_t i = 0; i < kAnalysisPoints; ++i) {
+        const double hz = std::exp(double(analysisFrequency(i)) * std::numbers::ln2);
+        analysisOmegas[i] = float(2.0 * hz * std::numbers::pi / rate);
+    }
+}
+
+float OrvellaProcessor::computeAutoGain() {
+    const std::int32_t mode = std::int32_t(globals.autoGain.getEnumValue());
+    if (mode == 0) return 1.0f;
+    float* combined = combinedPower.data();
+    bool oneSided = false;
+    if (mode == 2 && getChannelCount() >= 2) {
+        for (std::int32_t k = 0; k < kBandCount && !oneSided; ++k)
+            oneSided = isBandEnabled(k) && getBand(k)->stereoPlacement.getEnumValue() != StereoPlacement::Stereo;
+    }
+    if (oneSided) {
+        orvellaChannels[0]->multiplyBandPowers(combined);
+        float* scratch = powerScratch.data();
+        for (std::int32_t c = 1; c < getChannelCount() && c < 2; ++c) {
+            orvellaChannels[c]->multiplyBandPowers(scratch);
+            for (std::int32_t i = 0; i < kAnalysisPoints; ++i) combined[i] = std::max(combined[i], scratch[i]);
+        }
+    } else {
+        for (std::int32_t i = 0; i < kAnalysisPoints; ++i) combined[i] = 1.0f;
+        for (std::int32_t k = 0; k < kBandCount; ++k) {
+            if (!isBandEnabled(k)) continue;
+            const float* power = bandResponses[k]->getBandPower().data();
+            for (std::int32_t i = 0; i < kAnalysisPoints; ++i) combined[i] *= power[i];
+        }
+    }
+    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (std::int32_t i = 0; i < kAnalysisPoints; i += 4)
+        for (std::int32_t j = 0; j < 4; ++j) sums[j] += std::sqrt(combined[i + j]) * weightingTable[i + j];
+    const float sum = sums[0] + ((sums[1] + sums[2]) + sums[3]);
+    const float floor = autoGainFloor();
+    if (!(sum >= floor)) return 1.0f / floor;
+    return 1.0f / sum;
+}
+
+OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQParameterSet* set)
+    : bandPower(kAnalysisPoints), set(set), processor(processor) {
+    for (std::int32_t i = 0; i < kAnalysisPoints; ++i) bandPower[i] = 1.0f;
+}
+
+void OrvellaProcessor::BandResponse::update() {
+    if (set->state.getEnumValue() != ItemEnableState::Enabled) return;
+    const float q = knobToQ(set->q.getValue());
+    const double hz = std::exp2(double(set->frequency.getValue()));
+    const float w0 = float(hz * 2.0 * std::numbers::pi / double(processor->getEnvironment()->getSampleRate()));
+    designBandPrototype(set->shape.getEnumValue(), std::int32_t(set->slope.getEnumValue()), set->gain.getValue(), q, w0,
+                        prototype);
+    if (processor->globals.autoGain.getEnumValue() != AutoGainMode::Off)
+        prototype.getMagnitudes(processor->analysisOmegas.data(), bandPower.data(), kAnalysisPoints);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Processor
 
 OrvellaProcessor::OrvellaProcessor(std::int32_t channelCount)
-    : GenericPluginProcessor(channelCount), OrvellaParameters(this) {
+    : GenericPluginProcessor(channelCount), OrvellaParameters(this), powerScratch(kAnalysisPoints),
+      analysisOmegas(kAnalysisPoints), combinedPower(kAnalysisPoints) {
     initialize();
     wave::Environment* env = getEnvironment();
+    updateFrequencyTable();
+    for (std::int32_t k = 0; k < kBandCount; ++k) bandResponses[k] = std::make_unique<BandResponse>(this, getBand(k));
 
     levelPan = std::make_unique<LevelPanConverter>(env);
     globals.outputInvertPhase.addTarget(&levelPan->invert);
@@ -79,6 +179,7 @@ OrvellaProcessor::~OrvellaProcessor() {
     capture.reset();
     for (auto& c : converters) c.reset();
     levelPan.reset();
+    for (auto& b : bandResponses) b.reset();
     deinitialize();
 }
 
@@ -114,9 +215,12 @@ void OrvellaProcessor::updateLatency() {
 void OrvellaProcessor::rebuildLinearPhase() {
     for (auto& c : orvellaChannels)
         if (c) c->rebuildPath();
+    for (auto& b : bandResponses)
+        if (b) b->update();
 }
 
 void OrvellaProcessor::rebuildProcessing() {
+    updateFrequencyTable();
     rebuildLinearPhase();
     updateLatency();
 }
@@ -133,8 +237,28 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
     if ((all || index == globals.outputPan.getIndex()) && channelCount >= 2)
         levelPan->pan.setTarget(globals.outputPan.getValue());
 
-    if (all || index == globals.processingMode.getIndex() || index == globals.processingResolution.getIndex())
+    bool pathRebuilt = false;
+    if (all || index == globals.processingMode.getIndex() || index == globals.processingResolution.getIndex()) {
         rebuildLinearPhase();
+        pathRebuilt = true;
+    }
+
+    const bool autoGainOn = globals.autoGain.getEnumValue() != AutoGainMode::Off;
+    bool gainDirty = all || index == globals.autoGain.getIndex();
+    if (autoGainOn || getRunningMode() != 0) {
+        for (std::int32_t k = 0; k < kBandCount; ++k) {
+            const EQParameterSet* set = getBand(k);
+            const bool changed = all || (index >= set->state.getIndex() && index <= set->stereoPlacement.getIndex());
+            if (changed && autoGainOn) gainDirty = true;
+            if (changed || pathRebuilt || gainDirty) bandResponses[k]->update();
+        }
+    }
+    if (gainDirty || pathRebuilt) {
+        autoGainFactor = computeAutoGain();
+        const float stage = getRunningMode() == 2 ? 1.0f : autoGainFactor;
+        for (auto& c : orvellaChannels)
+            if (c) c->getAutoGainStage().gain.setTarget(stage);
+    }
 
     for (std::int32_t k = 0; k < kBandCount; ++k) {
         const EQParameterSet* set = getBand(k);
@@ -282,6 +406,15 @@ void OrvellaProcessor::OrvellaChannel::rebuildPath() {
     }
     processor->capture->getMeasurement(0)->setInput(index, pre);
     processor->capture->getMeasurement(2)->setInput(index, sideChain);
+}
+
+void OrvellaProcessor::OrvellaChannel::multiplyBandPowers(float* out) {
+    for (std::int32_t i = 0; i < kAnalysisPoints; ++i) out[i] = 1.0f;
+    for (std::int32_t k = 0; k < kBandCount; ++k) {
+        if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
+        const float* power = processor->bandResponses[k]->getBandPower().data();
+        for (std::int32_t i = 0; i < kAnalysisPoints; ++i) out[i] *= power[i];
+    }
 }
 
 void OrvellaProcessor::OrvellaChannel::parameterChanged(std::int32_t index) {

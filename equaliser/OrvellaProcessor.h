@@ -50,6 +50,18 @@ public:
     static constexpr float kMinAutoGain = 0.0316227766f; // -30 dB
 
     class OrvellaChannel;
+    class BandResponse;
+
+    // Automatic gain: 512 analysis points from 20 Hz to one step below 20 kHz, log-spaced.
+    static constexpr std::int32_t kAnalysisPoints = 512;
+    // log2 Hz of analysis point i.
+    static float analysisFrequency(std::int32_t i);
+    // Loudness weight of a frequency in hertz, piecewise linear, 0 outside 10 Hz .. 20 kHz.
+    static float loudnessWeight(float hz);
+    // The process-wide weighting table (sums to 1 once the first processor filled it).
+    static const float* getWeightingTable();
+    // -30 dB: the smallest average magnitude the automatic gain compensates.
+    static float autoGainFloor();
 
     // A band filter whose input mask can be set: the last band of a chain pulls its input also
     // when it runs as an auto-run node with stale computation switched off.
@@ -63,6 +75,7 @@ public:
     ~OrvellaProcessor() override;
 
     std::int32_t getTailSize() override { return 4096; }
+    void createSharedObjects() override;
     void handleParameterChange(std::int32_t index, float value, std::int32_t flags) override;
     void applyParameterChange(std::int32_t index) override;
     void rebuildProcessing() override;
@@ -78,6 +91,12 @@ public:
     std::int32_t getRunningMode() const;
 
     float getAutoGainFactor() const { return autoGainFactor; }
+    // The linear compensation of the current band curve (1 with "Auto Gain" off).
+    float computeAutoGain();
+    // Angular frequencies of the analysis points at the current rate.
+    void updateFrequencyTable();
+    const AlignedArray<float>& getAnalysisOmegas() const { return analysisOmegas; }
+    BandResponse& getBandResponse(std::int32_t k) const { return *bandResponses[k]; }
     OrvellaChannel* getOrvellaChannel(std::int32_t c) const;
     RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
     LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
@@ -90,10 +109,33 @@ public:
 
 private:
     std::unique_ptr<RealTimeAudioBuffer> capture;
+    AlignedArray<float> powerScratch;
+    AlignedArray<float> analysisOmegas;
+    AlignedArray<float> combinedPower;
+    std::unique_ptr<BandResponse> bandResponses[OrvellaParameters::kBandCount];
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
     std::unique_ptr<MidSideConverter> converters[3];
     std::unique_ptr<LevelPanConverter> levelPan;
+};
+
+// One band's analog prototype, designed from its parameters, and its power at the analysis points.
+class OrvellaProcessor::BandResponse {
+public:
+    BandResponse(OrvellaProcessor* processor, EQParameterSet* set);
+
+    // Redesigns an enabled band's prototype; refreshes its powers while "Auto Gain" is on. A band
+    // that is not enabled keeps its last values.
+    void update();
+
+    const AlignedArray<float>& getBandPower() const { return bandPower; }
+    const AnalogFilterPrototype& getPrototype() const { return prototype; }
+
+private:
+    AlignedArray<float> bandPower;
+    EQParameterSet* set;
+    OrvellaProcessor* processor;
+    AnalogFilterPrototype prototype;
 };
 
 class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel {
@@ -107,6 +149,8 @@ public:
     void rebuildPath();
     void updateSolo();
     void updateSoloFilter();
+    // out := the product of the powers of every enabled band acting on this channel.
+    void multiplyBandPowers(float* out);
 
     BandFilter& getBand(std::int32_t k) { return *bands[k]; }
     wave::Producer* getChainInput();

@@ -1,5 +1,5 @@
 // The equaliser processor allocates nothing while it renders: band moves, solo switches, channel
-// mode, output stage and meter all run on storage made at construction.
+// mode, automatic gain, output stage and meter all run on storage made at construction.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -51,6 +51,7 @@ TEST(OrvellaProcessorAllocation, RenderingAndParameterChangesAllocateNothing) {
     std::vector<float> outL(n), outR(n);
     const float* ins[2] = {inL.data(), inR.data()};
     float* outs[2] = {outL.data(), outR.data()};
+    p->globals.autoGain.setValue(2.0f, 0);
     // Warm up once (first rendering of every node).
     p->process(ins, 2, outs, 2, n, nullptr);
 
@@ -64,6 +65,7 @@ TEST(OrvellaProcessorAllocation, RenderingAndParameterChangesAllocateNothing) {
         p->globals.outputLevel.setValue(0.1f * float(step % 5), 0);
         p->globals.outputPan.setValue(0.2f * float(step % 3) - 0.2f, 0);
         p->globals.outputInvertPhase.setValue(float(step % 2), 0);
+        if (step % 11 == 0) p->globals.autoGain.setValue(float(step % 3), 0);
         p->process(ins, 2, outs, 2, n, nullptr);
         p->process(ins, 2, outs, 2, 37, nullptr);
     }
