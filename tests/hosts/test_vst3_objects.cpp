@@ -531,6 +531,22 @@ TEST(Vst3Objects, EditorViewHoldsItsControllerAndTellsItAboutItsLife)
 
     IPlugView* plugView = query<IPlugView>(view->unknownCast());
     ASSERT_NE(plugView, nullptr);
+
+    // The base view keeps the frame without a reference; the frame sees the resize request.
+    HostPlugFrame* frame = new HostPlugFrame;
+    EXPECT_EQ(view->setFrame(frame), kResultOk);
+    EXPECT_EQ(frame->getRefCount(), 1);
+    ViewRect wanted {0, 0, 1000, 600};
+    EXPECT_EQ(view->getFrame()->resizeView(plugView, &wanted), kResultOk);
+    EXPECT_EQ(frame->getLastView(), plugView);
+    EXPECT_EQ(frame->getLastSize().getHeight(), 600);
+    frame->setAnswer(kResultFalse);
+    EXPECT_EQ(frame->resizeView(plugView, &wanted), kResultFalse);
+    EXPECT_EQ(frame->resizeView(nullptr, &wanted), kInvalidArgument);
+    EXPECT_EQ(frame->resizeView(plugView, nullptr), kInvalidArgument);
+    EXPECT_EQ(frame->getRequestCount(), 2);
+    EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+    frame->release();
     plugView->release();
     EXPECT_EQ(view->release(), 0u);
     EXPECT_EQ(controller->destroyed, 1);

@@ -257,6 +257,24 @@ tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj)
     return FObject::queryInterface(iid, obj);
 }
 
+//------------------------------------------------------------------------ HostPlugFrame
+
+tresult PLUGIN_API HostPlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (view == nullptr || newSize == nullptr) return kInvalidArgument;
+    ++requests;
+    lastView = view;
+    lastSize = *newSize;
+    return answer;
+}
+
+tresult PLUGIN_API HostPlugFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr) return kInvalidArgument;
+    if (queryAs<IPlugFrame>(this, iid, obj)) return kResultOk;
+    return FObject::queryInterface(iid, obj);
+}
+
 namespace Vst {
 
 //------------------------------------------------------------------------ ParameterValueQueue

@@ -104,6 +104,26 @@ public:
     VST3_REFCOUNT_METHODS(FObject)
 };
 
+// A host frame that records resize requests and answers them with a chosen result.
+class HostPlugFrame : public FObject, public IPlugFrame {
+public:
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    VST3_REFCOUNT_METHODS(FObject)
+
+    void setAnswer(tresult result) { answer = result; }
+    int32 getRequestCount() const { return requests; }
+    IPlugView* getLastView() const { return lastView; }
+    const ViewRect& getLastSize() const { return lastSize; }
+
+private:
+    tresult answer = kResultOk;
+    int32 requests = 0;
+    IPlugView* lastView = nullptr;
+    ViewRect lastSize;
+};
+
 namespace Vst {
 
 // One parameter's points of a block, ordered by sample offset; a point at an offset already
