@@ -127,6 +127,28 @@ OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQPara
     for (std::int32_t i = 0; i < kAnalysisPoints; ++i) bandPower[i] = 1.0f;
 }
 
+float OrvellaProcessor::BandResponse::MagnitudeResponse::computeResponse(std::int32_t bin) {
+    const AlignedArray<float>& omegas = processor->getBinOmegas();
+    if (bin < 0 || bin >= omegas.size()) return 1.0f;
+    return float(prototype.getMagnitude(double(omegas[bin])));
+}
+
+void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32_t firstBin, float* out,
+                                                                       std::int32_t count) {
+    const AlignedArray<float>& omegas = processor->getBinOmegas();
+    if (firstBin < 0 || count <= 0) return;
+    const std::int32_t inside = std::max(0, std::min(count, omegas.size() - firstBin));
+    if (inside > 0) prototype.getMagnitudes(omegas.data() + firstBin, out, inside);
+    for (std::int32_t i = inside; i < count; ++i) out[i] = 1.0f;
+}
+
+void OrvellaProcessor::BandResponse::rebuild() {
+    magnitudeResponse.reset();
+    if (processor->plan && processor->getRunningMode() == 2)
+        magnitudeResponse = std::make_unique<MagnitudeResponse>(processor, prototype);
+    update();
+}
+
 void OrvellaProcessor::BandResponse::update() {
     if (set->state.getEnumValue() != ItemEnableState::Enabled) return;
     const float q = knobToQ(set->q.getValue());
@@ -136,6 +158,7 @@ void OrvellaProcessor::BandResponse::update() {
                         prototype);
     if (processor->globals.autoGain.getEnumValue() != AutoGainMode::Off)
         prototype.getMagnitudes(processor->analysisOmegas.data(), bandPower.data(), kAnalysisPoints);
+    if (magnitudeResponse) magnitudeResponse->resetCache();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,10 +236,33 @@ void OrvellaProcessor::updateLatency() {
 }
 
 void OrvellaProcessor::rebuildLinearPhase() {
+    // The convolvers and kernels use the plan: they go first.
+    for (auto& c : orvellaChannels)
+        if (c) c->clearPath();
+    plan.reset();
+    const std::int32_t mode = getRunningMode();
+    const float rate = getEnvironment()->getSampleRate();
+    const std::int32_t length =
+        mode == 0 ? 0 : getKernelLength(mode, std::int32_t(globals.processingResolution.getEnumValue()), rate);
+    if (length > 0) {
+        plan = std::make_unique<ResponseKernelPlan>(length, mode == 1 ? 64 : 1024);
+        plan->configureMapping(responseMapping, rate);
+        plan->setUpdatePeriod(float(length / 4) / rate * 1000.0f);
+        const std::int32_t n = responseMapping.getBinCount();
+        // Room for the four-wide kernels past the last bin.
+        const std::int32_t padded = (n + 3) / 4 * 4 + 4;
+        binOmegas.resize(padded);
+        for (std::int32_t i = 0; i < padded; ++i)
+            binOmegas[i] = float(double(responseMapping.getBinFrequency(std::min(i, n - 1))) * 2.0 * std::numbers::pi / rate);
+        for (auto& a : binScratch) a.resize(padded);
+    } else {
+        binOmegas.resize(0);
+        for (auto& a : binScratch) a.resize(0);
+    }
     for (auto& c : orvellaChannels)
         if (c) c->rebuildPath();
     for (auto& b : bandResponses)
-        if (b) b->update();
+        if (b) b->rebuild();
 }
 
 void OrvellaProcessor::rebuildProcessing() {
@@ -250,14 +296,23 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
             const EQParameterSet* set = getBand(k);
             const bool changed = all || (index >= set->state.getIndex() && index <= set->stereoPlacement.getIndex());
             if (changed && autoGainOn) gainDirty = true;
-            if (changed || pathRebuilt || gainDirty) bandResponses[k]->update();
+            if (changed || pathRebuilt || gainDirty) {
+                bandResponses[k]->update();
+                if (plan)
+                    for (auto& c : orvellaChannels)
+                        if (c) c->requestKernelUpdate();
+            }
         }
     }
     if (gainDirty || pathRebuilt) {
         autoGainFactor = computeAutoGain();
         const float stage = getRunningMode() == 2 ? 1.0f : autoGainFactor;
         for (auto& c : orvellaChannels)
-            if (c) c->getAutoGainStage().gain.setTarget(stage);
+            if (c) {
+                c->getAutoGainStage().gain.setTarget(stage);
+                // In Linear Phase the factor is part of the kernel.
+                if (plan) c->requestKernelUpdate();
+            }
     }
 
     for (std::int32_t k = 0; k < kBandCount; ++k) {
@@ -280,7 +335,8 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
 // ---------------------------------------------------------------------------------------------
 // Channel
 
-OrvellaProcessor::OrvellaChannel::OrvellaChannel(OrvellaProcessor* owner) : Channel(owner), processor(owner) {
+OrvellaProcessor::OrvellaChannel::OrvellaChannel(OrvellaProcessor* owner)
+    : Channel(owner), DiscreteFrequencyResponseSource(owner->responseMapping), processor(owner) {
     wave::Environment* env = owner->getEnvironment();
     const std::int32_t index = getIndex();
     const bool stereo = owner->getChannelCount() >= 2;
@@ -376,6 +432,7 @@ OrvellaProcessor::OrvellaChannel::OrvellaChannel(OrvellaProcessor* owner) : Chan
 }
 
 OrvellaProcessor::OrvellaChannel::~OrvellaChannel() {
+    clearPath();
     for (auto& b : bands)
         if (b && b->isLinked()) b->unlinkPartner();
     for (auto& b : bands)
@@ -387,15 +444,57 @@ wave::Producer* OrvellaProcessor::OrvellaChannel::getChainInput() {
     return getMainInput();
 }
 
+void OrvellaProcessor::OrvellaChannel::clearPath() {
+    if (autoGainStage) autoGainStage->setInput(bands[kBandCount - 1].get());
+    if (soloPreFilter) soloPreFilter->setInput(getChainInput());
+    convolver.reset();
+    kernel.reset();
+    inputDelay.reset();
+    sideChainDelay.reset();
+}
+
 void OrvellaProcessor::OrvellaChannel::rebuildPath() {
+    clearPath();
     const std::int32_t index = getIndex();
+    wave::Environment* env = processor->getEnvironment();
     wave::Producer* chainInput = getChainInput();
     wave::Producer* sideChain = getSideChainInput();
-
-    // Zero Latency: the band chain feeds the automatic-gain stage directly.
-    autoGainStage->setInput(bands[kBandCount - 1].get());
-    soloPreFilter->setInput(chainInput);
     wave::Producer* pre = chainInput;
+    ResponseKernelPlan* plan = processor->plan.get();
+    const std::int32_t mode = processor->getRunningMode();
+
+    if (plan) {
+        kernel = std::make_unique<FrequencyResponseKernel>(env, *plan);
+        kernel->setSource(this);
+        kernel->updateRequested = true;
+        convolver = std::make_unique<PathConvolver>(env, *kernel, *plan);
+        convolver->setInput(mode == 1 ? static_cast<wave::Producer*>(bands[kBandCount - 1].get()) : chainInput);
+        convolver->initialize();
+        autoGainStage->setInput(convolver.get());
+        convolver->setAutoProcess(1);
+        convolver->setConsumerFlagsMask(2);
+
+        const std::int32_t latency = getModeLatency(
+            mode, std::int32_t(processor->globals.processingResolution.getEnumValue()), env->getSampleRate());
+        inputDelay = std::make_unique<PathDelay>(env, latency);
+        sideChainDelay = std::make_unique<PathDelay>(env, latency);
+        for (PathDelay* d : {inputDelay.get(), sideChainDelay.get()}) {
+            d->setDelaySeconds(0.0f);
+            d->setExtraSamples(latency);
+            d->sampleRateChanged();
+        }
+        inputDelay->setInput(chainInput);
+        sideChainDelay->setInput(sideChain);
+        soloPreFilter->setInput(inputDelay.get());
+        inputDelay->setAutoProcess(2);
+        inputDelay->setConsumerFlagsMask(3);
+        pre = inputDelay.get();
+        sideChain = sideChainDelay.get();
+    } else {
+        // Zero Latency: the band chain feeds the automatic-gain stage directly.
+        autoGainStage->setInput(bands[kBandCount - 1].get());
+        soloPreFilter->setInput(chainInput);
+    }
 
     if (preRouter) {
         MidSideConverter* decode = processor->converters[1].get();
@@ -415,6 +514,46 @@ void OrvellaProcessor::OrvellaChannel::multiplyBandPowers(float* out) {
         const float* power = processor->bandResponses[k]->getBandPower().data();
         for (std::int32_t i = 0; i < kAnalysisPoints; ++i) out[i] *= power[i];
     }
+}
+
+FrequencyResponseSource::Complex OrvellaProcessor::OrvellaChannel::getResponse(std::int32_t bin) {
+    Complex out;
+    getResponses(bin, &out, 1);
+    return out;
+}
+
+void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
+    AlignedArray<float>& power = processor->binScratch[0];
+    AlignedArray<float>& scratch = processor->binScratch[1];
+    const float g = processor->autoGainFactor;
+    // In pieces that fit the per-bin scratch.
+    const std::int32_t room = std::max(0, power.size() - 4);
+    while (count > 0) {
+        const std::int32_t n = room > 0 ? std::min(count, room) : count;
+        for (std::int32_t i = 0; i < n; ++i) {
+            float p = g * g;
+            if (room > 0) power[i] = p;
+            if (room == 0) out[i] = Complex(g, 0.0f);
+        }
+        if (room == 0) return;
+        for (std::int32_t k = 0; k < kBandCount; ++k) {
+            if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
+            BandResponse::MagnitudeResponse* m = processor->bandResponses[k]->getMagnitudeResponse();
+            if (!m) continue;
+            m->getPowers(firstBin, scratch.data(), n);
+            for (std::int32_t i = 0; i < n; ++i) power[i] *= scratch[i];
+        }
+        for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(std::sqrt(power[i]), 0.0f);
+        firstBin += n;
+        out += n;
+        count -= n;
+    }
+}
+
+float OrvellaProcessor::OrvellaChannel::getPower(std::int32_t bin) { return std::norm(getResponse(bin)); }
+
+void OrvellaProcessor::OrvellaChannel::getPowers(std::int32_t firstBin, float* out, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] = getPower(firstBin + i);
 }
 
 void OrvellaProcessor::OrvellaChannel::parameterChanged(std::int32_t index) {

@@ -8,11 +8,17 @@
 //   mixer -> output stage (level and pan) -> output router (as is, or back to left/right) -> output
 // The level meter and the capture buffer read the output as auto-run nodes.
 //
-// The phase modes (convolver after or instead of the band chain) are not built yet: until they are,
-// every "Processing Mode" runs the Zero Latency path and reports no latency, so output and reported
-// latency always agree.
+// Linear Phase feeds a convolver from the chain input instead of the band chain; its kernel has the
+// product of the bands' analog magnitudes (times the automatic gain) and no phase. The solo path,
+// the pre tap and the side-chain tap are delayed by the latency. Natural Phase is not built yet: it
+// runs the Zero Latency path and reports no latency, so output and reported latency always agree.
 #pragma once
 #include "dsp/AlignedArray.h"
+#include "dsp/FrequencyResponseSource.h"
+#include "dsp/fft/ConvolutionPlan.h"
+#include "dsp/fft/Convolver.h"
+#include "dsp/fft/FrequencyResponseKernel.h"
+#include "dsp/wave/DelayFilter.h"
 #include "dsp/wave/LevelMeter.h"
 #include "dsp/wave/LevelPanConverter.h"
 #include "dsp/wave/MidSideConverter.h"
@@ -71,6 +77,18 @@ public:
         void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
     };
 
+    // Nodes whose input mask the path sets (auto-run nodes that must pull their input).
+    class PathConvolver : public Convolver {
+    public:
+        using Convolver::Convolver;
+        void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
+    };
+    class PathDelay : public wave::DelayFilter {
+    public:
+        using wave::DelayFilter::DelayFilter;
+        void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
+    };
+
     explicit OrvellaProcessor(std::int32_t channelCount);
     ~OrvellaProcessor() override;
 
@@ -86,7 +104,7 @@ public:
     void rebuildLinearPhase();
 
     // Whether a mode's convolver path exists in this build; other modes run Zero Latency.
-    static bool isModeBuilt(std::int32_t mode) { return mode == 0; }
+    static bool isModeBuilt(std::int32_t mode) { return mode == 0 || mode == 2; }
     // The mode whose path actually runs.
     std::int32_t getRunningMode() const;
 
@@ -97,6 +115,9 @@ public:
     void updateFrequencyTable();
     const AlignedArray<float>& getAnalysisOmegas() const { return analysisOmegas; }
     BandResponse& getBandResponse(std::int32_t k) const { return *bandResponses[k]; }
+    ResponseKernelPlan* getKernelPlan() const { return plan.get(); }
+    DiscreteFrequencyResponseSource::Mapping& getResponseMapping() { return responseMapping; }
+    const AlignedArray<float>& getBinOmegas() const { return binOmegas; }
     OrvellaChannel* getOrvellaChannel(std::int32_t c) const;
     RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
     LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
@@ -113,6 +134,10 @@ private:
     AlignedArray<float> analysisOmegas;
     AlignedArray<float> combinedPower;
     std::unique_ptr<BandResponse> bandResponses[OrvellaParameters::kBandCount];
+    AlignedArray<float> binScratch[2];
+    std::unique_ptr<ResponseKernelPlan> plan;
+    AlignedArray<float> binOmegas;
+    DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
     std::unique_ptr<MidSideConverter> converters[3];
@@ -122,7 +147,25 @@ private:
 // One band's analog prototype, designed from its parameters, and its power at the analysis points.
 class OrvellaProcessor::BandResponse {
 public:
+    // Zero-phase power of the prototype on the kernel's bins (Linear Phase).
+    class MagnitudeResponse : public CachedDiscreteMagnitudeResponseSource {
+    public:
+        MagnitudeResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
+            : CachedDiscreteMagnitudeResponseSource(processor->getResponseMapping()), processor(processor),
+              prototype(prototype) {}
+        float computeResponse(std::int32_t bin) override;
+        void computePowers(std::int32_t firstBin, float* out, std::int32_t count) override;
+
+    private:
+        OrvellaProcessor* processor;
+        AnalogFilterPrototype& prototype;
+    };
+
     BandResponse(OrvellaProcessor* processor, EQParameterSet* set);
+
+    // Replaces the response sources with those of the running mode, then updates.
+    void rebuild();
+    MagnitudeResponse* getMagnitudeResponse() const { return magnitudeResponse.get(); }
 
     // Redesigns an enabled band's prototype; refreshes its powers while "Auto Gain" is on. A band
     // that is not enabled keeps its last values.
@@ -133,12 +176,13 @@ public:
 
 private:
     AlignedArray<float> bandPower;
+    std::unique_ptr<MagnitudeResponse> magnitudeResponse;
     EQParameterSet* set;
     OrvellaProcessor* processor;
     AnalogFilterPrototype prototype;
 };
 
-class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel {
+class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel, public DiscreteFrequencyResponseSource {
 public:
     static constexpr std::int32_t kBandCount = OrvellaParameters::kBandCount;
 
@@ -146,7 +190,21 @@ public:
     ~OrvellaChannel() override;
 
     void parameterChanged(std::int32_t index) override;
+
+    // The response the channel's kernel realises.
+    Complex getResponse(std::int32_t bin) override;
+    void getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
+    float getPower(std::int32_t bin) override;
+    void getPowers(std::int32_t firstBin, float* out, std::int32_t count) override;
+
+    // Deletes the convolver, its kernel and the delays.
+    void clearPath();
     void rebuildPath();
+    void requestKernelUpdate() {
+        if (kernel) kernel->updateRequested = true;
+    }
+    PathConvolver* getConvolver() const { return convolver.get(); }
+    PathDelay* getInputDelay() const { return inputDelay.get(); }
     void updateSolo();
     void updateSoloFilter();
     // out := the product of the powers of every enabled band acting on this channel.
@@ -167,6 +225,10 @@ public:
 
 private:
     std::unique_ptr<BandFilter> bands[kBandCount];
+    std::unique_ptr<PathConvolver> convolver;
+    std::unique_ptr<PathDelay> inputDelay;
+    std::unique_ptr<PathDelay> sideChainDelay;
+    std::unique_ptr<FrequencyResponseKernel> kernel;
     std::unique_ptr<Router> inputRouter;
     std::unique_ptr<Router> preRouter;
     std::unique_ptr<Router> outputRouter;
