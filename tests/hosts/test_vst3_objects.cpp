@@ -612,3 +612,38 @@ TEST(Vst3Objects, ParameterChangesKeepPointsOrderedAndEventListsBounded)
     EXPECT_EQ(events->getEvent(-5, back), kInvalidArgument);
     EXPECT_EQ(events->release(), 0u);
 }
+
+TEST(Vst3Objects, HostContextMenusRecordTheirParameterItemsAndPopup)
+{
+    HostComponentHandler* handler = new HostComponentHandler;
+    IComponentHandler3* h3 = query<IComponentHandler3>(static_cast<IComponentHandler*>(handler));
+    ASSERT_NE(h3, nullptr);
+    const ParamID id = 15;
+    IContextMenu* menu = h3->createContextMenu(nullptr, &id);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(handler->getLastMenuParameter(), 15u);
+
+    IContextMenuItem item {};
+    widenText(item.name, 128, "Automate");
+    item.tag = 3;
+    EXPECT_EQ(menu->addItem(item, nullptr), kResultOk);
+    EXPECT_EQ(menu->getItemCount(), 1);
+    IContextMenuItem back {};
+    IContextMenuTarget* target = reinterpret_cast<IContextMenuTarget*>(1);
+    ASSERT_EQ(menu->getItem(0, back, &target), kResultOk);
+    EXPECT_EQ(back.tag, 3);
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(menu->getItem(1, back, &target), kInvalidArgument);
+    EXPECT_EQ(menu->popup(40, 50), kResultOk);
+    EXPECT_EQ(handler->getLastMenu()->getPopupCount(), 1);
+    EXPECT_EQ(handler->getLastMenu()->getPopupX(), 40);
+    EXPECT_EQ(menu->removeItem(item, nullptr), kResultOk);
+    EXPECT_EQ(menu->removeItem(item, nullptr), kResultFalse);
+    EXPECT_EQ(menu->release(), 1u);  // the handler keeps the last menu
+
+    IContextMenu* noId = h3->createContextMenu(nullptr, nullptr);
+    EXPECT_EQ(handler->getLastMenuParameter(), kNoParamId);
+    noId->release();
+    h3->release();
+    EXPECT_EQ(handler->release(), 0u);
+}

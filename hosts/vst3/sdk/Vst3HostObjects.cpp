@@ -371,6 +371,62 @@ tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
     return FObject::queryInterface(iid, obj);
 }
 
+//------------------------------------------------------------------------ HostContextMenu
+
+HostContextMenu::~HostContextMenu()
+{
+    for (Entry& e : items)
+        if (e.target != nullptr) e.target->release();
+}
+
+tresult PLUGIN_API HostContextMenu::getItem(int32 index, Item& item, IContextMenuTarget** target)
+{
+    if (index < 0 || index >= getItemCount() || isNullArgument(&item)) return kInvalidArgument;
+    const Entry& e = items[static_cast<size_t>(index)];
+    item = e.item;
+    if (target != nullptr) *target = e.target;
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContextMenu::addItem(const Item& item, IContextMenuTarget* target)
+{
+    if (isNullArgument(&item)) return kInvalidArgument;
+    if (getItemCount() >= kMaxItems) return kResultFalse;
+    Entry e {item, target};
+    e.item.name[127] = 0;
+    if (target != nullptr) target->addRef();
+    items.push_back(e);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContextMenu::removeItem(const Item& item, IContextMenuTarget* target)
+{
+    if (isNullArgument(&item)) return kInvalidArgument;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (it->item.tag == item.tag && it->target == target) {
+            if (it->target != nullptr) it->target->release();
+            items.erase(it);
+            return kResultOk;
+        }
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API HostContextMenu::popup(UCoord x, UCoord y)
+{
+    ++popups;
+    popupX = x;
+    popupY = y;
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContextMenu::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr) return kInvalidArgument;
+    if (queryAs<IContextMenu>(this, iid, obj)) return kResultOk;
+    return FObject::queryInterface(iid, obj);
+}
+
 //------------------------------------------------------------------------ HostComponentHandler
 
 tresult PLUGIN_API HostComponentHandler::beginEdit(ParamID id)
@@ -421,6 +477,20 @@ tresult PLUGIN_API HostComponentHandler::finishGroupEdit()
     return kResultOk;
 }
 
+HostComponentHandler::~HostComponentHandler()
+{
+    if (lastMenu != nullptr) lastMenu->release();
+}
+
+IContextMenu* PLUGIN_API HostComponentHandler::createContextMenu(IPlugView*, const ParamID* paramID)
+{
+    if (lastMenu != nullptr) lastMenu->release();
+    lastMenu = new HostContextMenu;
+    lastMenu->addRef();  // the handler's own reference
+    lastMenuParameter = paramID != nullptr ? *paramID : kNoParamId;
+    return lastMenu;
+}
+
 std::vector<HostComponentHandler::Record> HostComponentHandler::recordsOf(Call call) const
 {
     std::vector<Record> out;
@@ -432,7 +502,9 @@ std::vector<HostComponentHandler::Record> HostComponentHandler::recordsOf(Call c
 tresult PLUGIN_API HostComponentHandler::queryInterface(const TUID iid, void** obj)
 {
     if (obj == nullptr) return kInvalidArgument;
-    if (queryAs<IComponentHandler>(this, iid, obj) || queryAs<IComponentHandler2>(this, iid, obj)) return kResultOk;
+    if (queryAs<IComponentHandler>(this, iid, obj) || queryAs<IComponentHandler2>(this, iid, obj) ||
+        queryAs<IComponentHandler3>(this, iid, obj))
+        return kResultOk;
     return FObject::queryInterface(iid, obj);
 }
 

@@ -176,8 +176,42 @@ private:
     int32 used = 0;
 };
 
+// A context menu that keeps its items and records where it was popped up.
+class HostContextMenu : public FObject, public IContextMenu {
+public:
+    static constexpr int32 kMaxItems = 1024;
+    ~HostContextMenu() override;
+
+    int32 PLUGIN_API getItemCount() override { return static_cast<int32>(items.size()); }
+    tresult PLUGIN_API getItem(int32 index, Item& item, IContextMenuTarget** target) override;
+    tresult PLUGIN_API addItem(const Item& item, IContextMenuTarget* target) override;
+    tresult PLUGIN_API removeItem(const Item& item, IContextMenuTarget* target) override;
+    tresult PLUGIN_API popup(UCoord x, UCoord y) override;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    VST3_REFCOUNT_METHODS(FObject)
+
+    int32 getPopupCount() const { return popups; }
+    UCoord getPopupX() const { return popupX; }
+    UCoord getPopupY() const { return popupY; }
+
+private:
+    struct Entry {
+        Item item;
+        IContextMenuTarget* target;  // one reference held
+    };
+    std::vector<Entry> items;
+    int32 popups = 0;
+    UCoord popupX = 0;
+    UCoord popupY = 0;
+};
+
 // A component handler that records every call, in order, for tests of edit controllers.
-class HostComponentHandler : public FObject, public IComponentHandler, public IComponentHandler2 {
+// It also makes context menus (IComponentHandler3) and records the parameter they were asked for.
+class HostComponentHandler : public FObject,
+                             public IComponentHandler,
+                             public IComponentHandler2,
+                             public IComponentHandler3 {
 public:
     enum class Call { BeginEdit, PerformEdit, EndEdit, RestartComponent, SetDirty, RequestOpenEditor, StartGroupEdit,
                       FinishGroupEdit };
@@ -195,9 +229,16 @@ public:
     tresult PLUGIN_API requestOpenEditor(FIDString name) override;
     tresult PLUGIN_API startGroupEdit() override;
     tresult PLUGIN_API finishGroupEdit() override;
+    // A new menu (the caller owns its reference); kNoParamId is recorded when no ID is given.
+    IContextMenu* PLUGIN_API createContextMenu(IPlugView* plugView, const ParamID* paramID) override;
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
     VST3_REFCOUNT_METHODS(FObject)
+    ~HostComponentHandler() override;
+
+    // The last menu made, still referenced by this handler (null before the first).
+    HostContextMenu* getLastMenu() const { return lastMenu; }
+    ParamID getLastMenuParameter() const { return lastMenuParameter; }
 
     const std::vector<Record>& getRecords() const { return records; }
     // The records of one kind of call, in order.
@@ -206,6 +247,8 @@ public:
 
 private:
     std::vector<Record> records;
+    HostContextMenu* lastMenu = nullptr;
+    ParamID lastMenuParameter = kNoParamId;
 };
 
 class EventList : public FObject, public IEventList {
