@@ -1,5 +1,6 @@
 #include "equaliser/OrvellaProcessor.h"
 
+#include "dsp/MatchedBiquadDesign.h"
 #include "equaliser/EQBandDesign.h"
 
 #include <algorithm>
@@ -142,10 +143,46 @@ void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32
     for (std::int32_t i = inside; i < count; ++i) out[i] = 1.0f;
 }
 
+FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::AnalogResponse::computeResponse(std::int32_t bin) {
+    const AlignedArray<float>& omegas = processor->getBinOmegas();
+    if (bin < 0 || bin >= omegas.size()) return Complex(1.0f, 0.0f);
+    const std::complex<double> h = prototype.getResponse(double(omegas[bin]));
+    return Complex(float(h.real()), float(h.imag()));
+}
+
+OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor* processor,
+                                                               AnalogFilterPrototype& prototype)
+    : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
+      prototype(prototype) {
+    for (std::int32_t k = 0; k < BiquadFilter::kMaxSections; ++k) {
+        double* set = sections + 5 * k;
+        set[0] = 1.0;
+        set[1] = set[2] = set[3] = set[4] = 0.0;
+    }
+}
+
+void OrvellaProcessor::BandResponse::BiquadResponse::redesign() { designMatchedBiquads(prototype, sections); }
+
+FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::BiquadResponse::computeResponse(std::int32_t bin) {
+    const AlignedArray<float>& omegas = processor->getBinOmegas();
+    if (bin < 0 || bin >= omegas.size()) return Complex(1.0f, 0.0f);
+    const std::int32_t count = std::min(prototype.getSectionCount(), std::int32_t(BiquadFilter::kMaxSections));
+    return BiquadFilter::computeResponse(sections, count, double(omegas[bin]));
+}
+
+float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.getValue() * set->gain.gainScale.get(); }
+
 void OrvellaProcessor::BandResponse::rebuild() {
+    analogResponse.reset();
+    biquadResponse.reset();
     magnitudeResponse.reset();
-    if (processor->plan && processor->getRunningMode() == 2)
+    const std::int32_t mode = processor->getRunningMode();
+    if (processor->plan && mode == 1) {
+        analogResponse = std::make_unique<AnalogResponse>(processor, prototype);
+        biquadResponse = std::make_unique<BiquadResponse>(processor, prototype);
+    } else if (processor->plan && mode == 2) {
         magnitudeResponse = std::make_unique<MagnitudeResponse>(processor, prototype);
+    }
     update();
 }
 
@@ -154,10 +191,15 @@ void OrvellaProcessor::BandResponse::update() {
     const float q = knobToQ(set->q.getValue());
     const double hz = std::exp2(double(set->frequency.getValue()));
     const float w0 = float(hz * 2.0 * std::numbers::pi / double(processor->getEnvironment()->getSampleRate()));
-    designBandPrototype(set->shape.getEnumValue(), std::int32_t(set->slope.getEnumValue()), set->gain.getValue(), q, w0,
+    designBandPrototype(set->shape.getEnumValue(), std::int32_t(set->slope.getEnumValue()), getDesignGain(), q, w0,
                         prototype);
     if (processor->globals.autoGain.getEnumValue() != AutoGainMode::Off)
         prototype.getMagnitudes(processor->analysisOmegas.data(), bandPower.data(), kAnalysisPoints);
+    if (analogResponse) analogResponse->resetCache();
+    if (biquadResponse) {
+        biquadResponse->redesign();
+        biquadResponse->resetCache();
+    }
     if (magnitudeResponse) magnitudeResponse->resetCache();
 }
 
@@ -294,7 +336,9 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
     if (autoGainOn || getRunningMode() != 0) {
         for (std::int32_t k = 0; k < kBandCount; ++k) {
             const EQParameterSet* set = getBand(k);
-            const bool changed = all || (index >= set->state.getIndex() && index <= set->stereoPlacement.getIndex());
+            // "Gain Scale" moves every band's gain.
+            const bool changed = all || index == globals.gainScale.getIndex() ||
+                                 (index >= set->state.getIndex() && index <= set->stereoPlacement.getIndex());
             if (changed && autoGainOn) gainDirty = true;
             if (changed || pathRebuilt || gainDirty) {
                 bandResponses[k]->update();
@@ -523,6 +567,10 @@ FrequencyResponseSource::Complex OrvellaProcessor::OrvellaChannel::getResponse(s
 }
 
 void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
+    if (processor->getRunningMode() != 2) {
+        getNaturalResponses(firstBin, out, count);
+        return;
+    }
     AlignedArray<float>& power = processor->binScratch[0];
     AlignedArray<float>& scratch = processor->binScratch[1];
     const float g = processor->autoGainFactor;
@@ -548,6 +596,65 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
         out += n;
         count -= n;
     }
+}
+
+void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
+    const std::int32_t channel = getIndex();
+    const float rate = processor->getEnvironment()->getSampleRate();
+    BandResponse* counting[kBandCount];
+    std::int32_t countingBands = 0;
+    std::int32_t notches[kBandCount + 1];
+    std::int32_t notchCount = 0;
+    for (std::int32_t k = 0; k < kBandCount; ++k) {
+        if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, channel)) continue;
+        BandResponse* band = processor->bandResponses[k].get();
+        if (!band->getAnalogResponse() || !band->getBiquadResponse()) continue;
+        counting[countingBands++] = band;
+        const EQParameterSet* set = processor->getBand(k);
+        if (set->shape.getEnumValue() != AnalogFilterPrototype::Notch) continue;
+        const double hz = double(set->frequency.toDisplayValue(set->frequency.getValue()));
+        const double x = hz / double(rate) * 512.0;
+        const double n = std::round(x);
+        if (n >= double(firstBin) && n < 256.0 && std::fabs(n - x) <= n * 0.0002) notches[notchCount++] = std::int32_t(n);
+    }
+    std::sort(notches, notches + notchCount);
+    notches[notchCount] = 512;
+    std::int32_t nextNotch = 0;
+
+    std::complex<double> response = heldResponse;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t b = firstBin + i;
+        while (notches[nextNotch] < b) ++nextNotch;
+        if (b == 0) {
+            response = {1.0, 0.0};
+        } else if (b == notches[nextNotch]) {
+            // At a notch centre the ratio would divide by a near-zero: keep the neighbour's value.
+            ++nextNotch;
+        } else {
+            std::complex<double> a(1.0, 0.0), d(1.0, 0.0);
+            for (std::int32_t k = 0; k < countingBands; ++k) {
+                const Complex ha = counting[k]->getAnalogResponse()->getResponse(b);
+                const Complex hd = counting[k]->getBiquadResponse()->getResponse(b);
+                a *= std::complex<double>(ha.real(), ha.imag());
+                d *= std::complex<double>(hd.real(), hd.imag());
+            }
+            if (std::norm(d) > 0.0) {
+                std::complex<double> r = a / d;
+                if (b > 248) {
+                    double phi = std::arg(r);
+                    const double t = double(b - 248) * 0.125;
+                    phi -= t * t * phi;
+                    r = std::polar(std::abs(r), phi);
+                }
+                response = r;
+            } else {
+                response = {1.0, 0.0};
+            }
+        }
+        if (!std::isfinite(response.real()) || !std::isfinite(response.imag())) response = {1.0, 0.0};
+        out[i] = Complex(float(response.real()), float(response.imag()));
+    }
+    heldResponse = response;
 }
 
 float OrvellaProcessor::OrvellaChannel::getPower(std::int32_t bin) { return std::norm(getResponse(bin)); }

@@ -10,8 +10,9 @@
 //
 // Linear Phase feeds a convolver from the chain input instead of the band chain; its kernel has the
 // product of the bands' analog magnitudes (times the automatic gain) and no phase. The solo path,
-// the pre tap and the side-chain tap are delayed by the latency. Natural Phase is not built yet: it
-// runs the Zero Latency path and reports no latency, so output and reported latency always agree.
+// the pre tap and the side-chain tap are delayed by the latency.
+// Natural Phase follows the band chain with a short convolver that corrects its magnitude and phase
+// towards the analog prototypes.
 #pragma once
 #include "dsp/AlignedArray.h"
 #include "dsp/FrequencyResponseSource.h"
@@ -30,6 +31,7 @@
 #include "equaliser/OrvellaParameters.h"
 #include "framework/GenericPluginProcessor.h"
 
+#include <complex>
 #include <cstdint>
 #include <memory>
 
@@ -104,7 +106,7 @@ public:
     void rebuildLinearPhase();
 
     // Whether a mode's convolver path exists in this build; other modes run Zero Latency.
-    static bool isModeBuilt(std::int32_t mode) { return mode == 0 || mode == 2; }
+    static bool isModeBuilt(std::int32_t mode) { return mode >= 0 && mode <= 2; }
     // The mode whose path actually runs.
     std::int32_t getRunningMode() const;
 
@@ -161,11 +163,43 @@ public:
         AnalogFilterPrototype& prototype;
     };
 
+    // The prototype's complex response on the kernel's bins (Natural Phase).
+    class AnalogResponse : public CachedDiscreteFrequencyResponseSource {
+    public:
+        AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
+            : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
+              prototype(prototype) {}
+        Complex computeResponse(std::int32_t bin) override;
+
+    private:
+        OrvellaProcessor* processor;
+        AnalogFilterPrototype& prototype;
+    };
+
+    // The response of the digital sections the band filter runs (Natural Phase).
+    class BiquadResponse : public CachedDiscreteFrequencyResponseSource {
+    public:
+        BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype);
+        Complex computeResponse(std::int32_t bin) override;
+        // Redesigns the sections from the prototype, as the band filter does.
+        void redesign();
+
+    private:
+        OrvellaProcessor* processor;
+        AnalogFilterPrototype& prototype;
+        double sections[5 * BiquadFilter::kMaxSections];
+    };
+
     BandResponse(OrvellaProcessor* processor, EQParameterSet* set);
 
     // Replaces the response sources with those of the running mode, then updates.
     void rebuild();
     MagnitudeResponse* getMagnitudeResponse() const { return magnitudeResponse.get(); }
+    AnalogResponse* getAnalogResponse() const { return analogResponse.get(); }
+    BiquadResponse* getBiquadResponse() const { return biquadResponse.get(); }
+    // The band gain the prototype is designed with: the gain the band filter receives, "Gain" times
+    // "Gain Scale".
+    float getDesignGain() const;
 
     // Redesigns an enabled band's prototype; refreshes its powers while "Auto Gain" is on. A band
     // that is not enabled keeps its last values.
@@ -175,7 +209,9 @@ public:
     const AnalogFilterPrototype& getPrototype() const { return prototype; }
 
 private:
+    std::unique_ptr<AnalogResponse> analogResponse;
     AlignedArray<float> bandPower;
+    std::unique_ptr<BiquadResponse> biquadResponse;
     std::unique_ptr<MagnitudeResponse> magnitudeResponse;
     EQParameterSet* set;
     OrvellaProcessor* processor;
@@ -195,6 +231,8 @@ public:
     Complex getResponse(std::int32_t bin) override;
     void getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
     float getPower(std::int32_t bin) override;
+    // Natural Phase: analog over digital response of the counting bands, complex.
+    void getNaturalResponses(std::int32_t firstBin, Complex* out, std::int32_t count);
     void getPowers(std::int32_t firstBin, float* out, std::int32_t count) override;
 
     // Deletes the convolver, its kernel and the delays.
@@ -229,6 +267,7 @@ private:
     std::unique_ptr<PathDelay> inputDelay;
     std::unique_ptr<PathDelay> sideChainDelay;
     std::unique_ptr<FrequencyResponseKernel> kernel;
+    std::complex<double> heldResponse{0.0, 0.0};
     std::unique_ptr<Router> inputRouter;
     std::unique_ptr<Router> preRouter;
     std::unique_ptr<Router> outputRouter;

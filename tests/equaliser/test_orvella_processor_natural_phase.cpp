@@ -1,0 +1,69 @@
+// Natural Phase: the band chain followed by a short correcting convolver has the analog prototypes'
+// magnitude and phase, delayed by the reported 320 samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "orvella_processor_harness.h"
+
+using namespace ptest;
+
+namespace {
+
+constexpr int kLatency = 512 / 2 + 64;
+
+std::complex<double> measured(const std::vector<float>& x, double hz, int from, int count) {
+    std::complex<double> acc(0.0, 0.0);
+    for (int i = from; i < from + count; ++i) acc += double(x[std::size_t(i)]) * std::polar(1.0, -2.0 * std::numbers::pi * hz * i / 44100.0);
+    return acc * (2.0 / count);
+}
+
+std::complex<double> prototypeResponse(int shapeItem, int slope, float gainDb, float q, double f0, double hz) {
+    AnalogFilterPrototype proto;
+    designBandPrototype(EQParameterSet::shapeTable[shapeItem], slope, gainDb, q,
+                        double(float(f0 * 2.0 * std::numbers::pi / 44100.0)), proto);
+    return proto.getResponse(2.0 * std::numbers::pi * hz / 44100.0);
+}
+
+TEST(OrvellaNaturalPhase, CorrectsTheChainTowardsTheAnalogResponse) {
+    const int n = 30000;
+    struct Case {
+        int shape;
+        double f0;
+        float gain, q;
+        int slope;
+    };
+    const Case cases[] = {{0, 8000.0, 9.0f, 0.7f, 1}, {3, 5000.0, -6.0f, 0.7f, 1}, {0, 2000.0, 6.0f, 1.0f, 1}};
+    for (const Case& c : cases) {
+        for (double hz : {3000.0, 6000.0, 9000.0, 14000.0}) {
+            auto p = make();
+            p->globals.processingMode.setValue(1.0f, 0);
+            EXPECT_EQ(p->getLatency(), std::uint32_t(kLatency));
+            setBand(*p, 0, c.shape, c.f0, c.gain, c.q, c.slope);
+            const auto in = sine(hz, n);
+            std::vector<float> l, r;
+            render(*p, in, in, l, r);
+            std::vector<float> delayed(std::size_t(n), 0.0f);
+            for (int i = kLatency; i < n; ++i) delayed[std::size_t(i)] = in[std::size_t(i - kLatency)];
+            const std::complex<double> h = measured(l, hz, 20000, 8820) / measured(delayed, hz, 20000, 8820);
+            const std::complex<double> a = prototypeResponse(c.shape, c.slope, c.gain, c.q, c.f0, hz);
+            EXPECT_NEAR(toDb(std::abs(h)), toDb(std::abs(a)), 0.2) << c.shape << " " << hz;
+            EXPECT_NEAR(std::remainder(std::arg(h) - std::arg(a), 2.0 * std::numbers::pi), 0.0, 0.05) << c.shape << " " << hz;
+        }
+    }
+}
+
+TEST(OrvellaNaturalPhase, NoBandIsAPureDelay) {
+    auto p = make();
+    p->globals.processingMode.setValue(1.0f, 0);
+    const int n = 8000;
+    const auto in = sine(1234.0, n);
+    std::vector<float> l, r;
+    render(*p, in, in, l, r);
+    for (int i = 4000; i < n; ++i) ASSERT_NEAR(l[std::size_t(i)], in[std::size_t(i - kLatency)], 1e-4) << i;
+}
+
+} // namespace
