@@ -1,5 +1,6 @@
-// Figures for the equaliser processor: cost per stereo sample of a whole host block in Zero Latency
-// with 0, 1, 8 and 24 active bands, settled and with every band's frequency moving.
+// Figures for the equaliser processor: cost per stereo sample of a whole host block with 0, 1, 8 and
+// 24 active bands, settled and with every band's frequency moving (kernel rebuilds in the phase
+// modes), in Zero Latency, Natural Phase and Linear Phase ("Medium").
 #include "bench/bench.h"
 #include "equaliser/OrvellaProcessor.h"
 
@@ -8,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-BENCHMARK_FIGURES("equaliser processor: Zero Latency, ns per stereo sample (host blocks of 512)") {
+BENCHMARK_FIGURES("equaliser processor: ns per stereo sample (host blocks of 512)") {
     constexpr int kFrames = 512;
     std::vector<float> in[2], out[2];
     for (int c = 0; c < 2; ++c) {
@@ -19,9 +20,12 @@ BENCHMARK_FIGURES("equaliser processor: Zero Latency, ns per stereo sample (host
     const float* ins[2] = {in[0].data(), in[1].data()};
     float* outs[2] = {out[0].data(), out[1].data()};
 
-    std::printf("  %-8s %14s %14s\n", "bands", "settled", "moving");
+    std::printf("  %-15s %-8s %14s %14s\n", "mode", "bands", "settled", "moving");
+    const char* modes[3] = {"Zero Latency", "Natural Phase", "Linear Phase"};
+    for (int mode = 0; mode < 3; ++mode)
     for (int active : {0, 1, 8, 24}) {
         std::unique_ptr<OrvellaProcessor> p(createPluginProcessor(2));
+        p->globals.processingMode.setValue(float(mode), 0);
         for (int k = 0; k < active; ++k) {
             EQParameterSet* s = p->getBand(k);
             s->frequency.setValue(float(std::log2(50.0 * std::pow(1.3, k))), 0);
@@ -30,7 +34,7 @@ BENCHMARK_FIGURES("equaliser processor: Zero Latency, ns per stereo sample (host
             s->slope.setValue(float(k % 4), 0);
             s->state.setValue(1.0f, 0);
         }
-        for (int i = 0; i < 20; ++i) p->process(ins, 2, outs, 2, kFrames, nullptr);
+        for (int i = 0; i < 60; ++i) p->process(ins, 2, outs, 2, kFrames, nullptr);
         const double settled = bench::secondsPerCall([&] { p->process(ins, 2, outs, 2, kFrames, nullptr); }, 200);
         int step = 0;
         const double moving = bench::secondsPerCall(
@@ -42,6 +46,6 @@ BENCHMARK_FIGURES("equaliser processor: Zero Latency, ns per stereo sample (host
             },
             200);
         bench::keep(out[0][0]);
-        std::printf("  %-8d %14.2f %14.2f\n", active, settled / kFrames * 1e9, moving / kFrames * 1e9);
+        std::printf("  %-15s %-8d %14.2f %14.2f\n", modes[mode], active, settled / kFrames * 1e9, moving / kFrames * 1e9);
     }
 }

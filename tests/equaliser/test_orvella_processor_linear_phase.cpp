@@ -122,4 +122,63 @@ TEST(OrvellaLinearPhase, HostBlockSizesGiveTheSameOutput) {
     }
 }
 
+TEST(OrvellaLinearPhase, GainScaleScalesTheKernelsBands) {
+    const int n = 40000;
+    for (float scale : {0.5f, 1.5f, 0.0f}) {
+        auto p = linearPhase();
+        setBand(*p, 0, 0, 1000.0, 8.0f, 1.0f);
+        p->globals.gainScale.setValue(scale, 0);
+        const auto in = sine(1000.0, n);
+        std::vector<float> l, r;
+        render(*p, in, in, l, r);
+        EXPECT_NEAR(toDb(amplitude(l, 1000.0, 30000, 8820) / 0.5), 8.0 * scale, 0.1) << scale;
+    }
+}
+
+TEST(OrvellaLinearPhase, MidBandChangesOnlyTheSum) {
+    const int n = 40000;
+    const auto a = sine(1000.0, n), b = sine(1000.0, n, 44100.0, 0.5, -1.0);
+    for (int side : {0, 1}) {
+        auto p = linearPhase();
+        p->globals.channelMode.setValue(1.0f, 0);
+        setBand(*p, 0, 0, 1000.0, 6.0f, 1.0f, 1, 0);
+        std::vector<float> l, r;
+        render(*p, a, side ? b : a, l, r);
+        EXPECT_NEAR(toDb(amplitude(l, 1000.0, 30000, 8820) / 0.5), side ? 0.0 : 6.0, 0.1) << side;
+        EXPECT_NEAR(toDb(amplitude(r, 1000.0, 30000, 8820) / 0.5), side ? 0.0 : 6.0, 0.1) << side;
+    }
+}
+
+TEST(OrvellaLinearPhase, SoloPathIsDelayedLikeTheConvolver) {
+    const int n = 40000;
+    const auto in = sine(2000.0, n);
+    std::vector<float> l, r, zl, zr;
+    auto p = linearPhase();
+    setBand(*p, 2, 0, 2000.0, 12.0f, 1.0f);
+    p->globals.soloBand.setValue(2.0f, 0);
+    render(*p, in, in, l, r);
+    auto z = make();
+    setBand(*z, 2, 0, 2000.0, 12.0f, 1.0f);
+    z->globals.soloBand.setValue(2.0f, 0);
+    render(*z, in, in, zl, zr);
+    EXPECT_NEAR(toDb(amplitude(l, 2000.0, 30000, 8820) / 0.5), 12.0, 0.1);
+    // The same solo filters, behind the latency delay.
+    double worst = 0.0;
+    for (int i = 20000; i < n; ++i) worst = std::max(worst, double(std::fabs(l[std::size_t(i)] - zl[std::size_t(i - kLatency)])));
+    EXPECT_LT(worst, 1e-4);
+}
+
+TEST(OrvellaLinearPhase, RateChangeRebuildsForTheNewFactor) {
+    auto p = linearPhase();
+    p->globals.processingResolution.setValue(4.0f, 0);
+    EXPECT_EQ(p->getLatency(), std::uint32_t(131072 / 2 + 1024));
+    p->getEnvironment()->setSampleRate(96000.0f);
+    EXPECT_EQ(p->getLatency(), 132096u);
+    std::vector<float> in(512, 0.1f), l, r;
+    render(*p, in, in, l, r);
+    ASSERT_NE(p->getKernelPlan(), nullptr);
+    EXPECT_EQ(p->getKernelPlan()->kernelLength, 262144);
+    EXPECT_EQ(p->getOrvellaChannel(0)->getInputDelay()->getDelay(), 132096);
+}
+
 } // namespace

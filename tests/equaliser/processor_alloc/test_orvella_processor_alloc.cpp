@@ -76,26 +76,29 @@ TEST(OrvellaProcessorAllocation, RenderingAndParameterChangesAllocateNothing) {
 
 namespace {
 
-// Linear Phase: band moves rebuild the kernels over time on storage made when the mode was applied.
-TEST(OrvellaProcessorAllocation, LinearPhaseKernelRebuildsAllocateNothing) {
-    auto p = ptest::make();
-    p->globals.processingMode.setValue(2.0f, 0);
-    p->globals.autoGain.setValue(2.0f, 0);
-    const int n = 512;
-    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
-    std::vector<float> outL(n), outR(n);
-    const float* ins[2] = {inL.data(), inR.data()};
-    float* outs[2] = {outL.data(), outR.data()};
-    for (int i = 0; i < 40; ++i) p->process(ins, 2, outs, 2, n, nullptr);
+// Phase modes: band moves rebuild the kernels over time on storage made when the mode was applied.
+TEST(OrvellaProcessorAllocation, PhaseModeKernelRebuildsAllocateNothing) {
+    for (float mode : {1.0f, 2.0f}) {
+        auto p = ptest::make();
+        p->globals.processingMode.setValue(mode, 0);
+        p->globals.autoGain.setValue(2.0f, 0);
+        const int n = 512;
+        std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
+        std::vector<float> outL(n), outR(n);
+        const float* ins[2] = {inL.data(), inR.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        for (int i = 0; i < 40; ++i) p->process(ins, 2, outs, 2, n, nullptr);
 
-    const long before = allocations.load();
-    for (int step = 0; step < 60; ++step) {
-        if (step % 4 == 0)
-            ptest::setBand(*p, step % 24, step % 8, 100.0 * (1 + step), float(step % 13) - 6.0f, 0.8f, step % 9, step % 3);
-        if (step % 9 == 0) p->globals.soloBand.setValue(float(step % 18 == 0 ? 0 : -1), 0);
-        p->process(ins, 2, outs, 2, n, nullptr);
+        const long before = allocations.load();
+        for (int step = 0; step < 60; ++step) {
+            if (step % 4 == 0)
+                ptest::setBand(*p, step % 24, step % 8, 100.0 * (1 + step), float(step % 13) - 6.0f, 0.8f, step % 9,
+                               step % 3);
+            if (step % 9 == 0) p->globals.soloBand.setValue(float(step % 18 == 0 ? 0 : -1), 0);
+            p->process(ins, 2, outs, 2, n, nullptr);
+        }
+        EXPECT_EQ(allocations.load() - before, 0) << mode;
     }
-    EXPECT_EQ(allocations.load() - before, 0);
 }
 
 } // namespace
