@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -64,6 +65,44 @@ TEST(OrvellaNaturalPhase, NoBandIsAPureDelay) {
     std::vector<float> l, r;
     render(*p, in, in, l, r);
     for (int i = 4000; i < n; ++i) ASSERT_NEAR(l[std::size_t(i)], in[std::size_t(i - kLatency)], 1e-4) << i;
+}
+
+// A notch centred on a kernel bin: the correction keeps the neighbouring value there instead of
+// dividing by the digital notch's near-zero, so the rest of the curve stays right.
+TEST(OrvellaNaturalPhase, NotchOnAKernelBinStaysFinite) {
+    const double f0 = 24.0 * 44100.0 / 512.0;
+    const int n = 30000;
+    for (double hz : {1000.0, 5000.0}) {
+        auto p = make();
+        p->globals.processingMode.setValue(1.0f, 0);
+        setBand(*p, 0, 5, f0, 0.0f, 4.0f);
+        const auto in = sine(hz, n);
+        std::vector<float> l, r;
+        render(*p, in, in, l, r);
+        for (float v : l) ASSERT_TRUE(std::isfinite(v));
+        const double expected = toDb(std::abs(prototypeResponse(5, 1, 0.0f, 4.0f, f0, hz)));
+        EXPECT_NEAR(toDb(amplitude(l, hz, 20000, 8820) / 0.5), expected, 0.2) << hz;
+    }
+}
+
+TEST(OrvellaNaturalPhase, NonFiniteInputNeverPoisonsTheKernelPath) {
+    for (float mode : {1.0f, 2.0f}) {
+        const int n = 12000;
+        auto in = sine(700.0, n);
+        auto clean = in;
+        for (int i : {50, 2000, 2001, 7000}) {
+            in[std::size_t(i)] = std::numeric_limits<float>::quiet_NaN();
+            clean[std::size_t(i)] = 0.0f;
+        }
+        std::vector<float> l, r, cl, cr;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto p = make();
+            p->globals.processingMode.setValue(mode, 0);
+            setBand(*p, 0, 0, 700.0, 6.0f, 1.0f);
+            render(*p, pass ? clean : in, pass ? clean : in, pass ? cl : l, pass ? cr : r);
+        }
+        for (int i = 0; i < n; ++i) ASSERT_EQ(l[std::size_t(i)], cl[std::size_t(i)]) << mode << " " << i;
+    }
 }
 
 } // namespace
