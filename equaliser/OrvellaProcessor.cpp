@@ -207,7 +207,7 @@ void OrvellaProcessor::BandResponse::update() {
 // Processor
 
 OrvellaProcessor::OrvellaProcessor(std::int32_t channelCount)
-    : GenericPluginProcessor(channelCount), OrvellaParameters(this), powerScratch(kAnalysisPoints),
+    : GenericPluginProcessor(channelCount == 1 ? 1 : 2), OrvellaParameters(this), powerScratch(kAnalysisPoints),
       analysisOmegas(kAnalysisPoints), combinedPower(kAnalysisPoints) {
     initialize();
     wave::Environment* env = getEnvironment();

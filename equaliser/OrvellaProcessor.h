@@ -91,6 +91,7 @@ public:
         void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
     };
 
+    // channelCount 1 makes a mono processor; any other value a stereo one.
     explicit OrvellaProcessor(std::int32_t channelCount);
     ~OrvellaProcessor() override;
 
@@ -105,7 +106,7 @@ public:
     // Rebuilds every channel's path for the current processing mode.
     void rebuildLinearPhase();
 
-    // Whether a mode's convolver path exists in this build; other modes run Zero Latency.
+    // Whether a "Processing Mode" value names a path; any other value runs Zero Latency.
     static bool isModeBuilt(std::int32_t mode) { return mode >= 0 && mode <= 2; }
     // The mode whose path actually runs.
     std::int32_t getRunningMode() const;

@@ -308,6 +308,12 @@ TEST(OrvellaProcessor, DisplaySourcesAreTheMetersAndCaptureTaps) {
     EXPECT_EQ(mono->getLevelSources().size(), 1u);
     EXPECT_EQ(mono->getConverter(0), nullptr);
     EXPECT_EQ(mono->getOrvellaChannel(0)->getInputRouter(), nullptr);
+    // Channel counts other than 1 and 2 make a stereo processor.
+    for (int count : {0, 3, -1}) {
+        OrvellaProcessor odd(count);
+        EXPECT_EQ(odd.getChannelCount(), 2) << count;
+        EXPECT_EQ(odd.getChannels().size(), 2u) << count;
+    }
 }
 
 TEST(OrvellaProcessor, MonoBandActsWhateverItsPlacement) {
