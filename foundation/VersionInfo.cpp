@@ -19,7 +19,12 @@ std::string VersionInfo::getVendorName() const {
 }
 
 std::string VersionInfo::getVersionSuffix() const {
-    return version.major > firstMajorVersion ? " " + std::to_string(version.major) : std::string();
+    std::string suffix;
+    if (version.major > firstMajorVersion) {
+        suffix = " ";
+        suffix += std::to_string(version.major);
+    }
+    return suffix;
 }
 
 std::string VersionInfo::getDateText() const {
