@@ -1,5 +1,7 @@
 #include "foundation/VersionInfo.h"
 
+#include <cstdio>
+
 #include "foundation/Paths.h"
 
 namespace {
@@ -19,12 +21,10 @@ std::string VersionInfo::getVendorName() const {
 }
 
 std::string VersionInfo::getVersionSuffix() const {
-    std::string suffix;
-    if (version.major > firstMajorVersion) {
-        suffix = " ";
-        suffix += std::to_string(version.major);
-    }
-    return suffix;
+    if (version.major <= firstMajorVersion) return std::string();
+    char text[16];
+    std::snprintf(text, sizeof text, " %d", int(version.major));
+    return text;
 }
 
 std::string VersionInfo::getDateText() const {
