@@ -1,6 +1,7 @@
 // Figures for the display-side measurements: level meter, frame capture, level/pan gains and the
 // spectrum analyser.
 #include "bench/bench.h"
+#include "bench/NoiseSource.h"
 #include "dsp/RealTimeFrequencyAnalyzer.h"
 #include "dsp/wave/LevelMeter.h"
 #include "dsp/wave/LevelPanConverter.h"
@@ -16,16 +17,7 @@ namespace {
 
 constexpr int kBlock = 256;
 
-struct Noise : wave::Source {
-    explicit Noise(wave::Environment* e) : Source(e) {
-        std::uint32_t x = 1;
-        for (float& v : *getOwnBuffer()) {
-            x = x * 1664525u + 1013904223u;
-            v = float(x >> 8) / float(1u << 24) - 0.5f;
-        }
-    }
-    bool produce(AlignedArray<float>*, std::int32_t, std::uint32_t) override { return false; }
-};
+using Noise = bench::NoiseSource;
 
 // Hands out noise frames like the window-side copy of captured audio.
 struct NoiseFrames : AudioSource {

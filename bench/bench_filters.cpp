@@ -1,6 +1,7 @@
 // Figures for the band filters: the biquad cascade per section-sample, one matched redesign, and the
 // accuracy of the matched design against the analog prototype.
 #include "bench/bench.h"
+#include "bench/NoiseSource.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/MatchedBiquadDesign.h"
 #include "dsp/wave/Environment.h"
@@ -13,16 +14,7 @@ namespace {
 constexpr int kBlock = 256;
 constexpr int kSections = 8;
 
-struct Noise : wave::Source {
-    explicit Noise(wave::Environment* e, std::uint32_t seed) : Source(e) {
-        std::uint32_t x = seed;
-        for (float& v : *getOwnBuffer()) {
-            x = x * 1664525u + 1013904223u;
-            v = float(x >> 8) / float(1u << 24) - 0.5f;
-        }
-    }
-    bool produce(AlignedArray<float>*, std::int32_t, std::uint32_t) override { return false; }
-};
+using Noise = bench::NoiseSource;
 
 // Eight sections of a 96 dB/oct bell; with `changing` set, alternates between two designs every
 // four samples so that each block carries 64 coefficient segments.

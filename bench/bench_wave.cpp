@@ -1,5 +1,6 @@
 // Figures for the wave graph: pulling a chain of nodes, and the cost of ramped control sources.
 #include "bench/bench.h"
+#include "bench/NoiseSource.h"
 #include "dsp/wave/FloatParameterSource.h"
 #include "dsp/wave/Mixer.h"
 #include "dsp/wave/VolumeFilter.h"
@@ -9,16 +10,7 @@
 
 namespace {
 
-struct Noise : wave::Source {
-    explicit Noise(wave::Environment* e) : Source(e) {
-        std::uint32_t x = 1;
-        for (float& v : *getOwnBuffer()) {
-            x = x * 1664525u + 1013904223u;
-            v = float(x >> 8) / float(1u << 24) - 0.5f;
-        }
-    }
-    bool produce(AlignedArray<float>*, std::int32_t, std::uint32_t) override { return false; }
-};
+using Noise = bench::NoiseSource;
 
 } // namespace
 
