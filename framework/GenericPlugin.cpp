@@ -14,9 +14,11 @@
 #include "framework/ControllerMapping.h"
 #include "framework/DisplayDataProxies.h"
 #include "framework/PluginState.h"
+#include "framework/PresetManager.h"
 
 #if defined(_WIN32)
 #include "foundation/windows/Folders.h"
+#include "foundation/windows/SetupDocsInstaller.h"
 #endif
 
 namespace {
@@ -167,7 +169,7 @@ void GenericPlugin::createSharedObjects(const std::string& productName)
     SharedObjects& s = shared();
     s.versionInfo = createVersionInfo(productName);
     s.controllerMapping = new ControllerMapping;
-    // The preset library is not built yet: no PresetManager.
+    s.presetManager = new PresetManager("", getPresetFileExtension());
     s.sharedSettings = createSharedSettings();
 }
 
@@ -184,6 +186,9 @@ void GenericPlugin::initializeFirstInstance()
     if (!revertControllerMapping())
         loadFactoryControllerMapping();
     loadSettings();
+    // An empty preset folder gets the factory presets.
+    if (s.presetManager && s.presetManager->getFolders().empty() && s.presetManager->getPresetList().empty())
+        installSetupDocuments(false);
 }
 
 void GenericPlugin::deinitialize()
@@ -213,6 +218,7 @@ void GenericPlugin::destroySharedObjects()
     saveControllerMapping();
     delete s.controllerMapping;
     s.controllerMapping = nullptr;
+    delete s.presetManager;
     s.presetManager = nullptr;
     delete s.versionInfo;
     s.versionInfo = nullptr;
@@ -228,6 +234,27 @@ VersionInfo* GenericPlugin::createVersionInfo(const std::string& productName)
 #else
     return new VersionInfo(productName, "", "");
 #endif
+}
+
+bool GenericPlugin::installSetupDocuments(bool overwrite)
+{
+    PresetManager* manager = shared().presetManager;
+    // Without a preset folder there is nowhere to put the presets (an empty target would
+    // mean the current directory).
+    if (!manager || manager->getPath().empty())
+        return false;
+    const std::string root = manager->getPath();
+    bool installed = false;
+#if defined(_WIN32)
+    const std::string dataFolder = shared().versionInfo ? shared().versionInfo->getAppDataFolder() : std::string();
+    if (!dataFolder.empty())
+        installSetupDocsFolder("ApplicationData", dataFolder, overwrite);
+    installed = installSetupDocsFolder("FactoryPresets", root, overwrite);
+#else
+    (void)overwrite;
+#endif
+    manager->rescan(root);
+    return installed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -165,6 +165,10 @@ public:
     virtual void destroySharedObjects();
     virtual void sampleRateChanged() {}
 
+    // Extracts the archive's application data and factory presets (files already there are
+    // replaced only with overwrite) and rescans the preset library; the result of the presets.
+    bool installSetupDocuments(bool overwrite);
+
     // MidiMessageReceiver: passes the message to the adapter.
     void receiveMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
 
