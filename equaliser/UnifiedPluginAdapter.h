@@ -1,0 +1,70 @@
+// The core of a host face that treats the plug-in as one object: owns the equaliser's model and
+// processor side by side and carries every message between them.
+//
+// Calls from the model's threads into the processor are serialised by the adapter's lock; the
+// processor's side of each hands data to the audio thread through its lock-free queues. The audio
+// thread never takes the lock: it reaches the model only by posting to the model's event queue,
+// through the model's atomic notification count and through the host's automation call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+
+#include "framework/GenericPlugin.h"
+#include "framework/GenericPluginProcessor.h"
+
+class CriticalSection;
+class OrvellaPlugin;
+class OrvellaProcessor;
+
+class UnifiedPluginAdapter : public GenericPlugin::Adapter, public GenericPluginProcessor::ProcessorAdapter {
+public:
+    UnifiedPluginAdapter();
+    virtual ~UnifiedPluginAdapter();
+    UnifiedPluginAdapter(const UnifiedPluginAdapter&) = delete;
+    UnifiedPluginAdapter& operator=(const UnifiedPluginAdapter&) = delete;
+
+    // Builds the model and the processor (1 channel, else 2) and copies the controller map and
+    // every parameter value into the processor. Runs once, right after construction.
+    void create(int32_t channelCount);
+
+    // GenericPlugin::Adapter, model's threads; each takes the lock.
+    void controllerMappingChanged() override;
+    void sendMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
+    void exchangeDisplayData() override;
+
+    // Tells the host a parameter moved inside the plug-in. [audio thread]
+    virtual void automateParameter(int32_t index, float value) = 0;
+
+    // GenericPluginProcessor::ProcessorAdapter, audio thread; none takes the lock.
+    void programChange(int32_t bank, int32_t program) override;
+    void processorNotification(int32_t value) override;
+    void reportParameterChange(int32_t index) override;
+
+    // Every model parameter value into the processor as a host change; with replace the audio
+    // thread jumps to the new values instead of ramping.
+    void copyParametersToProcessor(bool replace);
+
+    // Whether MIDI program changes select presets (the shared setting; off until a host or the
+    // settings turn it on).
+    void setProgramChangesEnabled(bool on) { programChangesEnabled.store(on); }
+    bool areProgramChangesEnabled() const { return programChangesEnabled.load(); }
+
+    OrvellaPlugin* getModel() const { return model.get(); }
+    OrvellaProcessor* getProcessor() const { return processor.get(); }
+    CriticalSection* getLock() const { return lock.get(); }
+
+private:
+    // The process-wide controller map into the processor's copy (no lock).
+    void copyControllerMapping();
+
+    // Declared first so that they are destroyed last: the model goes before the processor, then
+    // the lock, then the pipe.
+    std::stringstream pipe{std::ios::in | std::ios::out | std::ios::binary};
+    std::unique_ptr<CriticalSection> lock;
+    std::unique_ptr<OrvellaProcessor> processor;
+    std::unique_ptr<OrvellaPlugin> model;
+    std::atomic<bool> programChangesEnabled{false};
+};
