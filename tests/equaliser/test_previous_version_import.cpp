@@ -8,6 +8,7 @@
 
 #include "equaliser/EQParameterSet.h"
 #include "equaliser/OrvellaParameters.h"
+#include "equaliser/OrvellaPresetMaps.h"
 #include "equaliser/V1PresetLoader.h"
 #include "foundation/VersionInfo.h"
 #include "framework/GenericPlugin.h"
@@ -241,6 +242,36 @@ TEST_F(PreviousVersionImport, CurrentFilesStillLoadFirst)
     V1Model model;
     ASSERT_TRUE(loadOrvellaPresetFile(model, p));
     EXPECT_EQ(model.values(), source.values());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviousVersionImport, VersionOneFilesOfTheCurrentFormatFollowTheProductMap)
+{
+    EXPECT_EQ(orvellaPresetMapV1().size(), 776u);
+    installOrvellaPresetMaps();
+    V1Model defaults;
+    V1Model model;
+    // Old value i holds a value that tells where it came from, kept in range by the setters;
+    // use each parameter's own maximum so every moved value differs from the defaults.
+    std::vector<int32_t> target(187);
+    for (int32_t i = 0; i < 187; ++i)
+        target[size_t(i)] = i <= 170 ? i : i <= 175 ? i + 1 : i == 176 ? -1 : i <= 179 ? i : i <= 183 ? i + 1 : i + 2;
+    std::vector<float> v(187, 0.0f);
+    for (int32_t i = 0; i < 187; ++i)
+        v[size_t(i)] = target[size_t(i)] < 0 ? 0.0f : defaults.getParameter(target[size_t(i)])->getMaximum();
+    for (int32_t i : {171, 180, 185})
+        model.getParameter(i)->setValue(model.getParameter(i)->getMaximum(), 0);
+    const bool ok = loadOrvellaPresetFile(model, write(fileBytes("Kw7m", 1, v)));
+    CustomPresetLoader::setPresetMapSource(nullptr);
+    ASSERT_TRUE(ok);
+    for (int32_t i = 0; i < 187; ++i)
+        if (target[size_t(i)] >= 0)
+            EXPECT_EQ(model.value(target[size_t(i)]), v[size_t(i)]) << i;
+    for (int32_t i : {171, 180, 185})
+        EXPECT_EQ(model.value(i), defaults.value(i)) << i;
 }
 
 }  // namespace
