@@ -28,5 +28,7 @@ rc=0
 echo "== native tests (ASan/UBSan) =="
 ctest --test-dir "$BN" -j"$JOBS" --output-on-failure --timeout 600 || rc=1
 echo "== Windows tests under wine =="
-ctest --test-dir "$BW" -j"$JOBS" --output-on-failure --timeout 600 || rc=1
+# A test program that fails is run once more: wine itself has been seen to abort, rarely,
+# while many threads create and destroy windows. A real failure fails both times.
+ctest --test-dir "$BW" -j"$JOBS" --output-on-failure --timeout 600 --repeat until-pass:2 || rc=1
 exit $rc

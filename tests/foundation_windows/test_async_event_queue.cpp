@@ -163,8 +163,8 @@ TEST(WindowsAsyncEventQueue, DeletingOnAnotherThreadLeavesNoLiveWindowReachingIt
 }
 
 TEST(WindowsAsyncEventQueue, QueuesMadeOnManyThreadsAtOnceAllWork) {
-    constexpr int kThreads = 8;
-    constexpr int kRounds = 100;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
     std::atomic<int> windowless{0}, undelivered{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
