@@ -109,7 +109,7 @@ void EQParameterSet::createParameters()
     shape.setHelpText(bandhelp::shape);
 
     slope.setRange(0, 8, EQFilter::Slope12);
-    slope.setItemNames("6 dB/oct,12 dB/oct,18 dB/oct,24 dB/oct,30 dB/oct,36 dB/oct,48 dB/oct,72 dB/oct,96 dB/oct");
+    slope.setItemNames(EQFilter::kSlopeItems);
     slope.setHelpText(bandhelp::slope);
 
     stereoPlacement.setRange(0, 2, StereoPlacement::Stereo);
