@@ -25,7 +25,7 @@ const float kAnalysisStep = (kAnalysisEnd - kAnalysisStart) * 0.001953125f;
 
 } // namespace
 
-OrvellaProcessor* createPluginProcessor(std::int32_t channelCount) {
+OrvellaProcessor* createOrvellaProcessor(std::int32_t channelCount) {
     try {
         return new OrvellaProcessor(channelCount == 1 ? 1 : 2);
     } catch (const std::bad_alloc&) {

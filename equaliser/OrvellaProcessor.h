@@ -37,8 +37,8 @@
 
 class OrvellaProcessor;
 
-// The product's processor factory: a new processor with 1 or 2 channels, or null.
-OrvellaProcessor* createPluginProcessor(std::int32_t channelCount);
+// A new equaliser processor with 1 channel, else 2; null when out of memory.
+OrvellaProcessor* createOrvellaProcessor(std::int32_t channelCount);
 
 // Kernel length of a processing mode: 0 Zero Latency, 512 Natural Phase, and in Linear Phase the
 // resolution's length (4096, 8192, 16384, 32768, 131072) times the rate factor 1, 2 or 4.

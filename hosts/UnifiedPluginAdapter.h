@@ -1,10 +1,15 @@
-// The core of a host face that treats the plug-in as one object: owns the equaliser's model and
+// The core of a host face that treats the plug-in as one object: owns the product's model and
 // processor side by side and carries every message between them.
 //
 // Calls from the model's threads into the processor are serialised by the adapter's lock; the
 // processor's side of each hands data to the audio thread through its lock-free queues. The audio
 // thread never takes the lock: it reaches the model only by posting to the model's event queue,
 // through the model's atomic notification count and through the host's automation call.
+//
+// Lock order: the window's user-interface lock first, then the adapter's lock, never the other
+// way. A window edit holds the user-interface lock when it reaches parameterChanged (which takes
+// the adapter's lock), so the display exchange takes the user-interface lock before the adapter's
+// too. Nothing that holds the adapter's lock may wait for the user-interface lock.
 #pragma once
 
 #include <atomic>
@@ -16,8 +21,6 @@
 #include "framework/GenericPluginProcessor.h"
 
 class CriticalSection;
-class OrvellaPlugin;
-class OrvellaProcessor;
 
 class UnifiedPluginAdapter : public GenericPlugin::Adapter, public GenericPluginProcessor::ProcessorAdapter {
 public:
@@ -52,8 +55,8 @@ public:
     void setProgramChangesEnabled(bool on) { programChangesEnabled.store(on); }
     bool areProgramChangesEnabled() const { return programChangesEnabled.load(); }
 
-    OrvellaPlugin* getModel() const { return model.get(); }
-    OrvellaProcessor* getProcessor() const { return processor.get(); }
+    GenericPlugin* getModel() const { return model.get(); }
+    GenericPluginProcessor* getProcessor() const { return processor.get(); }
     CriticalSection* getLock() const { return lock.get(); }
 
 private:
@@ -64,7 +67,7 @@ private:
     // the lock, then the pipe.
     std::stringstream pipe{std::ios::in | std::ios::out | std::ios::binary};
     std::unique_ptr<CriticalSection> lock;
-    std::unique_ptr<OrvellaProcessor> processor;
-    std::unique_ptr<OrvellaPlugin> model;
+    std::unique_ptr<GenericPluginProcessor> processor;
+    std::unique_ptr<GenericPlugin> model;
     std::atomic<bool> programChangesEnabled{false};
 };

@@ -1,14 +1,13 @@
-#include "equaliser/UnifiedPluginAdapter.h"
+#include "hosts/UnifiedPluginAdapter.h"
 
 #include <sstream>
 
-#include "equaliser/OrvellaPlugin.h"
-#include "equaliser/OrvellaProcessor.h"
 #include "foundation/AsyncEventQueue.h"
 #include "foundation/BinaryDataReader.h"
 #include "foundation/BinaryDataWriter.h"
 #include "foundation/CriticalSection.h"
 #include "framework/ControllerMapping.h"
+#include "framework/PluginFactory.h"
 #include "framework/PluginParameter.h"
 
 namespace {
@@ -30,9 +29,14 @@ UnifiedPluginAdapter::~UnifiedPluginAdapter() {
 
 void UnifiedPluginAdapter::create(int32_t channelCount) {
     if (model) return;
-    model = std::make_unique<OrvellaPlugin>(channelCount == 1 ? 1 : 2);
+    model.reset(createPlugin(channelCount == 1 ? 1 : 2));
+    if (!model) return;
     model->setAdapter(this);
     processor.reset(createPluginProcessor(model->getChannelCount()));
+    if (!processor) {
+        model.reset();
+        return;
+    }
     processor->setAdapter(this);
     processor->getEnvironment()->setSampleRate(model->getSampleRate());
     copyControllerMapping();
@@ -68,6 +72,10 @@ void UnifiedPluginAdapter::sendMidiMessage(uint8_t status, uint8_t data1, uint8_
 
 void UnifiedPluginAdapter::exchangeDisplayData() {
     if (!model || !processor) return;
+    // User-interface lock before the adapter's (see the header); the model's display side enters
+    // the user-interface lock again, which the holder may.
+    GenericPlugin::Listener* listener = model->getListener();
+    ScopedLock uiGuard(listener ? listener->getUserInterfaceLock() : nullptr);
     ScopedLock guard(lock.get());
     // Each reader reads only what the writer of the same step wrote, whatever the pipe held.
     rewind(pipe);
