@@ -274,7 +274,7 @@ tresult PLUGIN_API Vst3PluginProcessor::process(ProcessData& data)
     queueMidiEvents(data.inputEvents, end);
     processor->setTransport(tempo, position);
     std::uint32_t word = silent ? GenericPluginProcessor::kInputSilent : 0;
-    processor->process(inputs, inputCount, outputs, outputCount, end, &word);
+    renderSlice(inputs, inputCount, outputs, outputCount, end, word);
     bool outputSilent = (word & GenericPluginProcessor::kNothingRendered) != 0;
     while (end < frames) {
         const int32 length = end - sliceStart;
@@ -285,7 +285,7 @@ tresult PLUGIN_API Vst3PluginProcessor::process(ProcessData& data)
         sliceStart = end;
         end = applyParameterChanges(data.inputParameterChanges, frames, std::min(frames, sliceStart + chunk));
         queueMidiEvents(data.inputEvents, end);
-        processor->process(inputs, inputCount, outputs, outputCount, end - sliceStart, &word);
+        renderSlice(inputs, inputCount, outputs, outputCount, end - sliceStart, word);
         if ((word & GenericPluginProcessor::kNothingRendered) == 0) outputSilent = false;
     }
 
@@ -363,7 +363,7 @@ void Vst3PluginProcessor::queueMidiEvents(IEventList* events, int32 end)
         item.data1 = static_cast<std::uint8_t>(pitch);
         item.data2 = static_cast<std::uint8_t>(toUnit(amount) * 127.0f);
         item.offset = static_cast<std::uint32_t>(offset - sliceStart);
-        processor->receiveMidiMessage(item);
+        deliverMidi(item);
     }
 }
 
@@ -384,6 +384,17 @@ void Vst3PluginProcessor::applyHiddenParameter(std::uint32_t n, float value)
     item.data1 = m.data1;
     item.data2 = m.data2;
     item.offset = 0;
+    deliverMidi(item);
+}
+
+void Vst3PluginProcessor::renderSlice(const float* const* inputs, std::int32_t inputCount, float* const* outputs,
+                                      std::int32_t outputCount, std::int32_t frames, std::uint32_t& word)
+{
+    processor->process(inputs, inputCount, outputs, outputCount, frames, &word);
+}
+
+void Vst3PluginProcessor::deliverMidi(const GenericPluginProcessor::MidiItem& item)
+{
     processor->receiveMidiMessage(item);
 }
 

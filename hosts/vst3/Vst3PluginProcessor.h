@@ -69,6 +69,13 @@ public:
     // Length of the silence that stands in for missing input channels.
     std::int32_t getZeroBufferLength() const { return static_cast<std::int32_t>(zeroBuffer.size()); }
 
+protected:
+    // One slice of the host's block through the processor. [audio thread]
+    virtual void renderSlice(const float* const* inputs, std::int32_t inputCount, float* const* outputs,
+                             std::int32_t outputCount, std::int32_t frames, std::uint32_t& word);
+    // A MIDI message for the processor's next slice. [audio thread]
+    virtual void deliverMidi(const GenericPluginProcessor::MidiItem& item);
+
 private:
     void createBuses();
     // Sets up the processor's sample rate, adapter and host table after a (re)build.
