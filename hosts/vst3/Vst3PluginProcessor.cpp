@@ -545,7 +545,7 @@ tresult Vst3PluginProcessor::handleMessage(IMessage* message)
         item.data1 = static_cast<std::uint8_t>((number >> 8) & 0xFF);
         item.data2 = static_cast<std::uint8_t>((number >> 16) & 0xFF);
         item.offset = 0;
-        processor->receiveMidiMessage(item);
+        deliverMidi(item);
         return kResultOk;
     }
     return AudioEffect::notify(message);

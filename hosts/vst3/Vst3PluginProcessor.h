@@ -73,7 +73,7 @@ protected:
     // One slice of the host's block through the processor. [audio thread]
     virtual void renderSlice(const float* const* inputs, std::int32_t inputCount, float* const* outputs,
                              std::int32_t outputCount, std::int32_t frames, std::uint32_t& word);
-    // A MIDI message for the processor's next slice. [audio thread]
+    // A MIDI message for the processor's next slice. [any]
     virtual void deliverMidi(const GenericPluginProcessor::MidiItem& item);
 
 private:
