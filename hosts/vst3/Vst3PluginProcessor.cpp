@@ -301,26 +301,30 @@ int32 Vst3PluginProcessor::applyParameterChanges(IParameterChanges* changes, int
     if (changes == nullptr) return end;
     const int32 last = std::max<int32>(frames - 1, 0);
     const int32 queues = changes->getParameterCount();
-    for (int32 q = 0; q < queues; ++q) {
-        IParamValueQueue* queue = changes->getParameterData(q);
-        if (queue == nullptr) continue;
-        const ParamID id = queue->getParameterId();
-        const int32 points = queue->getPointCount();
-        for (int32 i = 0; i < points; ++i) {
-            int32 offset = 0;
-            ParamValue value = 0.0;
-            if (queue->getPoint(i, offset, value) != kResultOk) continue;
-            offset = std::clamp<int32>(offset, 0, last);
-            if (offset > sliceStart) {
-                if (offset < end) end = offset;
-                break;
+    // The replace signal goes first, so that the values set with it at the same offset jump.
+    const ParamID replace = Vst3Hidden::kBase + Vst3Hidden::kReplace;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32 q = 0; q < queues; ++q) {
+            IParamValueQueue* queue = changes->getParameterData(q);
+            if (queue == nullptr) continue;
+            const ParamID id = queue->getParameterId();
+            if ((id == replace) != (pass == 0)) continue;
+            const int32 points = queue->getPointCount();
+            for (int32 i = 0; i < points; ++i) {
+                int32 offset = 0;
+                ParamValue value = 0.0;
+                if (queue->getPoint(i, offset, value) != kResultOk) continue;
+                offset = std::clamp<int32>(offset, 0, last);
+                if (offset > sliceStart) {
+                    if (offset < end) end = offset;
+                    break;
+                }
+                if (offset < sliceStart || !std::isfinite(value)) continue;
+                if (Vst3Hidden::isHidden(id))
+                    applyHiddenParameter(id - Vst3Hidden::kBase, static_cast<float>(value));
+                else if (hostTable->isValidEntry(static_cast<int32_t>(id)))
+                    hostTable->setFromHost(static_cast<int32_t>(id), static_cast<float>(value));
             }
-            if (offset < sliceStart) continue;
-            if (!std::isfinite(value)) continue;
-            if (Vst3Hidden::isHidden(id))
-                applyHiddenParameter(id - Vst3Hidden::kBase, static_cast<float>(value));
-            else if (hostTable->isValidEntry(static_cast<int32_t>(id)))
-                hostTable->setFromHost(static_cast<int32_t>(id), static_cast<float>(value));
         }
     }
     return end;
