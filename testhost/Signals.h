@@ -1,6 +1,7 @@
 // Test signals and measurements of the test host (portable).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -303,7 +303,9 @@ TEST(PluginLatency, AnnouncedDelayIsTheRenderedDelayInEveryMode) {
         // With the bell the delay does not move and the bell is there.
         ASSERT_TRUE(setText(*host, bandParameter(0, kState), "Enabled"));
         const std::vector<float> h = impulseResponse(*host, length, preroll);
-        if (m.mode == 2) EXPECT_EQ(testsignal::peakIndex(h), size_t(delay));
+        if (m.mode == 2) {
+            EXPECT_EQ(testsignal::peakIndex(h), size_t(delay));
+        }
         EXPECT_NEAR(20.0 * std::log10(testsignal::magnitudeAt(h, 1000.0, 44100.0)), 6.0, 0.1);
     }
     EXPECT_GE(host->ioChangedCount(), 2);
