@@ -3,6 +3,7 @@
 //   vst2host PLUGIN.dll [options]
 //     --info                  names, vendor, unique ID, pins, parameter count, delay
 //     --params                every parameter: index, name, value, display text
+//     --bands                 the enabled bands of a 7-parameters-per-band equaliser
 //     --rate HZ --block N     sample rate (48000) and block size (512)
 //     --vendor V --product P --host-version N   pose as another host
 //     --set I=V               host parameter I to the normalised value V (repeatable)
@@ -50,7 +51,7 @@ std::string idText(int32_t id) {
 
 int usage() {
     std::fprintf(stderr, "usage: vst2host PLUGIN.dll [--info] [--params] [--rate HZ] [--block N] [--set I=V] "
-                         "[--text I=TEXT] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
+                         "[--text I=TEXT] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
                          "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N]\n");
     return 2;
 }
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     Vst2TestHost::Options options;
     float rate = 48000.0f;
     int32_t block = 512;
-    bool info = false, params = false, demo = false;
+    bool info = false, params = false, bands = false, demo = false;
     std::string inPath, outPath;
     std::vector<std::pair<int32_t, float>> sets;
     std::vector<std::pair<int32_t, std::string>> texts;
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
         if (a == "--info") info = true;
         else if (a == "--params") params = true;
+        else if (a == "--bands") bands = true;
         else if (a == "--rate") rate = float(std::atof(next().c_str()));
         else if (a == "--block") block = std::atoi(next().c_str());
         else if (a == "--vendor") options.vendor = next();
@@ -133,6 +135,14 @@ int main(int argc, char** argv) {
         for (int32_t p = 0; p < host.numParams(); ++p)
             std::printf("%4d  %-28s %.6f  %s\n", p, host.getParameterName(p).c_str(), host.getParameter(p),
                         host.getParameterDisplay(p).c_str());
+
+    if (bands)
+        for (int32_t b = 0; b * 7 + 6 < host.numParams(); ++b) {
+            if (host.getParameterDisplay(b * 7) != "Enabled") continue;
+            std::printf("  band %2d: %-11s %10s %9s  Q %-6s %s\n", b + 1, host.getParameterDisplay(b * 7 + 4).c_str(),
+                        host.getParameterDisplay(b * 7 + 1).c_str(), host.getParameterDisplay(b * 7 + 2).c_str(),
+                        host.getParameterDisplay(b * 7 + 3).c_str(), host.getParameterDisplay(b * 7 + 5).c_str());
+        }
 
     WavData in;
     in.sampleRate = uint32_t(rate);
