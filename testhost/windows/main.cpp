@@ -187,16 +187,21 @@ int main(int argc, char** argv) {
         std::vector<std::vector<float>> out(size_t(host.numOutputs()), std::vector<float>(size_t(block)));
         std::vector<float*> ip(size_t(std::max(host.numInputs(), 1))), op(size_t(std::max(host.numOutputs(), 1)));
         std::vector<float> silence(size_t(block), 0.0f);
+        // Automated parameters move around where the options put them.
+        std::vector<float> base;
+        for (double index : automate) base.push_back(host.getParameter(int32_t(index)));
         LARGE_INTEGER f0, t0, t1;
         QueryPerformanceFrequency(&f0);
-        // Warm-up, then the timed run.
-        for (int pass = 0; pass < 2; ++pass) {
+        // Warm-up, then the best of two timed runs.
+        double best = 1e30;
+        size_t timedBlocks = 0;
+        for (int pass = 0; pass < 3; ++pass) {
             size_t blocks = 0;
             QueryPerformanceCounter(&t0);
             for (size_t done = 0; done + size_t(block) <= frames; done += size_t(block), ++blocks) {
                 for (size_t k = 0; k < automate.size(); ++k) {
                     const double phase = double(blocks) * 0.01 + double(k) * 0.37;
-                    host.setParameter(int32_t(automate[k]), float(0.5 + 0.05 * std::sin(phase)));
+                    host.setParameter(int32_t(automate[k]), float(base[k] + 0.02 * std::sin(phase)));
                 }
                 for (int c = 0; c < host.numInputs(); ++c)
                     ip[size_t(c)] = c < host.numOutputs() ? noise[size_t(c)].data() + done : silence.data();
@@ -205,10 +210,11 @@ int main(int argc, char** argv) {
             }
             QueryPerformanceCounter(&t1);
             const double ns = double(t1.QuadPart - t0.QuadPart) * 1e9 / double(f0.QuadPart);
-            if (pass == 1)
-                std::printf("bench: %.1f ns per frame (%zu blocks of %d at %.0f Hz)\n",
-                            ns / double(blocks * size_t(block)), blocks, block, double(rate));
+            if (pass > 0 && ns < best) best = ns;
+            timedBlocks = blocks;
         }
+        std::printf("bench: %.1f ns per frame (%zu blocks of %d at %.0f Hz)\n",
+                    best / double(timedBlocks * size_t(block)), timedBlocks, block, double(rate));
     }
     host.close();
     return 0;
