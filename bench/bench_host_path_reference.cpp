@@ -13,7 +13,7 @@
 
 BENCHMARK_FIGURES("host path reference: 24 bells, ns per stereo frame (48 kHz, blocks of 64)") {
     constexpr int kFrames = 64;
-    constexpr int kBlocks = 48000 * 4 / kFrames;
+    constexpr int kBlocks = 48000 * 2 / kFrames;
     std::vector<float> in[2], out[2];
     std::uint32_t x = 99;
     for (int c = 0; c < 2; ++c) {

@@ -34,24 +34,31 @@ for k in $(seq 0 23); do
   FREQS+=($((k * 7 + 1)))
 done
 AUTOMATE=$(IFS=,; echo "${FREQS[*]}")
-REF=$(/usr/lib/wine/wine64 "$BW/bin/orvella_bench.exe" "host path reference" | tr -d '\r')
-echo "$REF"
-printf '  %-15s %9s %9s %7s   %9s %9s %7s\n' mode in-proc host ratio in-proc host ratio
-i=0
-for mode in "Zero Latency" "Natural Phase" "Linear Phase"; do
-  set=$(awk -v i="$i" 'BEGIN { printf "%.2f", i / 2 }')
-  host=()
-  for auto in 0 1; do
-    extra=()
-    ((auto)) && extra=(--automate "$AUTOMATE")
-    host+=("$(/usr/lib/wine/wine64 "$BW/bin/vst2host.exe" "$BW/bin/Orvella.dll" --rate 48000 --block 64 \
-      --set "168=$set" "${ARGS[@]}" --bench 4 "${extra[@]}" | tr -d '\r' | awk '/^bench:/ { print $2 }')")
+# The machine drifts: in-process and host runs alternate, and each figure is the best of ROUNDS.
+ROUNDS=${ROUNDS:-5}
+declare -A best
+keep() { local k=$1 v=$2; [[ -z ${best[$k]:-} ]] && best[$k]=$v && return 0
+         awk -v a="$v" -v b="${best[$k]}" 'BEGIN { exit !(a < b) }' && best[$k]=$v; return 0; }
+MODES=("Zero Latency" "Natural Phase" "Linear Phase")
+for round in $(seq "$ROUNDS"); do
+  REF=$(/usr/lib/wine/wine64 "$BW/bin/orvella_bench.exe" "host path reference" | tr -d '\r')
+  for i in 0 1 2; do
+    line=$(echo "$REF" | grep -F "${MODES[$i]}")
+    keep "ref$i-0" "$(echo "$line" | awk '{ print $(NF-2) }')"
+    keep "ref$i-1" "$(echo "$line" | awk '{ print $NF }')"
+    set=$(awk -v i="$i" 'BEGIN { printf "%.2f", i / 2 }')
+    for auto in 0 1; do
+      extra=()
+      ((auto)) && extra=(--automate "$AUTOMATE")
+      keep "host$i-$auto" "$(/usr/lib/wine/wine64 "$BW/bin/vst2host.exe" "$BW/bin/Orvella.dll" --rate 48000 \
+        --block 64 --set "168=$set" "${ARGS[@]}" --bench 2 "${extra[@]}" | tr -d '\r' | awk '/^bench:/ { print $2 }')"
+    done
   done
-  line=$(echo "$REF" | grep -F "$mode")
-  settled=$(echo "$line" | awk '{ print $(NF-2) }')
-  automated=$(echo "$line" | awk '{ print $NF }')
-  awk -v m="$mode" -v a="$settled" -v b="${host[0]}" -v c="$automated" -v d="${host[1]}" \
+done
+echo "  ns per stereo frame, best of $ROUNDS alternating rounds (48 kHz, blocks of 64, 24 bells 30 Hz-16 kHz, +2 dB, Q 1)"
+printf '  %-15s %9s %9s %7s   %9s %9s %7s\n' mode in-proc host ratio in-proc host ratio
+for i in 0 1 2; do
+  awk -v m="${MODES[$i]}" -v a="${best[ref$i-0]}" -v b="${best[host$i-0]}" -v c="${best[ref$i-1]}" -v d="${best[host$i-1]}" \
     'BEGIN { printf "  %-15s %9.1f %9.1f %+6.1f%%   %9.1f %9.1f %+6.1f%%\n", m, a, b, (b / a - 1) * 100, c, d, (d / c - 1) * 100 }'
-  i=$((i + 1))
 done
 echo "  (settled | every band's frequency automated every block; ratio = host path over in-process)"
