@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/vst3host/Vst3Session.h"
+#include "testhost/Vst3Session.h"
 
 // A new reference to the plug-in's factory: in-process or from the library's bundle.
 Steinberg::IPluginFactory* acquireFactory();

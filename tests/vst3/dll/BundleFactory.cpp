@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "tests/vst3/conformance/Vst3Fixture.h"
-#include "tests/vst3host/windows/Vst3Module.h"
+#include "testhost/windows/Vst3Module.h"
 
 namespace {
 std::string bundlePath()

@@ -1,4 +1,4 @@
-#include "tests/vst3host/windows/Vst3Module.h"
+#include "testhost/windows/Vst3Module.h"
 
 #include <windows.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/vst3host/Vst3Session.h"
-#include "tests/vst3host/WavFile.h"
-#include "tests/vst3host/windows/Vst3Module.h"
+#include "testhost/Vst3Session.h"
+#include "testhost/WavFile.h"
+#include "testhost/windows/Vst3Module.h"
 
 using namespace vst3host;
 
@@ -31,9 +31,7 @@ int list(IPluginFactory* factory)
     std::printf("vendor %s\nurl %s\nemail %s\nflags %d\n", info.vendor, info.url, info.email, info.flags);
     Session session(factory);
     for (const PClassInfo2& c : session.listClasses()) {
-        FUID id = FUID::fromTUID(c.cid);
         std::printf("class %s | %s | %s | %s | %s\n", c.name, c.category, c.subCategories, c.version, c.sdkVersion);
-        (void)id;
     }
     return 0;
 }
@@ -48,9 +46,10 @@ bool readFile(const std::string& path, std::vector<char>& bytes)
 
 int render(IPluginFactory* factory, int argc, char** argv, bool withState)
 {
-    Wav in;
-    if (!readWav(argv[3], in)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[3]);
+    WavData in;
+    std::string why;
+    if (!readWavFile(argv[3], in, &why)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", argv[3], why.c_str());
         return 1;
     }
     if (in.channels.size() == 1) in.channels.push_back(in.channels[0]);
@@ -85,11 +84,11 @@ int render(IPluginFactory* factory, int argc, char** argv, bool withState)
         session.setParameter(static_cast<ParamID>(std::strtoul(arg.substr(0, eq).c_str(), nullptr, 0)),
                              std::atof(arg.substr(eq + 1).c_str()));
     }
-    Wav out;
+    WavData out;
     out.sampleRate = in.sampleRate;
     out.channels.resize(2);
     session.render(in.channels[0], in.channels[1], out.channels[0], out.channels[1], block);
-    if (!writeWav(argv[4], out)) {
+    if (!writeWavFile(argv[4], out)) {
         std::fprintf(stderr, "cannot write %s\n", argv[4]);
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "tests/vst3host/Vst3Session.h"
+#include "testhost/Vst3Session.h"
 
 #include <algorithm>
 #include <cstring>
