@@ -318,6 +318,58 @@ TEST_F(Vst3Slicing, HiddenMidiParametersAndMidiMessages)
     EXPECT_EQ(p->notify(nullptr), kInvalidArgument);
 }
 
+TEST_F(Vst3Slicing, OutputChangesCarryNotificationsAndMappedParameters)
+{
+    // Controller 20 moves the output level inside the processor; the host hears of both the
+    // level and the notification of the last controller.
+    const int32_t level = parameterIndex(p->getProcessor(), "Output Level");
+    ASSERT_TRUE(p->getProcessor()->getControllerMapping()->assign(20, std::uint32_t(level)));
+    ParameterChanges c;
+    point(c, 0x40000005 + 20, 0, 0.25);
+    output.clearQueues();
+    run(256, &c);
+    ParameterValueQueue* notice = output.findQueue(0x40000001);
+    ASSERT_NE(notice, nullptr);
+    int32 offset = -1;
+    ParamValue v = 0;
+    ASSERT_EQ(notice->getPoint(0, offset, v), kResultOk);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(Vst3Hidden::decodeNotification(v), 20);
+    EXPECT_NEAR(v, (0x100 + 1 + 20) / 65536.0, 1e-7);
+    const int32_t entry = p->getHostTable()->findActiveAlias(level, p->getProcessor()->getParameter(level)->getValue());
+    ParameterValueQueue* moved = output.findQueue(ParamID(entry));
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(moved->getPoint(moved->getPointCount() - 1, offset, v), kResultOk);
+    EXPECT_NEAR(v, p->getHostTable()->getEntryNormalizedValue(entry, p->getProcessor()->getParameter(level)->getValue()),
+                1e-6);
+    // Without an output list nothing is reported and nothing breaks.
+    ProcessData d;
+    d.numSamples = 16;
+    point(c, 0x40000005 + 20, 0, 0.75);
+    d.inputParameterChanges = &c;
+    EXPECT_EQ(p->process(d), kResultOk);
+}
+
+TEST_F(Vst3Slicing, StateLoadedWhileProcessingTakesTheBypassOnTheAudioThread)
+{
+    ParameterChanges on;
+    point(on, 0x40000000, 0, 1.0);
+    run(64, &on);
+    MemoryStream* stream = new MemoryStream;
+    ASSERT_EQ(p->getState(stream), kResultOk);
+    ParameterChanges off;
+    point(off, 0x40000000, 0, 0.0);
+    run(64, &off);
+    EXPECT_FALSE(p->getProcessor()->getBypassRequest(0));
+    stream->seek(0, IBStream::kIBSeekSet);
+    ASSERT_EQ(p->setState(stream), kResultOk);
+    stream->release();
+    EXPECT_FALSE(p->getProcessor()->getBypassRequest(0));
+    run(64);
+    EXPECT_TRUE(p->getProcessor()->getBypassRequest(0));
+    EXPECT_EQ(p->getHiddenValue(0), 1.0f);
+}
+
 TEST_F(Vst3Slicing, DefaultParameterStateOnlyBeforeAStateLoad)
 {
     const int32_t count = p->getProcessor()->getParameterCount();
