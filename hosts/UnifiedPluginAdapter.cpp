@@ -10,14 +10,6 @@
 #include "framework/PluginFactory.h"
 #include "framework/PluginParameter.h"
 
-namespace {
-void rewind(std::stringstream& s) {
-    s.clear();
-    s.seekp(0);
-    s.seekg(0);
-}
-} // namespace
-
 UnifiedPluginAdapter::UnifiedPluginAdapter() : lock(CriticalSection::create()) {}
 
 UnifiedPluginAdapter::~UnifiedPluginAdapter() {
@@ -77,25 +69,13 @@ void UnifiedPluginAdapter::exchangeDisplayData() {
     GenericPlugin::Listener* listener = model->getListener();
     ScopedLock uiGuard(listener ? listener->getUserInterfaceLock() : nullptr);
     ScopedLock guard(lock.get());
-    // Each reader reads only what the writer of the same step wrote, whatever the pipe held.
-    rewind(pipe);
-    {
-        BinaryDataWriter writer(&pipe);
-        model->writeLevelResetRequests(writer);
-    }
-    {
-        BinaryDataReader reader(&pipe);
-        processor->readLevelResetRequests(reader);
-    }
-    rewind(pipe);
-    {
-        BinaryDataWriter writer(&pipe);
-        processor->writeDisplayData(writer);
-    }
-    {
-        BinaryDataReader reader(&pipe);
-        model->applyDisplayData(reader);
-    }
+    // Each reader reads only what the writer of the same step wrote.
+    pipe.rewind();
+    model->writeLevelResetRequests(pipe.writer());
+    processor->readLevelResetRequests(pipe.reader());
+    pipe.rewind();
+    processor->writeDisplayData(pipe.writer());
+    model->applyDisplayData(pipe.reader());
 }
 
 void UnifiedPluginAdapter::copyParametersToProcessor(bool replace) {

@@ -15,8 +15,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 
+#include "framework/DisplayDataStream.h"
 #include "framework/GenericPlugin.h"
 #include "framework/GenericPluginProcessor.h"
 
@@ -65,7 +65,7 @@ private:
 
     // Declared first so that they are destroyed last: the model goes before the processor, then
     // the lock, then the pipe.
-    std::stringstream pipe{std::ios::in | std::ios::out | std::ios::binary};
+    DisplayDataStream pipe;
     std::unique_ptr<CriticalSection> lock;
     std::unique_ptr<GenericPluginProcessor> processor;
     std::unique_ptr<GenericPlugin> model;

@@ -7,11 +7,14 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 #include "equaliser/EQParameterSet.h"
 #include "equaliser/OrvellaPlugin.h"
 #include "foundation/VersionInfo.h"
+#include "framework/ControllerMapping.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
 
 namespace {
@@ -261,4 +264,65 @@ TEST_F(Vst2Adapter, AccumulatingProcessAddsToTheHostOutput) {
         EXPECT_FLOAT_EQ(l[size_t(i)], 1.0f + l2[size_t(i)]) << i;
         EXPECT_FLOAT_EQ(r[size_t(i)], 1.0f + r2[size_t(i)]) << i;
     }
+}
+
+TEST_F(Vst2Adapter, MidiControllerMovesAMappedParameterAndTheHostHearsOfIt) {
+    make();
+    ControllerMapping* map = GenericPlugin::getControllerMapping();
+    ASSERT_NE(map, nullptr);
+    const uint32_t saved = map->getEntry(20);
+    // Controller 20 drives "Band 1 Gain" (parameter 2, host entry 2).
+    ASSERT_TRUE(map->setEntry(20, 2));
+    dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch(effSetBlockSize, 0, 64);
+    dispatch(effMainsChanged, 0, 1);
+    VstMidiEvent cc{};
+    cc.type = kVstMidiType;
+    cc.byteSize = sizeof(cc);
+    cc.midiData[0] = char(0xB0);
+    cc.midiData[1] = 20;
+    cc.midiData[2] = 127;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&cc);
+    EXPECT_EQ(dispatch(effProcessEvents, 0, 0, &events), 1);
+    std::vector<float> in(64, 0.0f), l(64), r(64);
+    float* ins[4] = {in.data(), in.data(), in.data(), in.data()};
+    float* outs[2] = {l.data(), r.data()};
+    AEffect* e = effect->getAeffect();
+    e->processReplacing(e, ins, outs, 64);
+    ASSERT_FALSE(recorder.automated.empty());
+    EXPECT_EQ(recorder.automated.back().first, 2);
+    EXPECT_FLOAT_EQ(recorder.automated.back().second, 1.0f);
+    EXPECT_FLOAT_EQ(effect->getParameter(2), 1.0f);
+    EXPECT_FLOAT_EQ(model().getParameter(2)->getValue(), model().getParameter(2)->getMaximum());
+    map->setEntry(20, saved);
+}
+
+TEST_F(Vst2Adapter, HostParametersFromAnotherThreadWhileProcessing) {
+    make();
+    dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch(effSetBlockSize, 0, 128);
+    dispatch(effMainsChanged, 0, 1);
+    AEffect* e = effect->getAeffect();
+    std::atomic<bool> running{true};
+    std::thread writer([&]() {
+        for (uint32_t k = 0; running.load(); ++k) {
+            const VstInt32 index = VstInt32(k % 168);
+            e->setParameter(e, index, float(k % 97) / 96.0f);
+            e->getParameter(e, index);
+        }
+    });
+    std::vector<float> in(128), l(128), r(128);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.3f * float(std::sin(0.1 * double(i)));
+    float* ins[4] = {in.data(), in.data(), in.data(), in.data()};
+    float* outs[2] = {l.data(), r.data()};
+    bool finite = true;
+    for (int k = 0; k < 300; ++k) {
+        e->processReplacing(e, ins, outs, 128);
+        for (float v : l) finite = finite && std::isfinite(v);
+    }
+    running.store(false);
+    writer.join();
+    EXPECT_TRUE(finite);
 }
