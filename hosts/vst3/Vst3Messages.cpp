@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/ValueText.h"
+#include "framework/DisplayDataStream.h"
 #include "framework/GenericParameterOwner.h"
 #include "framework/PluginParameter.h"
 #include "hosts/vst3/ComponentState.h"
@@ -105,22 +106,14 @@ bool readMessageData(IMessage* message, std::string& bytes)
     return true;
 }
 
-void rewindStream(std::stringstream& stream)
+bool readMessageStream(IMessage* message, DisplayDataStream& stream)
 {
-    stream.str(std::string());
-    stream.clear();
-    stream.seekp(0);
-    stream.seekg(0);
-}
-
-bool readMessageStream(IMessage* message, std::stringstream& stream)
-{
-    std::string bytes;
-    if (!readMessageData(message, bytes)) return false;
-    rewindStream(stream);
-    stream.str(std::move(bytes));
-    stream.clear();
-    stream.seekg(0);
+    IAttributeList* attributes = message ? message->getAttributes() : nullptr;
+    const void* data = nullptr;
+    uint32 size = 0;
+    if (attributes == nullptr || attributes->getBinary(Vst3Message::kData, data, size) != kResultOk) return false;
+    if (data == nullptr && size > 0) return false;
+    stream.assign(data, size);
     return true;
 }
 

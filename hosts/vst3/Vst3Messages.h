@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include "hosts/vst3/sdk/Vst3Component.h"
 
+class DisplayDataStream;
 class GenericParameterOwner;
 
 namespace Vst3Message {
@@ -64,9 +64,7 @@ void sendBinaryMessage(Steinberg::Vst::ComponentBase* owner, const char* id, con
 bool readMessageInt(Steinberg::Vst::IMessage* message, std::int64_t& value);
 bool readMessageData(Steinberg::Vst::IMessage* message, std::string& bytes);
 // Replaces the stream's content with the attribute's bytes, read position at the start.
-bool readMessageStream(Steinberg::Vst::IMessage* message, std::stringstream& stream);
-// Empties a read/write stream for the next use.
-void rewindStream(std::stringstream& stream);
+bool readMessageStream(Steinberg::Vst::IMessage* message, DisplayDataStream& stream);
 
 // Reads a component state from start to the stream's end and, only when all of it is sound,
 // sets the owner's parameters (from-host flag; defaults past the stored count) and the outputs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "framework/PluginFactory.h"
@@ -179,11 +180,17 @@ tresult PLUGIN_API Vst3PluginController::notify(IMessage* message)
         restartComponent(kLatencyChanged);
         return EditController::notify(message);
     }
-    if (is(message, kRealTimeData) && readMessageStream(message, displayStream)) {
-        BinaryDataReader reader(&displayStream);
-        const std::uint32_t channels = reader.readUInt32();
-        if (!reader.failed() && channels == static_cast<std::uint32_t>(model->getChannelCount()))
-            model->applyDisplayData(reader);
+    if (is(message, kRealTimeData) && readMessageData(message, displayBytes)) {
+        // Bytes that came through the host: applied only when they hold exactly the records of
+        // this model's layout.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(displayBytes.data());
+        std::uint32_t channels = 0;
+        if (displayBytes.size() >= 4) std::memcpy(&channels, bytes, 4);
+        if (displayBytes.size() >= 4 && channels == static_cast<std::uint32_t>(model->getChannelCount()) &&
+            DisplayDataStream::matches(DisplayDataStream::Layout::of(*model), bytes + 4, displayBytes.size() - 4)) {
+            displayStream.assign(bytes + 4, displayBytes.size() - 4);
+            model->applyDisplayData(displayStream.reader());
+        }
         return kResultOk;
     }
     return EditController::notify(message);
@@ -477,12 +484,8 @@ void Vst3PluginController::updateDisplay()
 
 void Vst3PluginController::exchangeDisplayData()
 {
-    rewindStream(requestStream);
-    {
-        BinaryDataWriter writer(&requestStream);
-        model->writeLevelResetRequests(writer);
-    }
-    requestBytes = requestStream.str();
-    sendBinaryMessage(this, Vst3Message::kRealTimeRequest, requestBytes.data(),
-                      static_cast<std::uint32_t>(requestBytes.size()));
+    requestStream.rewind();
+    model->writeLevelResetRequests(requestStream.writer());
+    sendBinaryMessage(this, Vst3Message::kRealTimeRequest, requestStream.data(),
+                      static_cast<std::uint32_t>(requestStream.size()));
 }

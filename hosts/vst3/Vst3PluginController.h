@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/DisplayDataStream.h"
 #include "framework/GenericPlugin.h"
 #include "hosts/vst3/sdk/Vst3EditController.h"
 
@@ -117,8 +118,7 @@ private:
     std::vector<Steinberg::IPlugView*> editors;
     std::unique_ptr<HostParameterTable> hostTable;
     std::unique_ptr<GenericPlugin> model;
-    std::stringstream displayStream{std::ios::in | std::ios::out | std::ios::binary};
+    DisplayDataStream displayStream;
     std::string displayBytes;
-    std::stringstream requestStream{std::ios::in | std::ios::out | std::ios::binary};
-    std::string requestBytes;
+    DisplayDataStream requestStream;
 };

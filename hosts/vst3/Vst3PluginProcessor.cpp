@@ -488,19 +488,12 @@ tresult PLUGIN_API Vst3PluginProcessor::notify(IMessage* message)
 
 void Vst3PluginProcessor::answerRealTimeRequest(IMessage* message)
 {
-    if (readMessageStream(message, messageStream)) {
-        BinaryDataReader reader(&messageStream);
-        processor->readLevelResetRequests(reader);
-    }
-    rewindStream(messageStream);
-    {
-        BinaryDataWriter writer(&messageStream);
-        writer.writeUInt32(static_cast<std::uint32_t>(processor->getChannelCount()));
-        processor->writeDisplayData(writer);
-    }
-    messageBytes = messageStream.str();
-    sendBinaryMessage(this, Vst3Message::kRealTimeData, messageBytes.data(),
-                      static_cast<std::uint32_t>(messageBytes.size()));
+    if (readMessageStream(message, messageStream)) processor->readLevelResetRequests(messageStream.reader());
+    messageStream.rewind();
+    messageStream.writer().writeUInt32(static_cast<std::uint32_t>(processor->getChannelCount()));
+    processor->writeDisplayData(messageStream.writer());
+    sendBinaryMessage(this, Vst3Message::kRealTimeData, messageStream.data(),
+                      static_cast<std::uint32_t>(messageStream.size()));
 }
 
 tresult Vst3PluginProcessor::handleMessage(IMessage* message)
@@ -534,8 +527,7 @@ tresult Vst3PluginProcessor::handleMessage(IMessage* message)
         return kResultOk;
     }
     if (is(message, kControllerMapping) && readMessageStream(message, messageStream)) {
-        BinaryDataReader reader(&messageStream);
-        if (ControllerMapping* map = processor->getControllerMapping()) map->readBlock(reader);
+        if (ControllerMapping* map = processor->getControllerMapping()) map->readBlock(messageStream.reader());
         return kResultOk;
     }
     if (is(message, kLatencyChange) && readMessageInt(message, number)) {

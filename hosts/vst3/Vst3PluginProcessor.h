@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/DisplayDataStream.h"
 #include "framework/GenericPluginProcessor.h"
 #include "hosts/vst3/sdk/Vst3Component.h"
 
@@ -103,7 +104,7 @@ private:
     // A host bypass loaded from a state while processing, applied at the start of the next
     // block; not a number when there is none.
     std::atomic<float> pendingHostBypass{std::numeric_limits<float>::quiet_NaN()};
-    std::stringstream messageStream{std::ios::in | std::ios::out | std::ios::binary};
+    DisplayDataStream messageStream;
     std::string messageBytes;
     std::uint32_t flags = 1;
     std::vector<float> zeroBuffer;

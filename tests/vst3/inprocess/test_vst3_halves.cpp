@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "foundation/CriticalSection.h"
@@ -618,6 +619,16 @@ TEST(Vst3Messages, HalvesAgreeOnChannelsRateLatencyAndPresetName)
     EXPECT_EQ(c->notify(m), kResultOk);
     m->getAttributes()->setBinary("VT_Attr_Data", "", 0);
     EXPECT_EQ(c->notify(m), kResultOk);
+    // The right count followed by bytes that are not this model's records: dropped too.
+    const std::uint32_t spectrumUpdates =
+        c->getModel()->getSpectrumProxyCount() > 0 ? c->getModel()->getSpectrumProxy(0)->getUpdateCount() : 0;
+    std::vector<char> junk(4 + 300, char(0x7F));
+    const std::uint32_t one = 1;
+    std::memcpy(junk.data(), &one, 4);
+    m->getAttributes()->setBinary("VT_Attr_Data", junk.data(), uint32(junk.size()));
+    EXPECT_EQ(c->notify(m), kResultOk);
+    if (c->getModel()->getSpectrumProxyCount() > 0)
+        EXPECT_EQ(c->getModel()->getSpectrumProxy(0)->getUpdateCount(), spectrumUpdates);
     m->setMessageID("VT_Msg_NumChannels");
     m->getAttributes()->setInt("VT_Attr_Data", 7);
     c->notify(m);
