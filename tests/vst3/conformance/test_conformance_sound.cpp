@@ -22,13 +22,26 @@ TEST(Vst3Sound, ReportedLatencyIsTheMeasuredDelayInEveryMode)
         if (probe.controller()->getParameterInfo(i, info) == kResultOk && info.id == mode) steps = info.stepCount;
     }
     ASSERT_GE(steps, 2);
+    const ParamID resolution = findParameter(probe.controller(), "Processing Resolution");
+    ASSERT_NE(resolution, kNoParamId);
+    int32 resolutionSteps = 0;
+    for (int32 i = 0; i < probe.controller()->getParameterCount(); ++i) {
+        ParameterInfo info {};
+        if (probe.controller()->getParameterInfo(i, info) == kResultOk && info.id == resolution)
+            resolutionSteps = info.stepCount;
+    }
     probe.close();
 
-    for (int32 m = 0; m <= steps; ++m) {
+    // Every mode; the last (linear phase) with every resolution.
+    std::vector<std::pair<int32, int32>> cases;
+    for (int32 m = 0; m < steps; ++m) cases.push_back({m, 0});
+    for (int32 r = 0; r <= resolutionSteps; ++r) cases.push_back({steps, r});
+    for (const auto& [m, r] : cases) {
         Session s(acquireFactory());
         ASSERT_TRUE(s.create());
         ASSERT_TRUE(s.connect(Session::Link::Direct));
         ASSERT_TRUE(s.start(44100.0, 512));
+        if (resolutionSteps > 0) s.setParameter(resolution, double(r) / resolutionSteps);
         s.setParameter(mode, double(m) / steps);
         std::vector<float> silence(512, 0.0f), l2(512), r2(512);
         // The mode takes effect with the first block.
@@ -42,9 +55,9 @@ TEST(Vst3Sound, ReportedLatencyIsTheMeasuredDelayInEveryMode)
         in[0] = 1.0f;
         s.render(in, in, outL, outR, 512);
         const size_t peak = testsignal::peakIndex(outL);
-        EXPECT_EQ(peak, size_t(latency)) << "mode " << m;
-        EXPECT_NEAR(outL[peak], 1.0f, 1e-3f) << "mode " << m;
-        EXPECT_EQ(testsignal::peakIndex(outR), size_t(latency)) << "mode " << m;
+        EXPECT_EQ(peak, size_t(latency)) << "mode " << m << " resolution " << r;
+        EXPECT_NEAR(outL[peak], 1.0f, 1e-3f) << "mode " << m << " resolution " << r;
+        EXPECT_EQ(testsignal::peakIndex(outR), size_t(latency)) << "mode " << m << " resolution " << r;
         if (m > 0) EXPECT_GT(latency, 0u);
     }
 }
