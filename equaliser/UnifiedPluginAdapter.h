@@ -47,10 +47,13 @@ public:
     // thread jumps to the new values instead of ramping.
     void copyParametersToProcessor(bool replace);
 
-    // Whether MIDI program changes select presets (the shared setting; off until a host or the
-    // settings turn it on).
-    void setProgramChangesEnabled(bool on) { programChangesEnabled.store(on); }
-    bool areProgramChangesEnabled() const { return programChangesEnabled.load(); }
+    // Whether MIDI program changes select presets: the shared setting "EnableMIDIProgramChanges".
+    // [any]
+    static bool areProgramChangesEnabled();
+    // Loads the preset of a program change that arrived while the model had no event queue
+    // (the audio thread never loads presets itself); the host face calls it from the model's
+    // thread, for example on its idle call. False when none was waiting or none was found.
+    bool applyPendingProgramChange();
 
     OrvellaPlugin* getModel() const { return model.get(); }
     OrvellaProcessor* getProcessor() const { return processor.get(); }
@@ -66,5 +69,6 @@ private:
     std::unique_ptr<CriticalSection> lock;
     std::unique_ptr<OrvellaProcessor> processor;
     std::unique_ptr<OrvellaPlugin> model;
-    std::atomic<bool> programChangesEnabled{false};
+    // bank << 8 | program of the latest program change without an event queue, or -1.
+    std::atomic<int32_t> pendingProgram{-1};
 };
