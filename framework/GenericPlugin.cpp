@@ -24,13 +24,12 @@
 #include "framework/PresetFiles.h"
 
 #if defined(_WIN32)
-#include "foundation/EResource.h"
 #include "foundation/windows/Folders.h"
 #include "foundation/windows/HelpFile.h"
 #include "foundation/windows/RegistryReader.h"
 #include "foundation/windows/RegistryWriter.h"
-#include "foundation/windows/Resources.h"
 #include "foundation/windows/Screens.h"
+#include "foundation/windows/SetupDocsInstaller.h"
 #endif
 
 namespace {
@@ -272,32 +271,22 @@ VersionInfo* GenericPlugin::createVersionInfo(const std::string& productName)
 
 namespace {
 
-// The setup-documents archive as a stream, or null.
-std::unique_ptr<std::istream> openSetupDocs()
+// Extracts a folder of the archive from the set source, else (Windows) from the library's
+// resource.
+bool installArchiveFolder(std::string_view folderName, const std::string& target, bool overwrite)
 {
-    if (const GenericPlugin::ArchiveSource source = shared().archiveSource)
-        return source();
-#if defined(_WIN32)
-    constexpr std::string_view kArchiveResource = "WindowsSetupDocs";
-    if (!resourceExists(kArchiveResource))
-        return nullptr;
-    try {
-        return openResourceStream(kArchiveResource);
-    } catch (const EResource&) {
-        return nullptr;
+    if (const GenericPlugin::ArchiveSource source = shared().archiveSource) {
+        std::unique_ptr<std::istream> stream = source();
+        if (!stream)
+            return false;
+        SetupDocsReader reader(stream.get(), overwrite);
+        return reader.installFolder(folderName, target);
     }
+#if defined(_WIN32)
+    return installSetupDocsFolder(folderName, target, overwrite);
 #else
-    return nullptr;
+    return false;
 #endif
-}
-
-bool installSetupDocsFolder(std::string_view folderName, const std::string& target, bool overwrite)
-{
-    std::unique_ptr<std::istream> stream = openSetupDocs();
-    if (!stream)
-        return false;
-    SetupDocsReader reader(stream.get(), overwrite);
-    return reader.installFolder(folderName, target);
 }
 
 } // namespace
@@ -312,8 +301,8 @@ bool GenericPlugin::installSetupDocuments(bool overwrite)
     const std::string root = manager->getPath();
     const std::string dataFolder = getAppDataFolder();
     if (!dataFolder.empty())
-        installSetupDocsFolder("ApplicationData", dataFolder, overwrite);
-    const bool installed = installSetupDocsFolder("FactoryPresets", root, overwrite);
+        installArchiveFolder("ApplicationData", dataFolder, overwrite);
+    const bool installed = installArchiveFolder("FactoryPresets", root, overwrite);
     manager->rescan(root);
     return installed;
 }
@@ -425,8 +414,12 @@ void GenericPlugin::addOldVersionPresetFolder(int32_t majorVersion)
     if (!reader)
         return;
     const std::string folder = reader->serializeString("PresetFolder", "", "");
-    if (!folder.empty())
-        s.presetManager->addFolder(folder, "V" + std::to_string(majorVersion) + " Preset Folder");
+    if (folder.empty())
+        return;
+    std::string displayName("V");
+    displayName += std::to_string(majorVersion);
+    displayName += " Preset Folder";
+    s.presetManager->addFolder(folder, displayName);
 }
 
 PresetManager* GenericPlugin::getPresetManager(int32_t component) const
