@@ -9,6 +9,12 @@
 #include "foundation/ChunkHeader.h"
 #include "framework/GenericPlugin.h"
 
+#if defined(_WIN32)
+#include "foundation/EResource.h"
+#include "foundation/windows/BinaryResourceReader.h"
+#include "foundation/windows/Resources.h"
+#endif
+
 namespace {
 
 constexpr uint32_t kDropped = 0xFFFFFFFFu;
@@ -171,7 +177,18 @@ std::unique_ptr<BinaryDataReader> CustomPresetLoader::openPresetMap(const std::s
         std::lock_guard<std::mutex> guard(mapSourceLock);
         source = mapSource();
     }
-    return source ? source(name) : nullptr;
+    if (source)
+        return source(name);
+#if defined(_WIN32)
+    // The plug-in library carries its maps as data resources named after the file.
+    if (resourceExists(name)) {
+        try {
+            return std::make_unique<BinaryResourceReader>(name);
+        } catch (const EResource&) {
+        }
+    }
+#endif
+    return nullptr;
 }
 
 bool CustomPresetLoader::readPresetMap(uint32_t version, std::vector<uint32_t>& targets, std::vector<uint32_t>& absentOut,

@@ -91,12 +91,27 @@ void UnifiedPluginAdapter::copyParametersToProcessor(bool replace) {
     processor->endUpdate();
 }
 
+bool UnifiedPluginAdapter::areProgramChangesEnabled() {
+    const GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
+    return shared && shared->areProgramChangesEnabled();
+}
+
 void UnifiedPluginAdapter::programChange(int32_t bank, int32_t program) {
-    if (!programChangesEnabled.load() || !model) return;
-    if (AsyncEventQueue* queue = model->getEventQueue())
-        queue->post(GenericPlugin::kProgramChangeEvent, int64_t(int32_t(uint32_t(bank) << 8 | uint32_t(program))));
-    // Without an event queue the preset would load here, on the audio thread, from the preset
-    // library; there is none yet, so the change is dropped.
+    if (!model || !areProgramChangesEnabled()) return;
+    const int32_t data = int32_t(uint32_t(bank) << 8 | uint32_t(program));
+    if (AsyncEventQueue* queue = model->getEventQueue()) {
+        queue->post(GenericPlugin::kProgramChangeEvent, int64_t(data));
+        return;
+    }
+    // Loading a preset reads a file, allocates and takes the adapter's lock: not on the audio
+    // thread. The latest change waits for the model's thread instead.
+    pendingProgram.store(data);
+}
+
+bool UnifiedPluginAdapter::applyPendingProgramChange() {
+    const int32_t data = pendingProgram.exchange(-1);
+    if (data < 0 || !model) return false;
+    return model->loadPresetAtIndex((data >> 8) * 128 + (data & 255));
 }
 
 void UnifiedPluginAdapter::processorNotification(int32_t value) {

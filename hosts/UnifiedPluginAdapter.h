@@ -50,10 +50,13 @@ public:
     // thread jumps to the new values instead of ramping.
     void copyParametersToProcessor(bool replace);
 
-    // Whether MIDI program changes select presets (the shared setting; off until a host or the
-    // settings turn it on).
-    void setProgramChangesEnabled(bool on) { programChangesEnabled.store(on); }
-    bool areProgramChangesEnabled() const { return programChangesEnabled.load(); }
+    // Whether MIDI program changes select presets: the shared setting "EnableMIDIProgramChanges".
+    // [any]
+    static bool areProgramChangesEnabled();
+    // Loads the preset of a program change that arrived while the model had no event queue
+    // (the audio thread never loads presets itself); the host face calls it from the model's
+    // thread, for example on its idle call. False when none was waiting or none was found.
+    bool applyPendingProgramChange();
 
     GenericPlugin* getModel() const { return model.get(); }
     GenericPluginProcessor* getProcessor() const { return processor.get(); }
@@ -69,5 +72,6 @@ private:
     std::unique_ptr<CriticalSection> lock;
     std::unique_ptr<GenericPluginProcessor> processor;
     std::unique_ptr<GenericPlugin> model;
-    std::atomic<bool> programChangesEnabled{false};
+    // bank << 8 | program of the latest program change without an event queue, or -1.
+    std::atomic<int32_t> pendingProgram{-1};
 };

@@ -15,6 +15,8 @@ namespace {
 constexpr float kSampleRateEpsilon = 1.1920929e-07f;
 constexpr VstInt32 kTimeFlags = kVstTempoValid | kVstPpqPosValid;
 constexpr uint32_t kMaxInputs = 4;
+// Process flag of the settings' "VST2_DefaultToNoSideChain".
+constexpr uint32_t kNoDefaultSideChainFlag = 1;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -43,7 +45,7 @@ uint32_t Vst2PluginAdapter::detectQuirks(std::string_view vendor, std::string_vi
                                          std::string_view executableName) {
     if (contains(executableName, "Adobe Premiere")) return kSideChainOnRequest | kAutomateEachEntry;
     if (contains(vendor, "Steinberg") && contains(product, "WaveLab"))
-        return vendorVersion < 7000 ? kSideChainOnRequest : 0;
+        return vendorVersion < 7000 ? uint32_t(kSideChainOnRequest) : 0u;
     if (contains(vendor, "Ableton") && contains(product, "Live")) return 0;
     if (contains(vendor, "Native Instruments") && contains(product, "Maschine")) return kAutomateEachEntry;
     return 0;
@@ -73,9 +75,9 @@ Vst2PluginAdapter::Vst2PluginAdapter(audioMasterCallback audioMaster, uint32_t v
         inputCount = 0;
         isSynth(true);
     } else {
-        // Until the shared settings exist the side chain keeps the model's default unless the
-        // host asks for it on request only.
-        if (quirks & kSideChainOnRequest) model->setSideChainEnabled((this->variant & kSideChainVariant) != 0);
+        // "VST2_DefaultToNoSideChain" or the host's quirk: a side chain only for the SC variant.
+        if ((GenericPlugin::getProcessFlags() & kNoDefaultSideChainFlag) || (quirks & kSideChainOnRequest))
+            model->setSideChainEnabled((this->variant & kSideChainVariant) != 0);
         inputCount = channels;
     }
     const bool sideChain = model->isSideChainSupported() && model->isSideChainEnabled();
@@ -117,6 +119,12 @@ void Vst2PluginAdapter::resizeScratch(size_t frames) {
 }
 
 // ---- Host lifecycle
+
+VstIntPtr Vst2PluginAdapter::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (opcode == effIdle || opcode == effEditIdle)
+        if (GenericPlugin* model = getModel(); model && model->isOwnerThread()) applyPendingProgramChange();
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
 
 void Vst2PluginAdapter::resume() {
     if (GenericPluginProcessor* processor = getProcessor()) processor->reset();
@@ -226,12 +234,8 @@ float Vst2PluginAdapter::getParameter(VstInt32 index) {
 }
 
 void Vst2PluginAdapter::setProgramName(const char* name) {
-    GenericPlugin* model = getModel();
-    if (!model || !name || !model->getCurrentPreset()) return;
     // Only a name whose first 8 characters differ renames the preset: hosts echo the name cut short.
-    GenericPlugin::PresetInfo* preset = model->getCurrentPreset();
-    const std::string current = preset->name.get();
-    if (current.compare(0, 8, std::string(name).substr(0, 8)) != 0) preset->name.set(name);
+    if (GenericPlugin* model = getModel(); model && name) model->setCurrentPresetName(name, 8);
 }
 
 void Vst2PluginAdapter::getProgramName(char* name) {

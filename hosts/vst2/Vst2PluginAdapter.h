@@ -63,6 +63,9 @@ public:
     const HostParameterTable& getHostTable() const { return *hostTable; }
 
     // ---- AudioEffect / AudioEffectX
+    // The host's idle calls (effIdle, effEditIdle) load a preset that a MIDI program change
+    // selected while the model had no event queue.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void resume() override;
     void setSampleRate(float newSampleRate) override;
     void setBlockSize(VstInt32 newBlockSize) override;

@@ -211,12 +211,7 @@ tresult PLUGIN_API Vst3PluginController::setComponentState(IBStream* stream)
     std::vector<int32_t> changed;
     hostTable->refreshValues(&changed);
     refreshDeclared(changed, false);
-    if (GenericPlugin::PresetInfo* preset = model->getCurrentPreset()) {
-        if (preset->name.get() != name) {
-            preset->name.set(name);
-            preset->path.set(std::string());
-        }
-    }
+    model->setCurrentPresetName(name, -1);
     if (Parameter* p = parameters.getParameter(Vst3Hidden::kBase + Vst3Hidden::kHostBypass)) p->setNormalized(bypass);
     return kResultOk;
 }

@@ -160,7 +160,8 @@ TEST(PluginLibrary, HostWithoutVersionGetsNoPlugin) {
 TEST(PluginParameters, NamesTextsAndDefaultsAreTheParameterTable) {
     auto host = loadPlugin();
     ASSERT_EQ(host->numParams(), 190);
-    // The table as the product lays it out, built in this process.
+    // The table as the product lays it out, built in this process over a model that starts the
+    // way the library's does (with the factory "Default Setting").
     OrvellaPlugin model(2);
     HostParameterTable table(&model);
     table.build();
@@ -169,11 +170,23 @@ TEST(PluginParameters, NamesTextsAndDefaultsAreTheParameterTable) {
     for (int32_t i = 0; i < 190; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(host->getParameterName(i), table.getEntryName(i));
-        EXPECT_FLOAT_EQ(host->getParameter(i), table.getEntryDefaultValue(i));
+        EXPECT_FLOAT_EQ(host->getParameter(i), table.getStoredValue(i));
         EXPECT_EQ(host->getParameterDisplay(i), table.getEntryDisplayText(i));
         const AbstractPluginParameter* p = model.getParameter(int32_t(table.getEntry(i).parameter));
         EXPECT_EQ(host->dispatch(effCanBeAutomated, i), p->isAutomatable() ? 1 : 0);
     }
+    EXPECT_EQ(host->getText(effGetProgramName), "Default Setting");
+    // The factory "Default Setting" differs from the parameter defaults in one value.
+    EXPECT_EQ(host->getParameterDisplay(179), "Disabled");
+    // Defaults through the host: a program restore that touches one parameter resets the others.
+    host->dispatch(effBeginSetProgram);
+    host->setParameter(0, host->getParameter(0));
+    host->dispatch(effEndSetProgram);
+    for (int32_t i = 0; i < 190; ++i) {
+        EXPECT_FLOAT_EQ(host->getParameter(i), table.getEntryDefaultValue(i)) << i;
+        EXPECT_EQ(host->getParameterDisplay(i), table.formatEntryValue(i, table.getEntryDefaultValue(i))) << i;
+    }
+    EXPECT_EQ(host->getParameterDisplay(179), "Enabled");
     // Texts longer than the interface's 8 bytes reach the host whole.
     EXPECT_EQ(host->getParameterName(1), "Band 1 Frequency");
     EXPECT_EQ(host->getParameterDisplay(1), "1000.0 Hz");
@@ -230,8 +243,11 @@ TEST(PluginParameters, BadValuesAndIndicesAreRefused) {
 
 TEST(PluginPrograms, HostRestoringTwoParametersResetsTheRestToDefaults) {
     auto host = loadPlugin();
+    OrvellaPlugin model(2);
+    HostParameterTable table(&model);
+    table.build();
     std::vector<float> defaults;
-    for (int32_t i = 0; i < 190; ++i) defaults.push_back(host->getParameter(i));
+    for (int32_t i = 0; i < 190; ++i) defaults.push_back(table.getEntryDefaultValue(i));
     for (int32_t i : {0, 3, 8, 100, 172}) host->setParameter(i, 0.9f);
     host->dispatch(effBeginSetProgram);
     host->setParameter(0, 0.25f);
