@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sstream>
 
 #include "framework/PluginFactory.h"
 #include "foundation/BinaryDataReader.h"

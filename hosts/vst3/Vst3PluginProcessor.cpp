@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <sstream>
 
 #include "framework/PluginFactory.h"
 #include "foundation/BinaryDataReader.h"

@@ -627,8 +627,9 @@ TEST(Vst3Messages, HalvesAgreeOnChannelsRateLatencyAndPresetName)
     std::memcpy(junk.data(), &one, 4);
     m->getAttributes()->setBinary("VT_Attr_Data", junk.data(), uint32(junk.size()));
     EXPECT_EQ(c->notify(m), kResultOk);
-    if (c->getModel()->getSpectrumProxyCount() > 0)
+    if (c->getModel()->getSpectrumProxyCount() > 0) {
         EXPECT_EQ(c->getModel()->getSpectrumProxy(0)->getUpdateCount(), spectrumUpdates);
+    }
     m->setMessageID("VT_Msg_NumChannels");
     m->getAttributes()->setInt("VT_Attr_Data", 7);
     c->notify(m);
