@@ -407,7 +407,8 @@ void GenericPlugin::addComponentPresetManager(const std::string& name, const std
 void GenericPlugin::addOldVersionPresetFolder(int32_t majorVersion)
 {
     SharedObjects& s = shared();
-    if (!s.versionInfo || !s.presetManager)
+    // Only an earlier version's key: a library without a version block reads as 1.0.
+    if (!s.versionInfo || !s.presetManager || majorVersion >= s.versionInfo->getVersion().major)
         return;
     std::unique_ptr<SettingSerializer> reader =
         openSettingsReader(makeProductRegistryKey(s.versionInfo->getProductName(), majorVersion));
