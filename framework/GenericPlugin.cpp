@@ -24,7 +24,6 @@
 #include "framework/PresetFiles.h"
 
 #if defined(_WIN32)
-#include "foundation/windows/Folders.h"
 #include "foundation/windows/HelpFile.h"
 #include "foundation/windows/RegistryReader.h"
 #include "foundation/windows/RegistryWriter.h"
@@ -524,14 +523,7 @@ void GenericPlugin::saveSettings()
 // ---------------------------------------------------------------------------------------------
 // MIDI controller map
 
-std::string GenericPlugin::getControllerMappingFolder() const
-{
-#if defined(_WIN32)
-    if (const VersionInfo* info = getVersionInfo())
-        return info->getAppDataFolder();
-#endif
-    return {};
-}
+std::string GenericPlugin::getControllerMappingFolder() const { return getAppDataFolder(); }
 
 bool GenericPlugin::saveControllerMapping()
 {
@@ -539,9 +531,7 @@ bool GenericPlugin::saveControllerMapping()
     const std::string folder = getControllerMappingFolder();
     if (!map || folder.empty())
         return false;
-#if defined(_WIN32)
-    createDirectories(folder);
-#endif
+    createFolders(folder);
     std::string path = folder;
     path.append(ControllerMapping::kFileName);
     return map->saveFile(path);
