@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/EQParameterSet.h"
@@ -75,6 +76,18 @@ void V1PresetLoader::setValue(int32_t i, float value)
 {
     CustomPresetLoader::setValue(i, value);
     valuesRead = std::max(valuesRead, i + 1);
+}
+
+void V1PresetLoader::resetMissingParameters(uint32_t /*version*/)
+{
+    std::vector<bool> mapped(size_t(plugin.getParameterCount()), false);
+    for (const Entry& e : getEntries())
+        if (e.parameter && e.parameter->getIndex() >= 0 && e.parameter->getIndex() < plugin.getParameterCount())
+            mapped[size_t(e.parameter->getIndex())] = true;
+    for (int32_t i = 0; i < plugin.getParameterCount(); ++i)
+        if (!mapped[size_t(i)])
+            if (AbstractPluginParameter* p = plugin.getParameter(i))
+                p->resetToDefault();
 }
 
 bool V1PresetLoader::load(BinaryDataReader& reader)

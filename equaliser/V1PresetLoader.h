@@ -21,6 +21,9 @@ public:
     explicit V1PresetLoader(OrvellaPlugin& plugin);
 
     void setValue(int32_t i, float value) override;
+    // Parameters an old file has no value for start from their defaults, so the result does
+    // not depend on what was set before.
+    void resetMissingParameters(uint32_t version) override;
     void finishLoading(uint32_t version) override;
 
     bool load(BinaryDataReader& reader);

@@ -24,7 +24,6 @@
 #include "framework/PresetFiles.h"
 
 #if defined(_WIN32)
-#include "foundation/windows/Folders.h"
 #include "foundation/windows/HelpFile.h"
 #include "foundation/windows/RegistryReader.h"
 #include "foundation/windows/RegistryWriter.h"
@@ -407,7 +406,8 @@ void GenericPlugin::addComponentPresetManager(const std::string& name, const std
 void GenericPlugin::addOldVersionPresetFolder(int32_t majorVersion)
 {
     SharedObjects& s = shared();
-    if (!s.versionInfo || !s.presetManager)
+    // Only an earlier version's key: a library without a version block reads as 1.0.
+    if (!s.versionInfo || !s.presetManager || majorVersion >= s.versionInfo->getVersion().major)
         return;
     std::unique_ptr<SettingSerializer> reader =
         openSettingsReader(makeProductRegistryKey(s.versionInfo->getProductName(), majorVersion));
@@ -523,14 +523,7 @@ void GenericPlugin::saveSettings()
 // ---------------------------------------------------------------------------------------------
 // MIDI controller map
 
-std::string GenericPlugin::getControllerMappingFolder() const
-{
-#if defined(_WIN32)
-    if (const VersionInfo* info = getVersionInfo())
-        return info->getAppDataFolder();
-#endif
-    return {};
-}
+std::string GenericPlugin::getControllerMappingFolder() const { return getAppDataFolder(); }
 
 bool GenericPlugin::saveControllerMapping()
 {
@@ -538,9 +531,7 @@ bool GenericPlugin::saveControllerMapping()
     const std::string folder = getControllerMappingFolder();
     if (!map || folder.empty())
         return false;
-#if defined(_WIN32)
-    createDirectories(folder);
-#endif
+    createFolders(folder);
     std::string path = folder;
     path.append(ControllerMapping::kFileName);
     return map->saveFile(path);

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <atomic>
-#include <istream>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,9 +27,9 @@ class BinaryDataReader;
 class BinaryDataWriter;
 class CombinedLevelSource;
 class ControllerMapping;
-class ParameterCollection;
 class CriticalSection;
 class LevelSourceProxy;
+class ParameterCollection;
 class SpectrumSourceProxy;
 class VersionInfo;
 

@@ -308,6 +308,12 @@ bool ParameterCollection::writePreset(BinaryDataWriter& writer, uint32_t version
         const int32_t stored = header.readInt32();
         if (header.failed() || stored != parameters.size())
             return false;
+        // A file cut short would get a run of zeros before the value written.
+        io->clear();
+        io->seekg(0, std::ios_base::end);
+        const std::streamoff size = io->tellg();
+        if (size < 12 + 4 * static_cast<std::streamoff>(stored))
+            return false;
         io->clear();
         io->seekp(0);
         io->seekg(0);

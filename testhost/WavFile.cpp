@@ -13,6 +13,9 @@ void put16(std::vector<uint8_t>& b, uint16_t v) {
 void put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
+void putTag(std::vector<uint8_t>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
+}
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -29,9 +32,10 @@ std::vector<uint8_t> encodeWav(const WavData& data) {
     const uint32_t bytes = frames * channels * 4;
     std::vector<uint8_t> b;
     b.reserve(44 + bytes);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    putTag(b, "RIFF");
     put32(b, 36 + bytes);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putTag(b, "WAVE");
+    putTag(b, "fmt ");
     put32(b, 16);
     put16(b, 3); // IEEE float
     put16(b, uint16_t(channels));
@@ -39,7 +43,7 @@ std::vector<uint8_t> encodeWav(const WavData& data) {
     put32(b, data.sampleRate * channels * 4);
     put16(b, uint16_t(channels * 4));
     put16(b, 32);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    putTag(b, "data");
     put32(b, bytes);
     for (uint32_t f = 0; f < frames; ++f)
         for (uint32_t c = 0; c < channels; ++c) {

@@ -8,9 +8,12 @@
 //     --vendor V --product P --host-version N   pose as another host
 //     --set I=V               host parameter I to the normalised value V (repeatable)
 //     --text I=TEXT           host parameter I from a text the plug-in parses (repeatable)
+//     --program NAME          sends MIDI program changes (idle calls between them) until the
+//                             plug-in's program name is NAME
 //     --in FILE.wav | --demo-signal   the signal: a file, or noise bursts and a sweep
 //     --out FILE.wav          writes the rendered signal (32-bit float)
-//     --measure F1,F2,...     prints the gain from input to output at these frequencies
+//     --measure F1,F2,...     prints the gain from input to output at these frequencies, next to
+//                             the curve the plug-in reports for them (its vendor request, when it has one)
 //     --bench SECONDS         ns per frame over noise, in blocks of --block frames
 //     --automate I1,I2,...    with --bench: moves these parameters every block
 #include <windows.h>
@@ -51,7 +54,7 @@ std::string idText(int32_t id) {
 
 int usage() {
     std::fprintf(stderr, "usage: vst2host PLUGIN.dll [--info] [--params] [--rate HZ] [--block N] [--set I=V] "
-                         "[--text I=TEXT] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
+                         "[--text I=TEXT] [--program NAME] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
                          "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N]\n");
     return 2;
 }
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     float rate = 48000.0f;
     int32_t block = 512;
     bool info = false, params = false, bands = false, demo = false;
-    std::string inPath, outPath;
+    std::string inPath, outPath, programName;
     std::vector<std::pair<int32_t, float>> sets;
     std::vector<std::pair<int32_t, std::string>> texts;
     std::vector<double> measure, automate;
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
         else if (a == "--product") options.product = next();
         else if (a == "--host-version") options.vendorVersion = std::atoi(next().c_str());
         else if (a == "--in") inPath = next();
+        else if (a == "--program") programName = next();
         else if (a == "--out") outPath = next();
         else if (a == "--demo-signal") demo = true;
         else if (a == "--measure") measure = parseList(next());
@@ -109,6 +113,29 @@ int main(int argc, char** argv) {
         t.push_back(0);
         if (!host.dispatch(effString2Parameter, index, 0, t.data()))
             std::fprintf(stderr, "vst2host: parameter %d refused \"%s\"\n", index, text.c_str());
+    }
+
+    if (!programName.empty()) {
+        // The plug-in reads MIDI on its audio thread and loads the preset on its own thread: a
+        // block, then the idle call and any posted messages, between the program changes.
+        std::vector<std::vector<float>> silence(size_t(host.numInputs()), std::vector<float>(size_t(block), 0.0f));
+        std::vector<std::vector<float>> out;
+        bool found = false;
+        for (int bank = 0; bank < 4 && !found; ++bank)
+            for (int program = 0; program < 128 && !found; ++program) {
+                host.sendMidi(0xB0, 0, uint8_t(bank));
+                host.sendMidi(0xB0, 32, 0);
+                host.sendMidi(0xC0, uint8_t(program), 0);
+                host.render(silence, out, block);
+                host.dispatch(effIdle);
+                Vst2TestHost::pumpMessages();
+                found = host.getText(effGetProgramName) == programName;
+            }
+        if (!found) {
+            std::fprintf(stderr, "vst2host: no program \"%s\" (are MIDI program changes enabled?)\n", programName.c_str());
+            return 1;
+        }
+        std::printf("program:  %s\n", programName.c_str());
     }
 
     if (info) {
@@ -175,8 +202,16 @@ int main(int argc, char** argv) {
         if (!outPath.empty())
             std::printf("wrote %s: %zu frames, %zu channels, %u Hz\n", outPath.c_str(), out.frames(),
                         out.channels.size(), out.sampleRate);
-        for (double f : measure)
-            std::printf("  %8.0f Hz  %+6.2f dB\n", f, testsignal::transferDb(inputs[0], out.channels[0], f, rate));
+        if (!measure.empty()) std::printf("  %8s     %9s  %9s\n", "", "measured", "curve");
+        for (double f : measure) {
+            const double got = testsignal::transferDb(inputs[0], out.channels[0], f, rate);
+            float gain = 0.0f;
+            const VstIntPtr code = CCONST('V', 'l', 't', 'r');
+            if (host.dispatch(effVendorSpecific, 1, code, &gain, float(f)) == 1 && gain > 0.0f)
+                std::printf("  %8.0f Hz  %+6.2f dB  %+6.2f dB\n", f, got, 20.0 * std::log10(double(gain)));
+            else
+                std::printf("  %8.0f Hz  %+6.2f dB\n", f, got);
+        }
     }
 
     if (benchSeconds > 0.0) {

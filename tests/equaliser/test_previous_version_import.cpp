@@ -231,3 +231,27 @@ TEST_F(PreviousVersionImport, CurrentFilesStillLoadFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreviousVersionImport, ParametersOldFilesLackTakeTheirDefaults)
+{
+    V1Model defaults;
+    V1Model model;
+    GlobalParameters& g = model.globals;
+    for (AbstractPluginParameter* p : std::initializer_list<AbstractPluginParameter*>{
+             &g.gainScale, &g.bypass, &g.outputInvertPhase, &g.autoGain, &g.soloBand, &g.analyzer.range})
+        p->setValue(p->getDefaultValue() == p->getMaximum() ? p->getMinimum() : p->getMaximum(), 0);
+    ASSERT_TRUE(loadOrvellaPresetFile(model, write(fileBytes("Zh4n", 2, completeOldFile()))));
+    EXPECT_EQ(model.values(), [&] {
+        // What a fresh model holds after the same file.
+        V1Model fresh;
+        EXPECT_TRUE(loadOrvellaPresetFile(fresh, write(fileBytes("Zh4n", 2, completeOldFile()))));
+        return fresh.values();
+    }());
+    EXPECT_EQ(g.gainScale.getValue(), defaults.globals.gainScale.getValue());
+    EXPECT_EQ(g.outputInvertPhase.getValue(), defaults.globals.outputInvertPhase.getValue());
+    EXPECT_EQ(g.soloBand.getValue(), defaults.globals.soloBand.getValue());
+}
+
+}  // namespace

@@ -8,11 +8,14 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <chrono>
+#include <future>
 #include <atomic>
 #include <vector>
 
 #include "equaliser/EQParameterSet.h"
 #include "equaliser/OrvellaPlugin.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/VersionInfo.h"
 #include "framework/ControllerMapping.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
@@ -325,4 +328,29 @@ TEST_F(Vst2Adapter, HostParametersFromAnotherThreadWhileProcessing) {
     running.store(false);
     writer.join();
     EXPECT_TRUE(finite);
+}
+
+// The window edits parameters while holding its lock, and its display tick exchanges display
+// data: both take the window's lock before the adapter's, so they never wait on each other.
+TEST_F(Vst2Adapter, WindowEditsAndDisplayExchangesTakeTheLocksInOneOrder) {
+    struct Window : GenericPlugin::Listener {
+        std::unique_ptr<CriticalSection> lock{CriticalSection::create()};
+        CriticalSection* getUserInterfaceLock() override { return lock.get(); }
+        void pluginNotification(int32_t, int32_t) override {}
+    } window;
+    make();
+    model().setListener(&window);
+    auto edits = std::async(std::launch::async, [&]() {
+        for (int k = 0; k < 2000; ++k) {
+            ScopedLock ui(window.getUserInterfaceLock());
+            model().getParameter(2)->setValue(float(k % 13) - 6.0f, 0);
+        }
+    });
+    auto ticks = std::async(std::launch::async, [&]() {
+        for (int k = 0; k < 2000; ++k) effect->exchangeDisplayData();
+    });
+    const auto limit = std::chrono::seconds(60);
+    EXPECT_EQ(edits.wait_for(limit), std::future_status::ready);
+    EXPECT_EQ(ticks.wait_for(limit), std::future_status::ready);
+    model().setListener(nullptr);
 }

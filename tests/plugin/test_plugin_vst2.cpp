@@ -531,3 +531,53 @@ TEST(PluginBadInput, ClosingOneInstanceLeavesAnotherRunning) {
     // The instance that stayed still answers and renders.
     EXPECT_EQ(keeps->getText(effGetEffectName), "Veltrane Orvella 2");
 }
+
+// A MIDI program change selects a factory preset, loaded on the host's idle call, when the
+// user's setting allows program changes.
+TEST(PluginPrograms, MidiProgramChangeLoadsAFactoryPresetOnIdle) {
+    const wchar_t* key = L"Software\\Veltrane\\Orvella\\2.0";
+    auto setAllowed = [&](bool on) {
+        if (on) {
+            const DWORD one = 1;
+            RegSetKeyValueW(HKEY_CURRENT_USER, key, L"EnableMIDIProgramChanges", REG_DWORD, &one, sizeof(one));
+        } else {
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+                RegDeleteValueW(k, L"EnableMIDIProgramChanges");
+                RegCloseKey(k);
+            }
+        }
+    };
+    auto findProgram = [](Vst2TestHost& host, const std::string& name) {
+        std::vector<std::vector<float>> silence(4, std::vector<float>(64, 0.0f)), out;
+        for (int program = 0; program < 64; ++program) {
+            host.sendMidi(0xC0, uint8_t(program), 0);
+            host.render(silence, out, 64);
+            host.dispatch(effIdle);
+            Vst2TestHost::pumpMessages();
+            if (host.getText(effGetProgramName) == name) return program;
+        }
+        return -1;
+    };
+    setAllowed(false);
+    {
+        auto host = loadPlugin();
+        host->start(48000.0f, 64);
+        EXPECT_EQ(findProgram(*host, "Vocal"), -1);
+        EXPECT_EQ(host->getText(effGetProgramName), "Default Setting");
+    }
+    setAllowed(true);
+    {
+        auto host = loadPlugin();
+        host->start(48000.0f, 64);
+        const int before = host->updateDisplayCount();
+        EXPECT_GE(findProgram(*host, "Vocal"), 0);
+        EXPECT_GT(host->updateDisplayCount(), before);
+        // The preset's values reach the host parameters.
+        EXPECT_EQ(host->getParameterDisplay(bandParameter(0, kFrequency)), "6500.0 Hz");
+        EXPECT_EQ(host->getParameterDisplay(bandParameter(1, kShape)), "High Shelf");
+        EXPECT_EQ(host->getParameterDisplay(bandParameter(2, kGain)), "-3.00 dB");
+        EXPECT_EQ(host->getParameterDisplay(bandParameter(4, kState)), "Unused");
+    }
+    setAllowed(false);
+}

@@ -155,3 +155,27 @@ TEST_F(PluginSettings, ValuesOfTheWrongTypeKeepTheirDefaults) {
     EXPECT_EQ(model.getPresetManager(-1)->getPath(), presets);
     EXPECT_EQ(GenericPlugin::getProcessFlags() & 1u, 1u);
 }
+
+#if defined(_WIN32)
+#include "foundation/TextEncoding.h"
+#include "foundation/windows/HelpFile.h"
+
+// The first instance reads the help file's name from the product's machine-wide key.
+TEST_F(PluginSettings, TheHelpFileNameComesFromTheMachineKey) {
+    const std::wstring key = utf8ToUtf16(productKey());
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring file = L"C:\\Help\\Orvella \u00e9.pdf";
+    RegSetValueExW(handle, L"HelpFileName", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                   DWORD((file.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+    {
+        OrvellaPlugin model(2);
+        EXPECT_EQ(getHelpFilePath(), utf16ToUtf8(file));
+    }
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+    OrvellaPlugin model(2);
+    EXPECT_EQ(getHelpFilePath(), "");
+}
+#endif

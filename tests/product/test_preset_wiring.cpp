@@ -193,7 +193,9 @@ TEST_F(PresetWiring, PreviousVersionFilesImport) {
     write(presetFile("Old\\V1.vtp"), fileBytes("Kw7m", 1, v1));
     ASSERT_TRUE(model.loadPresetFile(path(presetFile("Old\\V1.vtp"))));
     for (int32_t i = 0; i < 187; ++i)
-        if (target[size_t(i)] >= 0) EXPECT_EQ(model.getParameter(target[size_t(i)])->getValue(), v1[size_t(i)]) << i;
+        if (target[size_t(i)] >= 0) {
+            EXPECT_EQ(model.getParameter(target[size_t(i)])->getValue(), v1[size_t(i)]) << i;
+        }
     EXPECT_EQ(model.globals.gainScale.getValue(), defaults.globals.gainScale.getValue());
     EXPECT_EQ(model.globals.analyzer.range.getValue(), defaults.globals.analyzer.range.getValue());
     EXPECT_EQ(model.globals.analyzer.spectrumGrab.getValue(), defaults.globals.analyzer.spectrumGrab.getValue());
@@ -245,4 +247,34 @@ TEST_F(PresetWiring, ProgramChangesFollowTheSharedSetting) {
     adapter.programChange(1, 0);  // past the list: ignored
     EXPECT_FALSE(adapter.applyPendingProgramChange());
     EXPECT_EQ(model.getCurrentPreset()->name.get(), list[5]->getName());
+}
+
+TEST_F(PresetWiring, AFailedSaveChangesNothing) {
+    OrvellaPlugin model(2);
+    const std::string before = readWhole(presetFile("Vocal.vtp"));
+    model.globals.outputLevel.setValue(0.5f, 0);
+    fs::create_directories(root / "Presets" / "Folder.vtp");
+    EXPECT_FALSE(model.savePresetFile(Preset(presets + "Folder.vtp")));
+    EXPECT_EQ(model.getCurrentPreset()->name.get(), "Default Setting");
+    EXPECT_TRUE(model.getCurrentPreset()->modified.get());
+    // A partial save into a preset cut short is refused and leaves the file as it was; the
+    // component presets then write the whole collection.
+    std::ofstream(presetFile("Vocal.vtp"), std::ios::binary | std::ios::trunc) << before.substr(0, 100);
+    EXPECT_FALSE(model.savePresetFile(Preset(presets + "Vocal.vtp"), model.globals.outputLevel.getIndex(), 1));
+    EXPECT_EQ(readWhole(presetFile("Vocal.vtp")), before.substr(0, 100));
+    ASSERT_TRUE(model.saveParameterToComponentPreset(&model.globals.analyzer.speed));
+    const std::string component = appData + "Component Presets\\Analyzer\\Default.analyzer";
+    std::ofstream(pathFromUtf8(component), std::ios::binary | std::ios::trunc) << std::string("Kw7m\x01\0\0\0\x09\0\0\0", 12);
+    ASSERT_TRUE(model.saveParameterToComponentPreset(&model.globals.analyzer.speed));
+    EXPECT_EQ(readWhole(pathFromUtf8(component)).size(), 12u + 9u * 4u);
+}
+
+TEST_F(PresetWiring, RestoringTheFactoryPresetsRewritesThem) {
+    OrvellaPlugin model(2);
+    const std::string original = readWhole(presetFile("Clean.vtp"));
+    std::ofstream(presetFile("Clean.vtp"), std::ios::binary | std::ios::trunc) << "edited";
+    EXPECT_TRUE(model.installSetupDocuments(false));
+    EXPECT_EQ(readWhole(presetFile("Clean.vtp")), "edited");
+    EXPECT_TRUE(model.installSetupDocuments(true));
+    EXPECT_EQ(readWhole(presetFile("Clean.vtp")), original);
 }
