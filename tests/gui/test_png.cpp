@@ -244,3 +244,27 @@ TEST(PngReader, EveryTruncationAndHugeSizeEndsInAnError) {
     EXPECT_GT(errors, 500);
     EXPECT_LT(seconds, 2.0);
 }
+
+namespace {
+
+// A bitmap whose pixel memory can never be had.
+class NoMemoryBitmap : public gui::MemoryBitmap {
+protected:
+    gui::Pixel* allocatePixels(int, int) override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+TEST(PngReader, AllocationFailureIsABitmapError) {
+    NoMemoryBitmap b;
+    std::istringstream in(png::encode(3, 2, kSmall, {}));
+    try {
+        b.load(in);
+        FAIL() << "no error";
+    } catch (const gui::EBitmap& e) {
+        EXPECT_STREQ(e.what(), "Out of memory");
+    }
+    // The bitmap keeps its new size without pixels.
+    EXPECT_EQ(b.getWidth(), 3);
+    EXPECT_EQ(b.getPixels(), nullptr);
+}
