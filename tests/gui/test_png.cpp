@@ -183,7 +183,7 @@ TEST(PngReader, RejectionTable) {
         {"zero height", fileOf({{"IHDR", header(3, 0)}}), "Unsupported PNG format"},
         {"width too large", fileOf({{"IHDR", header(16385, 1)}}), "Unsupported PNG format"},
         {"negative width", fileOf({{"IHDR", header(0x80000000u, 1)}}), "Unsupported PNG format"},
-        {"area too large", fileOf({{"IHDR", header(16384, 16384)}}), "Unsupported PNG format"},
+        {"area too large", fileOf({{"IHDR", header(4097, 4096)}}), "Unsupported PNG format"},
         {"largest row overflows 32 bits", fileOf({{"IHDR", header(0x40000000u, 1)}}), "Unsupported PNG format"},
         {"gAMA zero", fileOf({{"IHDR", header(3, 2)}, {"gAMA", be32(0)}, {"IDAT", kSmallData}}), "Invalid PNG image"},
         {"gAMA too long", fileOf({{"IHDR", header(3, 2)}, {"gAMA", gama45455 + "xxxx"}, {"IDAT", kSmallData}}), "Invalid PNG image"},
@@ -233,8 +233,8 @@ TEST(PngReader, EveryTruncationAndHugeSizeEndsInAnError) {
         }
     }
     // Headers of large sizes followed by far too little data.
-    for (std::uint32_t side : {8192u, 16384u, 65535u, 0x7fffffffu, 0xffffffffu}) {
-        for (std::uint32_t other : {1u, 2u, 8192u}) {
+    for (std::uint32_t side : {4096u, 8192u, 16384u, 65535u, 0x7fffffffu, 0xffffffffu}) {
+        for (std::uint32_t other : {1u, 2u, 4096u}) {
             const std::string file = fileOf({{"IHDR", header(side, other)}, {"gAMA", be32(45455)}, {"IDAT", kSmallData}});
             EXPECT_NE(errorOf(file), "no error") << side << " x " << other;
             EXPECT_NE(errorOf(fileOf({{"IHDR", header(other, side)}, {"IDAT", kSmallData}})), "no error");
