@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace gui {
 
@@ -197,6 +198,13 @@ void UserInterface::runFrameTimers() {
 Bitmap* UserInterface::getBackgroundBitmap() {
     if (!backgroundBitmap && !destroying) backgroundBitmap = createBitmap();
     return backgroundBitmap;
+}
+
+void UserInterface::setBackgroundImage(std::istream& image) {
+    std::unique_ptr<Bitmap> decoded(createBitmap());
+    if (!decoded) return;
+    decoded->load(image);
+    setBackgroundImage(*decoded);
 }
 
 void UserInterface::setBackgroundImage(const Bitmap& image) {

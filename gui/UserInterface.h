@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <istream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -144,6 +145,8 @@ public:
 
     // The window background, created on first use (may be empty).
     Bitmap* getBackgroundBitmap();
+    // Decodes the image (throws EBitmap) and makes it the background at the root's size.
+    void setBackgroundImage(std::istream& image);
     // Makes image the background: at the root's size, a narrower or lower image widened by
     // repeating its rightmost columns and lowest rows.
     void setBackgroundImage(const Bitmap& image);

@@ -3,8 +3,16 @@
 #include "gui/Canvas.h"
 #include "gui/Control.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace gui {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+} // namespace gui
 
 namespace guitest {
 
@@ -60,7 +68,7 @@ struct Probe : gui::Control {
         note("wheel" + std::to_string(phase));
         if (phase == gui::WheelStep) {
             lastDistance = distance;
-            return takeWheel;
+            return takeWheel || gui::Control::onMouseWheel(phase, p, mods, speed, distance);
         }
         return gui::Control::onMouseWheel(phase, p, mods, speed, distance);
     }
