@@ -1,5 +1,6 @@
 // Wheel gestures: phases 0, 1 and 2 on a fake clock, the gesture capture and its end.
 #include "tests/gui/FakeUserInterface.h"
+#include "gui/WheelInput.h"
 #include "tests/gui/Probe.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,44 @@ TEST_F(Wheel, ControlDeletedDuringItsGestureIsNotCalledAgain) {
     ui.advance(1000);
     EXPECT_EQ(log, (std::vector<std::string>{"knob:enter", "knob:wheel0", "knob:wheel1", "knob:deleted",
                                              "other:wheel0", "other:wheel1"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WheelInput, MessageArithmetic) {
+    struct Row {
+        int delta;
+        std::uint32_t gap;
+        bool horizontal;
+        std::uint32_t mods;
+        gui::WheelVector speed, distance;
+        std::uint32_t modsOut;
+    };
+    const Row rows[] = {
+        {120, 100, false, 0, {0, 0.01f}, {0, 25}, 0},
+        {120, 60000, false, 0, {0, 0.002f}, {0, 25}, 0}, // a first message after a long pause
+        {120, 2, false, 0, {0, 0.1f}, {0, 25}, 0},
+        {-240, 100, false, 0, {0, -0.02f}, {0, -50}, 0},
+        {120, 100, true, 0, {0.01f, 0}, {25, 0}, 0},
+        // Shift and Ctrl turn a vertical wheel horizontal and are taken away; Shift alone is not.
+        {120, 100, false, gui::ModShift | gui::ModCtrl | gui::ModAlt, {0.01f, 0}, {25, 0}, gui::ModAlt},
+        {120, 100, false, gui::ModShift, {0, 0.01f}, {0, 25}, gui::ModShift},
+    };
+    for (const Row& r : rows) {
+        const gui::WheelInput in = gui::makeWheelInput(r.delta, r.gap, r.horizontal, r.mods);
+        EXPECT_NEAR(in.speed.x, r.speed.x, 1e-6f) << r.delta << " " << r.gap;
+        EXPECT_NEAR(in.speed.y, r.speed.y, 1e-6f) << r.delta << " " << r.gap;
+        EXPECT_NEAR(in.distance.x, r.distance.x, 1e-4f);
+        EXPECT_NEAR(in.distance.y, r.distance.y, 1e-4f);
+        EXPECT_EQ(in.mods, r.modsOut);
+    }
+    gui::WheelClock clock;
+    EXPECT_EQ(clock.gap(false, 1000), 1000u);
+    EXPECT_EQ(clock.gap(true, 1005), 1005u); // each direction keeps its own time
+    EXPECT_EQ(clock.gap(false, 1100), 100u);
+    EXPECT_EQ(clock.gap(false, 5u), 5u - 1100u); // across the 32-bit wrap
 }
 
 } // namespace
