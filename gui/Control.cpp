@@ -28,10 +28,11 @@ Control::~Control() {
     destroying = true;
     unlinkAll();
     const bool uiAlive = !ui->isDestroying();
-    if (captureState != 0 && uiAlive) {
-        if (RootControl* root = getRoot()) root->dropCapture(this);
-        captureState = 0;
+    if (uiAlive) {
+        RootControl* root = getRoot();
+        if (root && root != this && root->getCaptureControl() == this) root->dropCapture(this);
     }
+    captureState = 0;
     // Leave the hover chain without calling this control's own handlers again.
     if (uiAlive && hoverChild) {
         if (hoverChild != this) hoverChild->clearHover();

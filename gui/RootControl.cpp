@@ -100,6 +100,7 @@ void RootControl::setMouseCapture(Control* control) {
 
 void RootControl::dropCapture(Control* control) {
     if (control != captureControl) return;
+    // Stopped first, so that taking the capture away sends the gesture's end to nobody.
     if (wheelTimer && captureControl->captureState == 2) wheelTimer->running = false;
     setMouseCapture(nullptr);
 }

@@ -270,6 +270,16 @@ TEST(Timers, FrameSyncedTimersTickPerFrameOnAnAcceleratedWindow) {
 TEST(GuiLock, MessageScopesNestAndTheReleaserLetsOthersIn) {
     FakeUserInterface ui;
     gui::RootControl& root = *ui.root;
+    // Another thread takes and leaves the lock (it would wait forever while the lock is held).
+    const auto otherThreadGetsIn = [&] {
+        bool entered = false;
+        std::thread([&] {
+            root.getLock()->enter();
+            entered = true;
+            root.getLock()->leave();
+        }).join();
+        return entered;
+    };
     {
         gui::RootControl::MessageScope outer(root);
         gui::RootControl::MessageScope inner(root);
@@ -277,24 +287,12 @@ TEST(GuiLock, MessageScopesNestAndTheReleaserLetsOthersIn) {
         {
             gui::RootControl::GuiLockReleaser releaser(root);
             EXPECT_EQ(root.getLockCount(), 0);
-            bool entered = false;
-            std::thread([&] {
-                root.getLock()->enter();
-                entered = true;
-                root.getLock()->leave();
-            }).join();
-            EXPECT_TRUE(entered);
+            EXPECT_TRUE(otherThreadGetsIn());
         }
         EXPECT_EQ(root.getLockCount(), 2);
     }
     EXPECT_EQ(root.getLockCount(), 0);
-    bool entered = false;
-    std::thread([&] {
-        root.getLock()->enter();
-        entered = true;
-        root.getLock()->leave();
-    }).join();
-    EXPECT_TRUE(entered);
+    EXPECT_TRUE(otherThreadGetsIn());
 }
 
 TEST(GuiLock, MessageScopeOutlivingTheRoot) {
