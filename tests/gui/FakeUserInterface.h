@@ -1,10 +1,11 @@
 // Platform doubles for the control tree: a user interface whose timers run on a fake clock, a
-// root control with a memory back buffer, and bitmaps in plain memory.
+// recording root control, bitmaps in plain memory and texts of fixed metrics.
 #pragma once
 #include "gui/MemoryBitmap.h"
 #include "gui/RootControl.h"
 #include "gui/Timer.h"
 #include "gui/UserInterface.h"
+#include "tests/gui/FixedMetricText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
     gui::PopupMenu* createPopupMenu() override { return nullptr; }
     gui::OpenSaveDialog* createSaveDialog() override { return nullptr; }
     gui::SelectFolderDialog* createSelectFolderDialog() override { return nullptr; }
-    gui::Text* createText() override { return nullptr; }
+    gui::Text* createText() override { return new FixedMetricText; }
     gui::TextEditor* createTextEditor() override { return nullptr; }
     gui::Timer* createTimer() override { return new FakeTimer(*this); }
     int getDoubleClickHeight() override { return 4; }
