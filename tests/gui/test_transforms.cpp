@@ -238,7 +238,7 @@ TEST(Rotate, IdentityHalfTurnAndOutside) {
     // A half turn about the centre (3, 3) maps (x, y) to (6 − x, 6 − y), the flip shifted by one.
     gui::MemoryBitmap flipped;
     flipped.copyFlipped(source, 3);
-    out.rotate(source, static_cast<float>(M_PI));
+    out.rotate(source, 3.14159265f);
     for (int y = 1; y < 6; ++y) {
         for (int x = 1; x < 6; ++x) {
             const Color a = out.getPixel({x, y}), b = flipped.getPixel({x - 1, y - 1});

@@ -21,9 +21,11 @@ const Color kLine(74, 74, 82);
 const Color kAccent(242, 166, 58);
 const Color kAccentHot(255, 204, 120);
 const Color kAccentDeep(150, 94, 26);
-// Saturated red for images the window tints with a band colour (hue and saturation replaced).
-const Color kTintLight(255, 120, 120);
+// Images the window tints with a band colour (hue replaced, saturation limited) are drawn in pure
+// reds with no other channel, so every blend of them stays fully saturated.
 const Color kTintMid(255, 0, 0);
+const Color kTintDeep(196, 0, 0);
+const Color kTintRim(140, 0, 0);
 
 using Bitmap = gui::MemoryBitmap;
 
@@ -94,8 +96,8 @@ void curveImages(Builder& out) {
     {
         Bitmap& b = out.add("CurvePeak", 17, 17);
         glow(b, circle(8.5f, 8.5f, 5.0f), withAlpha(kTintMid, 70), 3.0f);
-        fill(b, circle(8.5f, 8.5f, 5.5f), radial(7.3f, 7.0f, 6.5f, kTintLight, kTintMid));
-        fill(b, outline(circle(8.5f, 8.5f, 5.5f), 1.0f), Color(150, 0, 0));
+        fill(b, circle(8.5f, 8.5f, 5.5f), radial(7.3f, 7.0f, 6.5f, kTintMid, kTintDeep));
+        fill(b, outline(circle(8.5f, 8.5f, 5.5f), 1.0f), kTintRim);
     }
     {
         Bitmap& b = out.add("CurveSelect", 21, 21);
