@@ -64,19 +64,22 @@ TEST(ControlDirty, HiddenEmptyAndTransparentControlsDoNotInvalidate) {
     FakeUserInterface ui;
     Probe c(ui, "c");
     c.parent = ui.root;
-    ui.root->invalidations.clear();
+    auto& seen = ui.root->invalidations;
+    seen.clear();
     c.invalidate(Rect(0, 0, 10, 10)); // 0 x 0
-    c.setBounds(0, 0, 10, 10);
-    ui.root->invalidations.clear();
-    c.opacity = 0;
-    ui.root->invalidations.clear();
+    EXPECT_TRUE(seen.empty());
+    c.setBounds(5, 5, 10, 10);
+    c.opacity = 0; // fading out repaints the area once
+    seen.clear();
     c.invalidate(Rect(0, 0, 10, 10));
-    EXPECT_TRUE(ui.root->invalidations.empty());
+    EXPECT_TRUE(seen.empty());
     c.opacity = 255;
+    seen.clear();
     c.visible = false; // hiding repaints the area once
-    ui.root->invalidations.clear();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Rect(5, 5, 15, 15));
     c.invalidate(Rect(0, 0, 10, 10));
-    EXPECT_TRUE(ui.root->invalidations.empty());
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST(ControlDirty, ChildNotificationCodes) {
