@@ -84,7 +84,7 @@ void UserInterface::dispatchPostedMessages(EventQueues* q) {
             m = ui->postedMessages.front();
             ui->postedMessages.pop_front();
         }
-        m.target->handleMessage(m.code, m.data);
+        if (m.target) m.target->handleMessage(m.code, m.data);
     }
 }
 
