@@ -30,7 +30,7 @@ Control::~Control() {
     const bool uiAlive = !ui->isDestroying();
     if (uiAlive) {
         RootControl* root = getRoot();
-        if (root && root != this && root->getCaptureControl() == this) root->dropCapture(this);
+        if (root && root != this) root->dropControl(this);
     }
     captureState = 0;
     // Leave the hover chain without calling this control's own handlers again.
@@ -61,6 +61,15 @@ void Control::propertyChanged(const void* property) {
         }
         notifyChildEvent(ChildOpacity);
     } else if (property == &parent) {
+        if (refusingParent) return;
+        // A control cannot go into itself or its own subtree: the tree would become a loop.
+        for (const Control* c = parent.get(); c; c = c->attachedParent) {
+            if (c != this) continue;
+            refusingParent = true;
+            parent = attachedParent;
+            refusingParent = false;
+            return;
+        }
         if (attachedParent) attachedParent->removeChild(this);
         attachedParent = parent.get();
         if (attachedParent) attachedParent->addChild(this);
@@ -366,6 +375,9 @@ bool Control::routeWheel(int phase, Point point, std::uint32_t mods, WheelVector
         }
     }
     const bool taken = onMouseWheel(phase, point, mods, speed, distance);
+    if (taken && phase == WheelStep) {
+        if (RootControl* root = getRoot()) root->wheelTaken(this);
+    }
     if (taken && phase != WheelEnd) {
         if (captureState == 0 && hoverChild) {
             if (RootControl* root = getRoot()) root->setMouseCapture(this);

@@ -196,6 +196,7 @@ protected:
     std::uint32_t pressedButtons = 0;
     // Set when the destructor starts: nothing calls into the control from then on.
     bool destroying = false;
+    bool refusingParent = false;
 
 private:
     friend class RootControl;

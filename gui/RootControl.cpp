@@ -98,11 +98,13 @@ void RootControl::setMouseCapture(Control* control) {
     mouseTarget = control ? control : this;
 }
 
-void RootControl::dropCapture(Control* control) {
-    if (control != captureControl) return;
+void RootControl::dropControl(Control* control) {
     // Stopped first, so that taking the capture away sends the gesture's end to nobody.
-    if (wheelTimer && captureControl->captureState == 2) wheelTimer->running = false;
-    setMouseCapture(nullptr);
+    if (wheelTaker == control) {
+        wheelTaker = nullptr;
+        if (wheelTimer) wheelTimer->running = false;
+    }
+    if (captureControl == control) setMouseCapture(nullptr);
 }
 
 // ---- input
@@ -174,11 +176,18 @@ void RootControl::onWheelTimer(NotifyEvent::Argument) { endWheelGesture(); }
 
 void RootControl::endWheelGesture() {
     if (wheelTimer) wheelTimer->running = false;
-    Control* target = mouseTarget;
-    if (target->captureState == 0)
-        target->routeWheel(WheelEnd, Point(), 0, WheelVector(), WheelVector());
-    else
-        target->onMouseWheel(WheelEnd, Point(), 0, WheelVector(), WheelVector());
+    // The end goes to the control that took the gesture, wherever the pointer is now: routed by
+    // position it could reach a control that never began one while the taker stays in its edit.
+    Control* taker = wheelTaker;
+    wheelTaker = nullptr;
+    if (taker) taker->onMouseWheel(WheelEnd, Point(), 0, WheelVector(), WheelVector());
+}
+
+void RootControl::wheelTaken(Control* control) {
+    if (wheelTaker == control) return;
+    Control* previous = wheelTaker;
+    wheelTaker = control;
+    if (previous) previous->onMouseWheel(WheelEnd, Point(), 0, WheelVector(), WheelVector());
 }
 
 bool RootControl::onKey(int keyCode, bool) {

@@ -93,16 +93,21 @@ public:
     bool isLeftPressed() const { return leftPressed; }
     Timer* getWheelTimer() const { return wheelTimer; }
 
-    // A control in its destructor hands back the capture it holds: a wheel gesture it was taking
-    // ends without a last phase sent to it.
-    void dropCapture(Control* control);
+    // A control in its destructor leaves the root: the capture it holds is released and a wheel
+    // gesture it was taking ends without a last phase sent to it.
+    void dropControl(Control* control);
+    // The control that took the running wheel gesture's last step (null when none).
+    Control* getWheelTaker() const { return wheelTaker; }
 
     static constexpr int kWheelGestureMs = 500;
     static constexpr int kEscapeKey = 27;
 
 protected:
-    // Ends the running wheel gesture: the wheel timer stops and phase 2 is routed.
+    // Ends the running wheel gesture: the wheel timer stops and the control that took it gets
+    // phase 2.
     void endWheelGesture();
+    // A control took a step of the running gesture; another one that took it before gets its end.
+    void wheelTaken(Control* control);
 
     AliveToken* aliveToken;
     bool leftPressed = false;
@@ -113,8 +118,10 @@ protected:
     Rect dirty;
     // Buttons pressed through the window and not yet released (bit 1 << button).
     std::uint32_t windowButtons = 0;
+    Control* wheelTaker = nullptr;
 
 private:
+    friend class Control;
     void onWheelTimer(NotifyEvent::Argument);
     Point toTarget(Point windowPoint) const;
     // Routes a move to the mouse target, and once more from the root when the move ended the

@@ -68,8 +68,11 @@ struct Probe : gui::Control {
         note("wheel" + std::to_string(phase));
         if (phase == gui::WheelStep) {
             lastDistance = distance;
-            return takeWheel || gui::Control::onMouseWheel(phase, p, mods, speed, distance);
+            const bool taken = takeWheel || gui::Control::onMouseWheel(phase, p, mods, speed, distance);
+            if (taken) gesture += 'T';
+            return taken;
         }
+        if (phase == gui::WheelEnd) gesture += 'E';
         return gui::Control::onMouseWheel(phase, p, mods, speed, distance);
     }
     void onChildEvent(gui::Control* child, int code) override {
@@ -89,6 +92,7 @@ struct Probe : gui::Control {
     bool takeWheel = false;
     gui::WheelVector lastDistance;
     std::vector<int> phases;
+    std::string gesture; // T a taken step, E a gesture's end
     std::vector<int> childEvents;
     std::vector<gui::Rect> paintClips;
     int alpha = 255;

@@ -301,6 +301,18 @@ TEST(ControlTreeDrag, TransferDragHandsThePressOn) {
     EXPECT_EQ(log, (std::vector<std::string>{"from:enter", "from:down0", "from:up0", "to:down0", "to:enter", "to:up0"}));
 }
 
+TEST(ControlTreeLinks, AControlCannotGoIntoItsOwnSubtree) {
+    FakeUserInterface ui;
+    Probe panel(ui, "panel"), child(ui, "child");
+    panel.parent = ui.root;
+    child.parent = &panel;
+    panel.parent = &child;
+    panel.parent = &panel;
+    EXPECT_EQ(panel.getParent(), ui.root);
+    EXPECT_EQ(panel.parent.get(), ui.root);
+    EXPECT_EQ(ui.root->getChildren(), (std::vector<gui::Control*>{&panel}));
+}
+
 TEST(ControlTreeShowing, IsShowingFollowsTheChain) {
     FakeUserInterface ui;
     Probe panel(ui, "panel"), child(ui, "child");
