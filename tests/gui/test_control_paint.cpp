@@ -2,6 +2,9 @@
 #include "gui/MemoryBitmap.h"
 #include "tests/gui/FakeUserInterface.h"
 #include "tests/gui/Probe.h"
+#include "tools/generators/PngWriter.h"
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,25 @@ TEST(RootBackground, NarrowImageIsWidenedByItsRightmostColumns) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RootBackground, DecodedImageBecomesTheBackground) {
+    FakeUserInterface ui;
+    std::vector<Color> pixels(100 * 100, Color(20, 40, 60, 255));
+    for (int y = 0; y < 100; ++y) pixels[y * 100 + 99] = Color(200, 0, 0, 255); // rightmost column red
+    std::istringstream png(png::encode(100, 100, pixels, {}));
+    ui.setBackgroundImage(png);
+    gui::MemoryBitmap window(200, 100);
+    paintAll(ui, window);
+    EXPECT_EQ(window.getPixel(Point(50, 50)), Color(20, 40, 60, 255));
+    EXPECT_EQ(window.getPixel(Point(199, 50)), Color(200, 0, 0, 255));
+    EXPECT_EQ(window.getPixel(Point(150, 50)), Color(20, 40, 60, 255));
+    std::istringstream junk("not an image");
+    EXPECT_THROW(ui.setBackgroundImage(junk), gui::EBitmap);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct Tracked : Probe {
 };
 
 TEST(RoutingSequences, ControlsComingAndGoingMidGesture) {
-    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -46,7 +46,7 @@ TEST(RoutingSequences, ControlsComingAndGoingMidGesture) {
         for (int i = 0; i < 8; ++i) add();
         std::uint32_t buttons = 0;
         Point at(10, 10);
-        for (int step = 0; step < 3000; ++step) {
+        for (int step = 0; step < 10000; ++step) {
             const int action = pick(14);
             if (action < 4) {
                 at = Point(pick(220) - 10, pick(120) - 10);
