@@ -52,8 +52,6 @@ std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sa
     return length / 2 + (mode == 1 ? 64 : 1024);
 }
 
-bool approximatelyEqual(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
-
 // ---------------------------------------------------------------------------------------------
 // Automatic gain
 

@@ -29,6 +29,7 @@
 #include "dsp/wave/VolumeFilter.h"
 #include "equaliser/EQFilter.h"
 #include "equaliser/OrvellaParameters.h"
+#include "foundation/ValueText.h"
 #include "framework/GenericPluginProcessor.h"
 
 #include <complex>
@@ -46,9 +47,6 @@ std::int32_t getKernelLength(std::int32_t mode, std::int32_t resolution, float s
 
 // Latency of a mode with its kernel: 0, length / 2 + 64 (Natural Phase), length / 2 + 1024 (Linear).
 std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sampleRate);
-
-// |a - b| <= tolerance, in single precision.
-bool approximatelyEqual(float a, float b, float tolerance);
 
 class OrvellaProcessor : public GenericPluginProcessor, public OrvellaParameters {
 public:

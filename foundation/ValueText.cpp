@@ -117,6 +117,11 @@ std::size_t scanDigits(std::string_view text, int64_t limit, int64_t& value)
 
 } // namespace
 
+bool approximatelyEqual(float a, float b, float tolerance)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
 int32_t roundToInt(float x)
 {
     constexpr float kTwo31 = 2147483648.0f;

@@ -73,6 +73,7 @@ void Bitmap::clear() {
 }
 
 void Bitmap::assign(const Bitmap& other) {
+    if (&other == this) return;
     const auto lock = createLock();
     setSize(other.width, other.height);
     if (pixels && other.pixels)
@@ -105,7 +106,7 @@ void Bitmap::drawBitmap(Bitmap& src, const Rect& dest, Point srcPoint, int alpha
         if (alpha < 255)
             blendRowAlpha(d, s, r.width(), alpha);
         else if (!src.hasAlpha.get())
-            std::memcpy(d, s, static_cast<std::size_t>(r.width()) * sizeof(Pixel));
+            std::memmove(d, s, static_cast<std::size_t>(r.width()) * sizeof(Pixel));
         else
             blendRow(d, s, r.width());
     }

@@ -36,7 +36,7 @@ public:
 
 // Multiplies every PNG gamma exponent (1.0 by default).
 void setPngGammaFactor(float factor);
-// The largest width and height the PNG reader accepts.
+// The largest width and height the PNG reader accepts (and at most 4096 x 4096 pixels in all).
 constexpr int kMaxImageSide = 16384;
 
 } // namespace gui

@@ -17,8 +17,8 @@ namespace gui {
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-// The largest image the reader decodes, in pixels (256 MiB of pixels).
-constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 26;
+// The largest image the reader decodes, in pixels (64 MiB of pixels, 4096 x 4096).
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 24;
 // Chunk lengths above this are not valid PNG.
 constexpr std::uint32_t kMaxChunkLength = 0x7fffffffu;
 

@@ -183,7 +183,7 @@ TEST(PngReader, RejectionTable) {
         {"zero height", fileOf({{"IHDR", header(3, 0)}}), "Unsupported PNG format"},
         {"width too large", fileOf({{"IHDR", header(16385, 1)}}), "Unsupported PNG format"},
         {"negative width", fileOf({{"IHDR", header(0x80000000u, 1)}}), "Unsupported PNG format"},
-        {"area too large", fileOf({{"IHDR", header(16384, 16384)}}), "Unsupported PNG format"},
+        {"area too large", fileOf({{"IHDR", header(4097, 4096)}}), "Unsupported PNG format"},
         {"largest row overflows 32 bits", fileOf({{"IHDR", header(0x40000000u, 1)}}), "Unsupported PNG format"},
         {"gAMA zero", fileOf({{"IHDR", header(3, 2)}, {"gAMA", be32(0)}, {"IDAT", kSmallData}}), "Invalid PNG image"},
         {"gAMA too long", fileOf({{"IHDR", header(3, 2)}, {"gAMA", gama45455 + "xxxx"}, {"IDAT", kSmallData}}), "Invalid PNG image"},
@@ -233,8 +233,8 @@ TEST(PngReader, EveryTruncationAndHugeSizeEndsInAnError) {
         }
     }
     // Headers of large sizes followed by far too little data.
-    for (std::uint32_t side : {8192u, 16384u, 65535u, 0x7fffffffu, 0xffffffffu}) {
-        for (std::uint32_t other : {1u, 2u, 8192u}) {
+    for (std::uint32_t side : {4096u, 8192u, 16384u, 65535u, 0x7fffffffu, 0xffffffffu}) {
+        for (std::uint32_t other : {1u, 2u, 4096u}) {
             const std::string file = fileOf({{"IHDR", header(side, other)}, {"gAMA", be32(45455)}, {"IDAT", kSmallData}});
             EXPECT_NE(errorOf(file), "no error") << side << " x " << other;
             EXPECT_NE(errorOf(fileOf({{"IHDR", header(other, side)}, {"IDAT", kSmallData}})), "no error");
@@ -243,4 +243,28 @@ TEST(PngReader, EveryTruncationAndHugeSizeEndsInAnError) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(errors, 500);
     EXPECT_LT(seconds, 2.0);
+}
+
+namespace {
+
+// A bitmap whose pixel memory can never be had.
+class NoMemoryBitmap : public gui::MemoryBitmap {
+protected:
+    gui::Pixel* allocatePixels(int, int) override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+TEST(PngReader, AllocationFailureIsABitmapError) {
+    NoMemoryBitmap b;
+    std::istringstream in(png::encode(3, 2, kSmall, {}));
+    try {
+        b.load(in);
+        FAIL() << "no error";
+    } catch (const gui::EBitmap& e) {
+        EXPECT_STREQ(e.what(), "Out of memory");
+    }
+    // The bitmap keeps its new size without pixels.
+    EXPECT_EQ(b.getWidth(), 3);
+    EXPECT_EQ(b.getPixels(), nullptr);
 }
