@@ -361,8 +361,10 @@ void Control::routeMouseUp(int button, Point point, std::uint32_t mods) {
     const std::uint32_t bit = buttonBit(button);
     const bool wasPressed = (pressedButtons & bit) != 0;
     // A release belongs to the control that got its press: one whose press was ended already
-    // (cancelled, capture lost) or never came here gets nothing.
-    if (!wasPressed && captureState == 0) return;
+    // (cancelled, capture lost, its control deleted) or went elsewhere gets nothing. A control
+    // that took the capture for a press without one (a drag handed to it) still gets the
+    // release that ends it.
+    if (!wasPressed && !(captureState == 1 && pressedButtons == 0)) return;
     pressedButtons &= ~bit;
     if (captureState != 0 && pressedButtons == 0 && (button == LeftButton || wasPressed)) releaseCapture();
     onMouseUp(button, point, mods);

@@ -144,6 +144,12 @@ void RootControl::onCaptureLost() {
             return;
         }
     }
+    if (target->captureState == 2 && target->pressedButtons == 0) {
+        // A wheel gesture holds the capture, not the press (its control was deleted): the
+        // gesture ends, and no release goes to a control that was never pressed.
+        target->releaseCapture();
+        return;
+    }
     target->endPresses(kLostPoint);
 }
 

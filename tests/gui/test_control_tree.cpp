@@ -344,3 +344,36 @@ TEST(RootControlKeys, EscapeLeavesFullScreenOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TwoControls, ReleaseOfADeletedControlsPressReachesNobody) {
+    b->takeWheel = true;
+    auto wheelOnB = [&](std::uint32_t mods) {
+        ui.root->onPointerMove(Point(60, 10), mods);
+        ui.root->onWheel(Point(60, 10), mods, {0, 0.01f}, {0, 25});
+        ASSERT_EQ(ui.root->getCaptureControl(), b);
+    };
+    // The left press's control goes; a wheel gesture on b takes the capture meanwhile.
+    ui.root->onButtonDown(0, Point(10, 10), 0);
+    delete a;
+    wheelOnB(gui::ModLeftButton);
+    ui.root->onButtonUp(0, Point(60, 10), 0);
+    EXPECT_EQ(b->ups, 0);
+    ui.advance(1000);
+    // The same with a right press and the system taking the capture away: b's gesture ends
+    // without a release it never had a press for.
+    auto* c = new Probe(ui, "c", &log);
+    c->setBounds(100, 0, 50, 50);
+    c->parent = ui.root;
+    ui.root->onButtonDown(1, Point(110, 10), 0);
+    delete c;
+    wheelOnB(gui::ModRightButton);
+    ui.root->onCaptureLost();
+    EXPECT_EQ(b->downs, 0);
+    EXPECT_EQ(b->ups, 0);
+    EXPECT_EQ(b->gesture, "TETE");
+    EXPECT_EQ(ui.root->getCaptureControl(), nullptr);
+}
+
+} // namespace

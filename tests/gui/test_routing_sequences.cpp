@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
-#include <set>
 
 namespace {
 
@@ -17,28 +17,36 @@ using gui::Point;
 using guitest::FakeUserInterface;
 using guitest::Probe;
 
+// Live controls in order of creation (not of address, so that a seed gives one sequence).
 struct Tracked : Probe {
-    Tracked(gui::UserInterface& ui, std::set<Tracked*>& live) : Probe(ui, "p"), live(live) { live.insert(this); }
-    ~Tracked() override { live.erase(this); }
-    std::set<Tracked*>& live;
+    Tracked(gui::UserInterface& ui, std::vector<Tracked*>& live) : Probe(ui, "p"), live(live) { live.push_back(this); }
+    ~Tracked() override { live.erase(std::find(live.begin(), live.end(), this)); }
+    std::vector<Tracked*>& live;
 };
 
+// More seeds for a longer run by hand: ORVELLA_ROUTING_SEEDS=1000.
+unsigned seedsFromEnvironment() {
+    const char* v = std::getenv("ORVELLA_ROUTING_SEEDS");
+    return v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10)) : 8u;
+}
+
 TEST(RoutingSequences, ControlsComingAndGoingMidGesture) {
-    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    const unsigned kSeeds = seedsFromEnvironment();
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        std::set<Tracked*> live;
+        std::vector<Tracked*> live;
         FakeUserInterface ui(200, 100);
         auto anyLive = [&]() -> Tracked* {
             if (live.empty()) return nullptr;
-            auto it = live.begin();
-            std::advance(it, pick(static_cast<int>(live.size())));
-            return *it;
+            return live[static_cast<std::size_t>(pick(static_cast<int>(live.size())))];
         };
         auto add = [&] {
             auto* p = new Tracked(ui, live);
-            p->setBounds(pick(180), pick(80), 10 + pick(60), 10 + pick(40));
+            // One pick per statement: the order of argument evaluation differs between compilers.
+            const int x = pick(180), y = pick(80), w = 10 + pick(60), h = 10 + pick(40);
+            p->setBounds(x, y, w, h);
             p->takeWheel = pick(2);
             Tracked* host = pick(3) ? anyLive() : nullptr;
             p->parent = host ? static_cast<gui::Control*>(host) : ui.root;
@@ -49,7 +57,8 @@ TEST(RoutingSequences, ControlsComingAndGoingMidGesture) {
         for (int step = 0; step < 10000; ++step) {
             const int action = pick(14);
             if (action < 4) {
-                at = Point(pick(220) - 10, pick(120) - 10);
+                const int x = pick(220) - 10, y = pick(120) - 10;
+                at = Point(x, y);
                 ui.root->onPointerMove(at, buttons);
             } else if (action < 6) {
                 const int button = pick(2);
@@ -83,7 +92,11 @@ TEST(RoutingSequences, ControlsComingAndGoingMidGesture) {
                     case 0: p->visible = !p->visible; break;
                     case 1: p->opacity = pick(2) ? 255 : 200; break;
                     case 2: p->parent = ui.root; break;
-                    default: p->setPosition(pick(180), pick(80)); break;
+                    default: {
+                        const int x = pick(180), y = pick(80);
+                        p->setPosition(x, y);
+                        break;
+                    }
                     }
                 }
             } else if (action == 13) {
