@@ -11,13 +11,13 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
 #include "dsp/AnalogFilterPrototype.h"
 #include "dsp/MatchedBiquadDesign.h"
 #include "equaliser/EQBandDesign.h"
+#include "tests/filters/FilterTestSupport.h"
 
 namespace eqtest {
 
@@ -77,9 +77,10 @@ void forEachBand(const FidelityGrid& g, F&& f) {
             }
 }
 
-// The band filter's design of a case: gains below 0.01 dB design at +-0.01 dB, and below 0.05 dB the
+// The band filter's design of a case (from pass-through sets): gains below 0.01 dB design at +-0.01 dB, and below 0.05 dB the
 // filtered signal is blended in by 20 |gain| (the returned wet gain).
-inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* sets) {
+// robust, when given, tells whether the screen sent the band to the robust design.
+inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* sets, bool* robust = nullptr) {
     float wet = 1, db = c.db;
     if (AnalogFilterPrototype::isGainShape(c.shape)) {
         const float a = std::fabs(c.db);
@@ -88,21 +89,8 @@ inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* set
     }
     designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
     for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
-    designMatchedBiquads(p, sets);
+    designMatchedBiquads(p, sets, robust);
     return wet;
-}
-
-// 64-bit FNV-1a over the bits of the designed sets.
-inline std::uint64_t hashSets(const double* sets, int count, std::uint64_t h = 1469598103934665603ull) {
-    for (int i = 0; i < 5 * count; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, sets + i, sizeof bits);
-        for (int b = 0; b < 8; ++b) {
-            h ^= (bits >> (8 * b)) & 0xff;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
 }
 
 struct Excursion {
@@ -110,37 +98,82 @@ struct Excursion {
     double hz = 0; // where
 };
 
-// The excursion of a designed band (p, sets, wet) at `rate`, over `points` log points.
-inline Excursion rangeExcursion(AnalogFilterPrototype& p, const double* sets, float wet, float db, double rate,
-                                int points) {
-    constexpr double kPi = std::numbers::pi;
-    const bool gainShape = AnalogFilterPrototype::isGainShape(p.getShape());
-    double lo = gainShape ? std::min(0.0f, db) : 0.0, hi = gainShape ? std::max(0.0f, db) : 0.0;
-    // The analog band's own extremes, from far below 20 Hz to far above the rate.
-    for (int i = 0; i <= 4000; ++i) {
-        const double w = 2 * kPi * 2 * std::pow(1e6, i / 4000.0) / rate;
-        const double a = 10 * std::log10(std::max(p.getMagnitude(w), 1e-30));
-        lo = std::min(lo, a);
-        hi = std::max(hi, a);
-    }
-    if (!gainShape) lo = -1e300; // a cut may fall as far as it likes
-    const double top = std::min(20000.0, 0.49 * rate);
-    Excursion e;
-    for (int i = 0; i < points; ++i) {
-        const double hz = 20 * std::pow(top / 20, double(i) / (points - 1));
-        const double w = 2 * kPi * hz / rate;
-        const std::complex<double> z1(std::cos(w), -std::sin(w)), z2 = z1 * z1;
-        std::complex<double> h = 1;
-        for (int k = 0; k < p.getSectionCount(); ++k) {
-            const double* c = sets + 5 * k;
-            h *= (c[0] + c[1] * z1 + c[2] * z2) / (1.0 + c[3] * z1 + c[4] * z2);
+// Evaluates designed bands at one rate on `points` log points from 20 Hz to min(20 kHz, 0.49 rate).
+class FidelityProbe {
+public:
+    FidelityProbe(double rate, int points) : rate(rate) {
+        const double top = std::min(20000.0, 0.49 * rate);
+        for (int i = 0; i < points; ++i) {
+            const double hz = 20 * std::pow(top / 20, double(i) / (points - 1));
+            const double w = 2 * std::numbers::pi * hz / rate;
+            const double sh = std::sin(w / 2);
+            at.push_back({hz, w, 4 * sh * sh, std::complex<double>(std::cos(w), -std::sin(w))});
+            analogAt.push_back(float(w));
         }
-        h = double(1 - wet) + double(wet) * h;
-        const double d = 20 * std::log10(std::max(std::abs(h), 1e-30));
-        const double out = std::max(d - hi, lo - d);
-        if (out > e.db) e = {out, hz};
+        // The analog band's own extremes, from far below 20 Hz to far above the rate.
+        for (int i = 0; i <= 1500; ++i) analogAt.push_back(float(2 * std::numbers::pi * 2 * std::pow(1e6, i / 1500.0) / rate));
+        analogPower.resize(analogAt.size());
     }
-    return e;
-}
+
+    // The excursion of a designed band (p, sets, blended in by wet) with gain db.
+    Excursion excursion(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
+        const bool gainShape = AnalogFilterPrototype::isGainShape(p.getShape());
+        const double g = std::pow(10.0, db / 10.0);
+        double lo = gainShape ? std::min(1.0, g) : 1.0, hi = gainShape ? std::max(1.0, g) : 1.0;
+        p.getMagnitudes(analogAt.data(), analogPower.data(), std::int32_t(analogAt.size()));
+        for (float a : analogPower) {
+            lo = std::min(lo, double(a));
+            hi = std::max(hi, double(a));
+        }
+        if (!gainShape) lo = 0; // a cut may fall as far as it likes
+        const int n = p.getSectionCount();
+        double worst = 1;
+        const Point* where = nullptr;
+        for (const Point& x : at) {
+            double power;
+            if (wet == 1) {
+                double num = 1, den = 1;
+                for (const double* c = sets; c < sets + 5 * n; c += 5) {
+                    num *= filtertest::polynomialPower(c[0], c[1], c[2], x.phi);
+                    den *= filtertest::polynomialPower(1, c[3], c[4], x.phi);
+                }
+                power = num / den;
+            } else {
+                // In real arithmetic: H = N / D, both products over the sections.
+                const double c1 = x.z1.real(), s1 = x.z1.imag(), c2 = c1 * c1 - s1 * s1, s2 = 2 * c1 * s1;
+                double nr = 1, ni = 0, dr = 1, di = 0;
+                for (const double* c = sets; c < sets + 5 * n; c += 5) {
+                    const double ar = c[0] + c[1] * c1 + c[2] * c2, ai = c[1] * s1 + c[2] * s2;
+                    const double br = 1 + c[3] * c1 + c[4] * c2, bi = c[3] * s1 + c[4] * s2;
+                    const double tr = nr * ar - ni * ai, ur = dr * br - di * bi;
+                    ni = nr * ai + ni * ar;
+                    nr = tr;
+                    di = dr * bi + di * br;
+                    dr = ur;
+                }
+                // (1 - wet) + wet N / D = ((1 - wet) D + wet N) / D
+                const double mr = (1 - wet) * dr + wet * nr, mi = (1 - wet) * di + wet * ni;
+                power = (mr * mr + mi * mi) / (dr * dr + di * di);
+            }
+            power = std::max(power, 1e-30);
+            const double out = std::max(power / hi, lo / power);
+            if (out > worst) {
+                worst = out;
+                where = &x;
+            }
+        }
+        return where ? Excursion{10 * std::log10(worst), where->hz} : Excursion{};
+    }
+
+    const double rate;
+
+private:
+    struct Point {
+        double hz, w, phi;
+        std::complex<double> z1;
+    };
+    std::vector<Point> at;
+    std::vector<float> analogAt, analogPower;
+};
 
 } // namespace eqtest
