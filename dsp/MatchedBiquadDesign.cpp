@@ -315,10 +315,11 @@ bool keepsPairDepth(const AnalogFilterPrototype::BiquadPrototype& s, const doubl
     return digital <= analog * kRatio && digital * kRatio >= analog;
 }
 
-// Bands reaching this frequency are checked whatever their fits reported: their sections crowd
-// Nyquist.
-constexpr double kScreenAllAbove = 0.25 * kPi;
-// ...and up to this one, where the sets hang on the last digits of their coefficients.
+// Whatever their fits reported, bands that reach this frequency are checked at the top of the band,
+constexpr double kScreenTopAbove = 0.25 * kPi;
+// bands that reach this one at every section (their sections crowd Nyquist),
+constexpr double kScreenAllAbove = 0.3 * kPi;
+// and bands below this w0 at every section (their sets hang on the last digits of the coefficients).
 constexpr double kScreenAllBelow = 0.003;
 // How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
 constexpr double kScreenTolerance = 1.109174815262401;
@@ -331,12 +332,13 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     const double c = prototype.getPowerScale();
     // The top of the band: its upper edge for the band shapes (wide ones reach far above w0).
     double reach = c;
-    if (AnalogFilterPrototype::isBandShape(prototype.getShape())) {
+    if (c < kScreenAllAbove && AnalogFilterPrototype::isBandShape(prototype.getShape())) {
         const double b = 0.5 / double(prototype.getQ());
         reach = c * (std::sqrt(b * b + 1) + b);
     }
-    const bool high = reach >= kScreenAllAbove, low = c < kScreenAllBelow;
-    if (high || low) suspects = ~0u;
+    const bool high = reach >= kScreenTopAbove, low = c < kScreenAllBelow;
+    const bool crowded = reach >= kScreenAllAbove;
+    if (crowded || low) suspects = ~0u;
     // A band above Nyquist is only the tail of its analog band: nothing of it to fold in.
     if (count <= 0 || !(c < kPi) || (inexact == 0 && !high && !low)) return true;
     double lo = 0, hi = 1;
@@ -380,7 +382,7 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
         if (rootPhi(1, s[3], s[4], phi) && !inRange(phi)) return false;
     }
     const bool bell = prototype.getShape() == AnalogFilterPrototype::Bell;
-    if (inexact != 0 || ((high || low) && bell)) {
+    if (inexact != 0 || ((crowded || low) && bell)) {
         const double sh = std::sin(c / 2);
         const double phiC = 4 * sh * sh;
         // Broad errors of inexact fits: half-octave steps over two octaves each side of w0 (in phi,
@@ -392,7 +394,7 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
             }
         // Just below the frequency of a Bell near Nyquist or near DC, where its sections bend away
         // from the band.
-        if ((high || low) && bell)
+        if ((crowded || low) && bell && count > 1)
             for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
                 if (!inRange(r * phiC)) return false;
     }
@@ -445,12 +447,15 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* set
 std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects) {
     std::int32_t fallbacks = 0;
     std::uint32_t inexact = 0;
+    // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
+    const float g = prototype.getGain();
+    const bool nearUnity = prototype.getShape() == AnalogFilterPrototype::Bell && g > 0.84139514f && g < 1.1885022f;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         double* out = sets + kBiquadCoefficients * k;
         double fitted[kBiquadCoefficients];
         const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
-        if (fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) != 0 || !keepsPairDepth(section, fitted))
+        if (fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) != 0 || (nearUnity && !keepsPairDepth(section, fitted)))
             inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
             std::copy(fitted, fitted + kBiquadCoefficients, out);

@@ -19,9 +19,9 @@ using Shape = AnalogFilterPrototype::Shape;
 // the one recorded from the matched design without the screen (per platform).
 TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0xaa1afc82285040c9ull;
+    constexpr std::uint64_t kRecorded = 0xf864dfd37d1e041aull;
 #else
-    constexpr std::uint64_t kRecorded = 0x3323f79f28725661ull;
+    constexpr std::uint64_t kRecorded = 0xadbd72b924ac61f5ull;
 #endif
     const eqtest::FidelityGrid grid = eqtest::reducedFidelityGrid();
     std::vector<eqtest::FidelityProbe> probes;
