@@ -306,19 +306,23 @@ void bandPowerRange(const AnalogFilterPrototype& prototype, double& lo, double& 
 // frequency, its analog section by Re(zero) / Re(pole). False when the two differ by more than
 // 0.25 dB: the fit has moved its zeros against its poles.
 bool keepsPairDepth(const AnalogFilterPrototype::BiquadPrototype& s, const double* set) {
-    if (!(s.b2 != 0 && s.a2 != 0 && s.b1 != 0 && s.a1 != 0 && set[0] != 0)) return true;
+    const double an = s.b1 * s.a2, ad = s.b2 * s.a1; // analog ratio an / ad
+    if (!(an > 0 && ad > 0 && set[0] != 0)) return true;
     const double z2 = set[2] / set[0], p2 = set[4];
     if (!(z2 > 0.81 && p2 > 0.81)) return true; // broad pairs: no narrow dip or peak
-    const double digital = (1 - std::sqrt(z2)) / (1 - std::sqrt(p2));
-    const double analog = (s.b1 * s.a2) / (s.b2 * s.a1);
-    constexpr double kRatio = 1.0292005272160417; // 0.25 dB
-    return digital <= analog * kRatio && digital * kRatio >= analog;
+    // 1 - sqrt(x) = (1 - x) (1/2 + (1 - x) / 8) to within 0.5 % for x > 0.81.
+    const double dz = 1 - z2, dp = 1 - p2;
+    const double dn = dz * (4 + dz), dd = dp * (4 + dp); // digital ratio dn / dd, dd > 0
+    constexpr double kRatio = 1.0292005272160417;      // 0.25 dB
+    return dn * ad <= kRatio * an * dd && kRatio * dn * ad >= an * dd;
 }
 
 // Whatever their fits reported, bands that reach this frequency are checked at the top of the band,
 constexpr double kScreenTopAbove = 0.25 * kPi;
 // bands that reach this one at every section (their sections crowd Nyquist),
 constexpr double kScreenAllAbove = 0.3 * kPi;
+// Bells from this w0 on also just below w0,
+constexpr double kScreenSkirtAbove = 0.45 * kPi;
 // and bands below this w0 at every section (their sets hang on the last digits of the coefficients).
 constexpr double kScreenAllBelow = 0.003;
 // How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
@@ -336,8 +340,9 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
         const double b = 0.5 / double(prototype.getQ());
         reach = c * (std::sqrt(b * b + 1) + b);
     }
-    const bool high = reach >= kScreenTopAbove, low = c < kScreenAllBelow;
-    const bool crowded = reach >= kScreenAllAbove;
+    // A Low Cut passes everything above it: its sections may rise at the top of the band from far below.
+    const bool high = reach >= kScreenTopAbove || prototype.getShape() == AnalogFilterPrototype::LowCut;
+    const bool low = c < kScreenAllBelow, crowded = reach >= kScreenAllAbove;
     if (crowded || low) suspects = ~0u;
     // A band above Nyquist is only the tail of its analog band: nothing of it to fold in.
     if (count <= 0 || !(c < kPi) || (inexact == 0 && !high && !low)) return true;
@@ -382,19 +387,19 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
         if (rootPhi(1, s[3], s[4], phi) && !inRange(phi)) return false;
     }
     const bool bell = prototype.getShape() == AnalogFilterPrototype::Bell;
-    if (inexact != 0 || ((crowded || low) && bell)) {
+    if (inexact != 0 || low || (crowded && bell)) {
         const double sh = std::sin(c / 2);
         const double phiC = 4 * sh * sh;
-        // Broad errors of inexact fits: half-octave steps over two octaves each side of w0 (in phi,
+        // Broad errors of inexact fits and of bands near DC: half-octave steps over two octaves each side of w0 (in phi,
         // which grows as w^2 at low frequencies).
-        if (inexact != 0)
+        if (inexact != 0 || low)
             for (double r : {0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0}) {
                 if (r * phiC >= 4) break;
                 if (!inRange(r * phiC)) return false;
             }
         // Just below the frequency of a Bell near Nyquist or near DC, where its sections bend away
         // from the band.
-        if ((crowded || low) && bell && count > 1)
+        if (((crowded && c >= kScreenSkirtAbove) || low) && bell && count > 1)
             for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
                 if (!inRange(r * phiC)) return false;
     }
@@ -447,16 +452,23 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* set
 std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects) {
     std::int32_t fallbacks = 0;
     std::uint32_t inexact = 0;
+    // Fits that may leave the band's range: a clipped term may put the zeros of a gain shape on the
+    // unit circle (the cuts want them there); a floored resonance term still meets DC, f1 and f2,
+    // which keeps cuts and shelves in shape but not always a band around w0.
+    const std::int32_t shape = prototype.getShape();
+    std::uint32_t suspectFits = 0;
+    if (AnalogFilterPrototype::isGainShape(shape)) suspectFits |= kFitClipped | kFitSingular;
+    if (AnalogFilterPrototype::isBandShape(shape)) suspectFits |= kFitFloored;
     // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
     const float g = prototype.getGain();
-    const bool nearUnity = prototype.getShape() == AnalogFilterPrototype::Bell && g > 0.84139514f && g < 1.1885022f;
+    const bool nearUnity = shape == AnalogFilterPrototype::Bell && g > 0.84139514f && g < 1.1885022f;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         double* out = sets + kBiquadCoefficients * k;
         double fitted[kBiquadCoefficients];
         const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
-        if (fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) != 0 || (nearUnity && !keepsPairDepth(section, fitted)))
-            inexact |= 1u << k;
+        const std::uint32_t why = fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) & suspectFits;
+        if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
             std::copy(fitted, fitted + kBiquadCoefficients, out);
             continue;

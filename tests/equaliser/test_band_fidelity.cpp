@@ -19,9 +19,9 @@ using Shape = AnalogFilterPrototype::Shape;
 // the one recorded from the matched design without the screen (per platform).
 TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0xf864dfd37d1e041aull;
+    constexpr std::uint64_t kRecorded = 0xdc4cc990e257f67aull;
 #else
-    constexpr std::uint64_t kRecorded = 0xadbd72b924ac61f5ull;
+    constexpr std::uint64_t kRecorded = 0xd7dcbea7b60449cfull;
 #endif
     const eqtest::FidelityGrid grid = eqtest::reducedFidelityGrid();
     std::vector<eqtest::FidelityProbe> probes;

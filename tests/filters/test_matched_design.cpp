@@ -121,9 +121,9 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
 // (per platform: the maths libraries differ in the last digits).
 TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0x160e5a2f06b15857ull;
+    constexpr std::uint64_t kRecorded = 0xe6e609d7e04dbc7cull;
 #else
-    constexpr std::uint64_t kRecorded = 0x172850da58d3fe01ull;
+    constexpr std::uint64_t kRecorded = 0x9f28ddf588bb991cull;
 #endif
     std::uint64_t h = 1469598103934665603ull;
     long passed = 0, redesigned = 0;
