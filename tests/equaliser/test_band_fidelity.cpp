@@ -9,6 +9,7 @@
 
 #include "band_fidelity.h"
 #include "eqfilter_harness.h"
+#include "orvella_processor_harness.h"
 
 namespace {
 
@@ -77,6 +78,23 @@ TEST(BandFidelity, SteepSmallGainBellPassesANearbyTone) {
     std::printf("49.1 Hz: %.3f dB (analog band %.3f dB)\n", got, analog);
     EXPECT_NEAR(analog, -0.1, 0.05);
     EXPECT_NEAR(got, analog, 0.2);
+}
+
+// The processor's modes use the same design: through Zero Latency and Natural Phase the tone comes
+// out at the analog band's level as well (6 s, the last 2 measured).
+TEST(BandFidelity, SteepSmallGainBellInTheProcessorModes) {
+    const int n = 6 * 44100, from = 4 * 44100;
+    const double expected = ptest::prototypeDb(0, EQFilter::Slope96, -0.1f, 8.0f, 50.0, 49.1);
+    for (float mode : {0.0f, 1.0f}) {
+        auto p = ptest::make();
+        p->globals.processingMode.setValue(mode, 0);
+        ptest::setBand(*p, 0, 0, 50.0, -0.1f, 8.0f, EQFilter::Slope96);
+        const std::vector<float> in = ptest::sine(49.1, n);
+        std::vector<float> l, r;
+        ptest::render(*p, in, in, l, r);
+        const double got = ptest::toDb(ptest::amplitude(l, 49.1, from, n - from) / ptest::amplitude(in, 49.1, from, n - from));
+        EXPECT_NEAR(got, expected, 0.2) << "mode " << mode;
+    }
 }
 
 } // namespace
