@@ -334,15 +334,19 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     const std::int32_t count = prototype.getSectionCount();
     const std::uint32_t inexact = count > 0 ? suspects & ((2u << (count - 1)) - 1) : 0;
     const double c = prototype.getPowerScale();
-    // The top of the band: its upper edge for the band shapes (wide ones reach far above w0).
-    double reach = c;
-    if (c < kScreenAllAbove && AnalogFilterPrototype::isBandShape(prototype.getShape())) {
-        const double b = 0.5 / double(prototype.getQ());
-        reach = c * (std::sqrt(b * b + 1) + b);
-    }
+    const std::int32_t shape = prototype.getShape();
+    const bool bandShape = shape == AnalogFilterPrototype::Bell || shape == AnalogFilterPrototype::BandPass ||
+                           shape == AnalogFilterPrototype::Notch;
+    // Whether the top of the band reaches w: its upper edge c (sqrt(b^2 + 1) + b), b = 0.5 / q, for
+    // the band shapes (wide ones reach far above w0), else w0; without the root, for c > 0:
+    // c (sqrt(b^2 + 1) + b) >= w is 2 w c b >= w^2 - c^2.
+    auto reaches = [&](double w) {
+        if (c >= w) return true;
+        return bandShape && c > 0 && w * c / double(prototype.getQ()) >= w * w - c * c;
+    };
     // A Low Cut passes everything above it: its sections may rise at the top of the band from far below.
-    const bool high = reach >= kScreenTopAbove || prototype.getShape() == AnalogFilterPrototype::LowCut;
-    const bool low = c < kScreenAllBelow, crowded = reach >= kScreenAllAbove;
+    const bool high = shape == AnalogFilterPrototype::LowCut || reaches(kScreenTopAbove);
+    const bool low = c < kScreenAllBelow, crowded = high && reaches(kScreenAllAbove);
     if (crowded || low) suspects = ~0u;
     // A band above Nyquist is only the tail of its analog band: nothing of it to fold in.
     if (count <= 0 || !(c < kPi) || (inexact == 0 && !high && !low)) return true;
@@ -386,7 +390,7 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
         if (rootPhi(s[0], s[1], s[2], phi) && !inRange(phi)) return false;
         if (rootPhi(1, s[3], s[4], phi) && !inRange(phi)) return false;
     }
-    const bool bell = prototype.getShape() == AnalogFilterPrototype::Bell;
+    const bool bell = shape == AnalogFilterPrototype::Bell;
     if (inexact != 0 || low || (crowded && bell)) {
         const double sh = std::sin(c / 2);
         const double phiC = 4 * sh * sh;
@@ -455,13 +459,15 @@ std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* set
     // Fits that may leave the band's range: a clipped term may put the zeros of a gain shape on the
     // unit circle (the cuts want them there); a floored resonance term still meets DC, f1 and f2,
     // which keeps cuts and shelves in shape but not always a band around w0.
+    using P = AnalogFilterPrototype;
     const std::int32_t shape = prototype.getShape();
     std::uint32_t suspectFits = 0;
-    if (AnalogFilterPrototype::isGainShape(shape)) suspectFits |= kFitClipped | kFitSingular;
-    if (AnalogFilterPrototype::isBandShape(shape)) suspectFits |= kFitFloored;
+    if (shape == P::Bell || shape == P::LowShelf || shape == P::HighShelf || shape == P::TiltShelf)
+        suspectFits |= kFitClipped | kFitSingular;
+    if (shape == P::Bell || shape == P::BandPass || shape == P::Notch) suspectFits |= kFitFloored;
     // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
     const float g = prototype.getGain();
-    const bool nearUnity = shape == AnalogFilterPrototype::Bell && g > 0.84139514f && g < 1.1885022f;
+    const bool nearUnity = shape == P::Bell && g > 0.84139514f && g < 1.1885022f;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         double* out = sets + kBiquadCoefficients * k;
         double fitted[kBiquadCoefficients];
