@@ -1,4 +1,4 @@
-// Equaliser figures: band filter cost per sample, EQ Match fit time.
+// Equaliser figures: band filter cost per sample, EQ Match fit time, band fidelity on the full grid.
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -9,6 +9,7 @@
 #include "dsp/wave/Producer.h"
 #include "equaliser/EQFilter.h"
 #include "equaliser/EQMatchEngine.h"
+#include "tests/equaliser/band_fidelity.h"
 
 namespace {
 
@@ -71,4 +72,44 @@ BENCHMARK_FIGURES("EQ Match: one fit of 24 bands on a 1000-point curve") {
         },
         1, 3);
     std::printf("  %d bands placed, %.1f ms per fit (goal <= 200 ms)\n", bands, s * 1e3);
+}
+
+// The full fidelity grid: every shape and slope, 31 centres, 14 gains, 7 Q values, three rates,
+// 2000 points each. Counts the bands the screen redesigned and the worst excursion left.
+BENCHMARK_FIGURES("EQ band fidelity: full grid, excursion beyond the band's range") {
+    const eqtest::FidelityGrid grid = eqtest::fullFidelityGrid();
+    std::vector<eqtest::FidelityProbe> probes;
+    for (double rate : grid.rates) probes.emplace_back(rate, grid.points);
+    long cases = 0, redesigned = 0, outsideBefore = 0, outside = 0;
+    double worst = 0, worstBefore = 0;
+    eqtest::BandCase worstCase{};
+    AnalogFilterPrototype p;
+    eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
+        eqtest::FidelityProbe* probe = &probes[0];
+        for (auto& q : probes)
+            if (q.rate == c.rate) probe = &q;
+        double sets[40];
+        bool robust = false;
+        const float wet = eqtest::designCase(c, p, sets, &robust);
+        double matched[40];
+        for (int i = 0; i < 40; ++i) matched[i] = i % 5 == 0 ? 1 : 0;
+        designMatchedSections(p, matched);
+        const double before = probe->excursion(p, matched, wet, c.db).db;
+        const double after = robust ? probe->excursion(p, sets, wet, c.db).db : before;
+        ++cases;
+        redesigned += robust;
+        outsideBefore += before > 0.5;
+        outside += after > 0.5;
+        worstBefore = std::max(worstBefore, before);
+        if (after > worst) {
+            worst = after;
+            worstCase = c;
+        }
+    });
+    std::printf("  %ld bands; the screen redesigned %ld\n", cases, redesigned);
+    std::printf("  matched sets alone: %ld bands more than 0.5 dB outside, worst %.2f dB\n", outsideBefore, worstBefore);
+    std::printf("  screened design:    %ld bands more than 0.5 dB outside, worst %.3f dB (shape %d, slope %d, %g dB, Q %g, "
+                "%g Hz, %g Hz rate)\n",
+                outside, worst, int(worstCase.shape), worstCase.slope, worstCase.db, worstCase.q, worstCase.hz,
+                worstCase.rate);
 }

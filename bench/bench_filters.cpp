@@ -5,8 +5,10 @@
 #include "dsp/BiquadFilter.h"
 #include "dsp/MatchedBiquadDesign.h"
 #include "dsp/wave/Environment.h"
+#include "equaliser/EQBandDesign.h"
 #include "tests/filters/FilterTestSupport.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -94,6 +96,44 @@ BENCHMARK_FIGURES("filters: one matched redesign of a band (prototype + fit)") {
             },
             20000);
         std::printf("  %-34s %8.0f ns per redesign\n", c.name, s * 1e9);
+    }
+}
+
+// A band redesigned as it ramps: each call moves the centre and the gain a step along a glide, as
+// the band filter does every few samples. The glides cross small gains, where steep bands are
+// hardest to design.
+BENCHMARK_FIGURES("filters: redesign cost per band while ramping (prototype + fit + screen)") {
+    struct Case {
+        const char* name;
+        int shape, slope;
+        float fromDb, toDb;
+    };
+    const Case cases[] = {
+        {"Bell 96 dB/oct, +6 dB", AnalogFilterPrototype::Bell, 8, 6, 6},
+        {"Bell 96 dB/oct, -1 .. +1 dB", AnalogFilterPrototype::Bell, 8, -1, 1},
+        {"Bell 48 dB/oct, -18 .. +18 dB", AnalogFilterPrototype::Bell, 6, -18, 18},
+        {"Bell 12 dB/oct, -18 .. +18 dB", AnalogFilterPrototype::Bell, 1, -18, 18},
+        {"Low Shelf 96 dB/oct, -1 .. +1 dB", AnalogFilterPrototype::LowShelf, 8, -1, 1},
+        {"High Cut 96 dB/oct", AnalogFilterPrototype::HighCut, 8, 0, 0},
+    };
+    constexpr int kSteps = 4096;
+    std::printf("  %-34s %8s\n", "48 kHz, 50 Hz .. 15 kHz, Q 4", "ns");
+    for (const Case& c : cases) {
+        AnalogFilterPrototype p;
+        double sets[40] = {};
+        int step = 0;
+        const double s = bench::secondsPerCall(
+            [&] {
+                const double x = double(step) / (kSteps - 1);
+                step = (step + 1) % kSteps;
+                const float db = float(c.fromDb + (c.toDb - c.fromDb) * x);
+                const double hz = 50 * std::pow(300.0, x);
+                designBandPrototype(c.shape, c.slope, db, 4, float(hz * 2 * 3.141592653589793 / 48000), p);
+                designMatchedBiquads(p, sets);
+                bench::keep(sets[0]);
+            },
+            kSteps, 7);
+        std::printf("  %-34s %8.0f per redesign\n", c.name, s * 1e9);
     }
 }
 

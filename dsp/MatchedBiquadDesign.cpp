@@ -271,13 +271,210 @@ bool isUsableBiquad(const double* set) {
     return set[0] != 0 || set[1] != 0 || set[2] != 0;
 }
 
-std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets) {
+namespace {
+
+// phi = 4 sin^2(w/2) at the angle w of a complex root pair of c0 z^2 + c1 z + c2; false for real
+// roots, which make no resonance or notch of their own.
+bool rootPhi(double c0, double c1, double c2, double& phi) {
+    if (!(c0 != 0) || !(c1 * c1 < 4 * c0 * c2)) return false;
+    phi = 2 + c1 / std::sqrt(c0 * c2);
+    return true;
+}
+
+// Powers the band may span: [min(1, G), max(1, G)] for Bells and shelves (G its power gain), both
+// directions of the gain for the tilt, at most 1 for the other shapes.
+void bandPowerRange(const AnalogFilterPrototype& prototype, double& lo, double& hi) {
+    const double g = double(prototype.getGain()) * prototype.getGain();
+    switch (prototype.getShape()) {
+    case AnalogFilterPrototype::Bell:
+    case AnalogFilterPrototype::LowShelf:
+    case AnalogFilterPrototype::HighShelf:
+        lo = std::min(1.0, g);
+        hi = std::max(1.0, g);
+        break;
+    case AnalogFilterPrototype::TiltShelf:
+        hi = std::max(g, 1 / g);
+        lo = 1 / hi;
+        break;
+    default:
+        lo = 0;
+        hi = 1;
+    }
+}
+
+// A narrow pole/zero pair (near the unit circle) dips or peaks by about (1 - rz) / (1 - rp) at its
+// frequency, its analog section by Re(zero) / Re(pole). False when the two differ by more than
+// 0.25 dB: the fit has moved its zeros against its poles.
+bool keepsPairDepth(const AnalogFilterPrototype::BiquadPrototype& s, const double* set) {
+    const double an = s.b1 * s.a2, ad = s.b2 * s.a1; // analog ratio an / ad
+    if (!(an > 0 && ad > 0 && set[0] != 0)) return true;
+    const double z2 = set[2] / set[0], p2 = set[4];
+    if (!(z2 > 0.81 && p2 > 0.81)) return true; // broad pairs: no narrow dip or peak
+    // 1 - sqrt(x) = (1 - x) (1/2 + (1 - x) / 8) to within 0.5 % for x > 0.81.
+    const double dz = 1 - z2, dp = 1 - p2;
+    const double dn = dz * (4 + dz), dd = dp * (4 + dp); // digital ratio dn / dd, dd > 0
+    constexpr double kRatio = 1.0292005272160417;      // 0.25 dB
+    return dn * ad <= kRatio * an * dd && kRatio * dn * ad >= an * dd;
+}
+
+// Whatever their fits reported, bands that reach this frequency are checked at the top of the band,
+constexpr double kScreenTopAbove = 0.25 * kPi;
+// bands that reach this one at every section (their sections crowd Nyquist),
+constexpr double kScreenAllAbove = 0.3 * kPi;
+// Bells from this w0 on also just below w0,
+constexpr double kScreenSkirtAbove = 0.45 * kPi;
+// and bands below this w0 at every section (their sets hang on the last digits of the coefficients).
+constexpr double kScreenAllBelow = 0.003;
+// How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
+constexpr double kScreenTolerance = 1.109174815262401;
+
+} // namespace
+
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects) {
+    const std::int32_t count = prototype.getSectionCount();
+    const std::uint32_t inexact = count > 0 ? suspects & ((2u << (count - 1)) - 1) : 0;
+    const double c = prototype.getPowerScale();
+    const std::int32_t shape = prototype.getShape();
+    const bool bandShape = shape == AnalogFilterPrototype::Bell || shape == AnalogFilterPrototype::BandPass ||
+                           shape == AnalogFilterPrototype::Notch;
+    // Whether the top of the band reaches w: its upper edge c (sqrt(b^2 + 1) + b), b = 0.5 / q, for
+    // the band shapes (wide ones reach far above w0), else w0; without the root, for c > 0:
+    // c (sqrt(b^2 + 1) + b) >= w is 2 w c b >= w^2 - c^2.
+    auto reaches = [&](double w) {
+        if (c >= w) return true;
+        return bandShape && c > 0 && w * c / double(prototype.getQ()) >= w * w - c * c;
+    };
+    // A Low Cut passes everything above it: its sections may rise at the top of the band from far below.
+    const bool high = shape == AnalogFilterPrototype::LowCut || reaches(kScreenTopAbove);
+    const bool low = c < kScreenAllBelow, crowded = high && reaches(kScreenAllAbove);
+    if (crowded || low) suspects = ~0u;
+    // A band above Nyquist is only the tail of its analog band: nothing of it to fold in.
+    if (count <= 0 || !(c < kPi) || (inexact == 0 && !high && !low)) return true;
+    double lo = 0, hi = 1;
+    bandPowerRange(prototype, lo, hi);
+    const double loT = lo / kScreenTolerance, hiT = hi * kScreenTolerance;
+    // Each section's numerator and denominator power as quadratics in phi = 4 sin^2(w/2) (see
+    // polynomialPower); the analog band is evaluated only where the digital one leaves the range.
+    double quadratics[AnalogFilterPrototype::kMaxSections][6];
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double* s = sets + kBiquadCoefficients * k;
+        double* q = quadratics[k];
+        const double sn = s[0] + s[1] + s[2], sd = 1 + s[3] + s[4];
+        q[0] = sn * sn;
+        q[1] = -(s[1] * (s[0] + s[2]) + 4 * s[0] * s[2]);
+        q[2] = s[0] * s[2];
+        q[3] = sd * sd;
+        q[4] = -(s[3] * (1 + s[4]) + 4 * s[4]);
+        q[5] = s[4];
+    }
+    auto inRange = [&](double phi) {
+        double num = 1, den = 1;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const double* q = quadratics[k];
+            // A zero on the unit circle may round below 0.
+            num *= std::max(0.0, q[0] + phi * (q[1] + phi * q[2]));
+            den *= q[3] + phi * (q[4] + phi * q[5]);
+        }
+        if (num <= hiT * den && num >= loT * den) return true;
+        const double digital = num / den;
+        const double analog = prototype.getMagnitude(2 * std::asin(std::min(1.0, std::sqrt(phi) / 2)));
+        // Where the analog band itself leaves the range (resonant shelves and cuts) it sets the bound.
+        return digital <= std::max(hi, analog) * kScreenTolerance &&
+               digital * kScreenTolerance >= std::min(lo, analog);
+    };
+    // Narrow dips and peaks: the pole and zero frequencies of the suspect sections.
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (!(suspects >> k & 1)) continue;
+        const double* s = sets + kBiquadCoefficients * k;
+        double phi = 0;
+        if (rootPhi(s[0], s[1], s[2], phi) && !inRange(phi)) return false;
+        if (rootPhi(1, s[3], s[4], phi) && !inRange(phi)) return false;
+    }
+    const bool bell = shape == AnalogFilterPrototype::Bell;
+    if (inexact != 0 || low || (crowded && bell)) {
+        const double sh = std::sin(c / 2);
+        const double phiC = 4 * sh * sh;
+        // Broad errors of inexact fits and of bands near DC: half-octave steps over two octaves each side of w0 (in phi,
+        // which grows as w^2 at low frequencies).
+        if (inexact != 0 || low)
+            for (double r : {0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0}) {
+                if (r * phiC >= 4) break;
+                if (!inRange(r * phiC)) return false;
+            }
+        // Just below the frequency of a Bell near Nyquist or near DC, where its sections bend away
+        // from the band.
+        if (((crowded && c >= kScreenSkirtAbove) || low) && bell && count > 1)
+            for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
+                if (!inRange(r * phiC)) return false;
+    }
+    // The top of the band (w = 0.907 pi, 20 kHz at 44.1 kHz).
+    if (high && !inRange(3.9152432919152447)) return false;
+    return true;
+}
+
+std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* sets) {
     std::int32_t fallbacks = 0;
+    const double c = prototype.getPowerScale();
+    // Exact at the band's frequency (or near Nyquist for bands above it).
+    const double wp = std::min(c, 0.9 * kPi);
+    const double K = wp / std::tan(wp / 2);
+    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
+        const auto& s = prototype.getSection(k);
+        double* out = sets + kBiquadCoefficients * k;
+        double n[3], d[3];
+        if (s.isSecondOrder()) {
+            // N(s) = b2 s^2 + b1 c s + b0 c^2 with s = K (1 - z^-1) / (1 + z^-1).
+            auto map = [&](double c2, double c1, double c0, double* r) {
+                const double q2 = c2 * K * K, q1 = c1 * c * K, q0 = c0 * c * c;
+                r[0] = q2 + q1 + q0;
+                r[1] = 2 * (q0 - q2);
+                r[2] = q2 - q1 + q0;
+            };
+            map(s.b2, s.b1, s.b0, n);
+            map(s.a2, s.a1, s.a0, d);
+        } else {
+            auto map = [&](double c1, double c0, double* r) {
+                r[0] = c1 * K + c0 * c;
+                r[1] = c0 * c - c1 * K;
+                r[2] = 0;
+            };
+            map(s.b1, s.b0, n);
+            map(s.a1, s.a0, d);
+        }
+        const double set[kBiquadCoefficients] = {n[0] / d[0], n[1] / d[0], n[2] / d[0], d[1] / d[0], d[2] / d[0]};
+        if (isUsableBiquad(set)) {
+            std::copy(set, set + kBiquadCoefficients, out);
+        } else {
+            ++fallbacks;
+            out[0] = 1;
+            out[1] = out[2] = out[3] = out[4] = 0;
+        }
+    }
+    return fallbacks;
+}
+
+std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects) {
+    std::int32_t fallbacks = 0;
+    std::uint32_t inexact = 0;
+    // Fits that may leave the band's range: a clipped term may put the zeros of a gain shape on the
+    // unit circle (the cuts want them there); a floored resonance term still meets DC, f1 and f2,
+    // which keeps cuts and shelves in shape but not always a band around w0.
+    using P = AnalogFilterPrototype;
+    const std::int32_t shape = prototype.getShape();
+    std::uint32_t suspectFits = 0;
+    if (shape == P::Bell || shape == P::LowShelf || shape == P::HighShelf || shape == P::TiltShelf)
+        suspectFits |= kFitClipped | kFitSingular;
+    if (shape == P::Bell || shape == P::BandPass || shape == P::Notch) suspectFits |= kFitFloored;
+    // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
+    const float g = prototype.getGain();
+    const bool nearUnity = shape == P::Bell && g > 0.84139514f && g < 1.1885022f;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         double* out = sets + kBiquadCoefficients * k;
         double fitted[kBiquadCoefficients];
         const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
-        fitMatchedBiquad(prototype.getSection(k), f.f1, f.f2, f.f3, fitted, f.f4);
+        auto& section = prototype.getSection(k);
+        const std::uint32_t why = fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) & suspectFits;
+        if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
             std::copy(fitted, fitted + kBiquadCoefficients, out);
             continue;
@@ -286,10 +483,18 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets
         // The set held before may come from an unrelated design (a jump of the band's controls):
         // it stays only while it describes this section better than a pass-through does.
         static constexpr double kPass[kBiquadCoefficients] = {1, 0, 0, 0, 0};
-        auto& section = prototype.getSection(k);
         if (!isUsableBiquad(out) || !(worstDeviation(section, f, out) < worstDeviation(section, f, kPass)))
             std::copy(kPass, kPass + kBiquadCoefficients, out);
     }
+    if (suspects) *suspects = inexact;
     return fallbacks;
 }
 
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust) {
+    std::uint32_t suspects = 0;
+    std::int32_t fallbacks = designMatchedSections(prototype, sets, &suspects);
+    const bool faithful = isFaithfulBand(prototype, sets, suspects);
+    if (!faithful) fallbacks = designBilinearBiquads(prototype, sets);
+    if (robust) *robust = !faithful;
+    return fallbacks;
+}

@@ -45,6 +45,29 @@ bool isUsableBiquad(const double* set);
 // sets[5k .. 5k + 4]. A section whose fit is not usable keeps the set it held before when that one
 // is usable and meets the section's power at DC, f1, f2, f3 and the anchor more closely than a
 // pass-through, else becomes a pass-through (1, 0, 0, 0, 0). Returns the number of sections that
-// fell back (0 when every fit was usable).
-std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets);
+// fell back (0 when every fit was usable). Bit k of suspects is set when section k's fit may leave
+// the band's range: a clipped or singular fit of a gain shape, a floored one of a band shape, or,
+// in a Bell within 1.5 dB of unity, a fit that moved the section's zeros against its poles.
+std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects = nullptr);
 
+// The fidelity screen: false when the band's sets leave the band's range (Bell and shelves:
+// between 0 dB and the gain; tilt: within the gain either way; other shapes: at most 0 dB; the
+// analog band's own value where that lies outside) by more than 0.45 dB at the points checked:
+// the pole and zero frequencies of the suspect sections (bit k: section k) and, when any is
+// suspect, half-octave steps around w0. Bands that reach pi / 4 (w0, the upper edge of a band
+// shape; every Low Cut) are checked at the top of the band, those that reach 0.3 pi at every
+// section and Bells from 0.45 pi on just below w0; bands below w0 = 0.003 at every section and
+// around w0. Bands at w0 >= pi are left as they are. A few dozen evaluations at most, none for
+// most bands; allocation-free.
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects);
+
+// The robust design: the bilinear transform of every section, warped to be exact at w0 (at 0.9 pi
+// for bands above that). The digital band is the analog band on a warped frequency axis, so it
+// never leaves the analog band's range and near-cancelling pole/zero pairs stay near-cancelling.
+// Returns the number of sections that became pass-throughs (not usable).
+std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* sets);
+
+// The band's design: the matched sections, screened; a band that fails the screen is designed the
+// robust way (robust, when given, tells which). Sets that pass are the matched sections as they are.
+// Returns the number of sections that fell back.
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust = nullptr);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "dsp/AnalogFilterPrototype.h"
@@ -57,6 +59,25 @@ inline double digitalPower(const double* sets, int sections, double w) {
 }
 
 inline double toDb(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
+
+// One 64-bit value into an FNV-1a hash, byte by byte.
+inline std::uint64_t foldHash(std::uint64_t h, std::uint64_t v) {
+    for (int b = 0; b < 8; ++b) {
+        h ^= (v >> (8 * b)) & 0xff;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// 64-bit FNV-1a over the bits of count designed sets, continuing from h.
+inline std::uint64_t hashSets(const double* sets, int count, std::uint64_t h = 1469598103934665603ull) {
+    for (int i = 0; i < 5 * count; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, sets + i, sizeof bits);
+        h = foldHash(h, bits);
+    }
+    return h;
+}
 
 } // namespace filtertest
 

@@ -22,20 +22,14 @@ bool matches(double digital, double analog, double rel, double abs = 1e-8) {
     return std::fabs(digital - analog) <= rel * std::max(std::fabs(analog), std::fabs(digital)) + abs;
 }
 
-} // namespace
-
-// Every shape, allowed slope, centre 10 Hz .. 30 kHz (above Nyquist included), gain, Q and rate.
-// Exact fits meet DC, f1, f2, f3 and the Nyquist anchor; fits that hit the resonance floor still
-// meet DC, f1 and f2; fits with a clipped term still meet DC and the anchor. Whatever the fit,
-// the sets that come out are finite and stable, and a section whose fit is not usable falls back
-// to a pass-through (no earlier set here).
-TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
+// The regular grid: every shape, allowed order, gain, Q, centre 10 Hz .. 30 kHz (above Nyquist
+// included) and rate; f(shape, order, gain dB, Q, centre, rate).
+template <typename F>
+void forEachGridBand(F&& f) {
     const double freqs[] = {10, 30, 1000, 10000, 18000, 22000, 30000};
     const float gains[] = {-18, -6, -0.01f, 0.01f, 6, 18};
     const float qs[] = {0.1f, 1, 10, 40};
     const double rates[] = {44100, 48000, 96000, 192000};
-    long sections = 0, exact = 0, floored = 0, clipped = 0, fallbacks = 0;
-    AnalogFilterPrototype p;
     for (Shape shape : kShapes) {
         const bool gainShape = AnalogFilterPrototype::isGainShape(shape);
         const bool band = AnalogFilterPrototype::isBandShape(shape);
@@ -44,65 +38,112 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
             for (float gainDb : gains) {
                 if (!gainShape && gainDb != 6) continue;
                 for (float q : qs)
-                    for (double f : freqs)
-                        for (double rate : rates) {
-                            designBand(p, shape, order, gainDb, q, f, rate);
-                            double sets[40] = {};
-                            const int fell = designMatchedBiquads(p, sets);
-                            fallbacks += fell;
-                            const double c = p.getPowerScale();
-                            for (int k = 0; k < p.getSectionCount(); ++k) {
-                                ++sections;
-                                const double* set = sets + 5 * k;
-                                char where[160];
-                                std::snprintf(where, sizeof where, "shape %d order %d gain %g Q %g f %g rate %g section %d",
-                                              int(shape), order, gainDb, q, f, rate, k);
-                                ASSERT_TRUE(isUsableBiquad(set)) << where;
-                                auto& s = p.getSection(k);
-                                const MatchFrequencies m = chooseMatchFrequencies(p, k);
-                                ASSERT_TRUE(m.f1 > 0 && m.f1 <= kPi && m.f2 > 0 && m.f2 <= kPi && m.f3 > 0 &&
-                                            m.f3 <= kPi && m.f4 >= 0 && m.f4 <= kPi)
-                                    << where;
-                                double raw[5];
-                                const std::uint32_t why = fitMatchedBiquad(s, m.f1, m.f2, m.f3, raw, m.f4);
-                                if (!isUsableBiquad(raw)) {
-                                    ASSERT_EQ(set[0], 1) << where;
-                                    ASSERT_EQ(set[1] + set[2] + set[3] + set[4], 0) << where;
-                                    continue;
-                                }
-                                // Below w0 = 0.01 and with points crowding Nyquist the response at
-                                // the match points hangs on the last digits of the coefficients;
-                                // 1e-6 holds everywhere else.
-                                const bool conditioned = c >= 0.01 && m.f1 < 0.99 * kPi;
-                                const double rel = conditioned ? 1e-6 : 3e-4;
-                                const double abs = conditioned ? 1e-8 : 1e-6;
-                                const double f4 = m.f4 == 0 ? kPi : m.f4;
-                                const double dc = digitalPower(set, 0), nyq = digitalPower(set, kPi);
-                                const double p1 = digitalPower(set, m.f1), p2 = digitalPower(set, m.f2),
-                                             p3 = digitalPower(set, m.f3);
-                                EXPECT_TRUE(matches(dc, s.getMagnitude(0), rel, abs)) << where;
-                                if (why == 0) {
-                                    ++exact;
-                                    EXPECT_TRUE(matches(p1, s.getMagnitude(m.f1), rel, abs)) << where;
-                                    EXPECT_TRUE(matches(p2, s.getMagnitude(m.f2), rel, abs)) << where;
-                                    EXPECT_TRUE(matches(p3, s.getMagnitude(m.f3), rel, abs)) << where;
-                                    EXPECT_TRUE(matches(nyq, s.getMagnitude(f4), rel, abs)) << where;
-                                } else if (why & kFitClipped) {
-                                    ++clipped;
-                                    EXPECT_TRUE(matches(nyq, s.getMagnitude(f4), rel, abs) || (why & kFitFloored)) << where;
-                                } else {
-                                    ++floored;
-                                    EXPECT_TRUE(matches(p1, s.getMagnitude(m.f1), rel, abs)) << where;
-                                    EXPECT_TRUE(matches(p2, s.getMagnitude(m.f2), rel, abs)) << where;
-                                }
-                            }
-                        }
+                    for (double hz : freqs)
+                        for (double rate : rates) f(shape, order, gainDb, q, hz, rate);
             }
         }
     }
-    std::printf("sections %ld: exact %ld, floored %ld, clipped %ld, fallbacks %ld\n", sections, exact, floored,
-                clipped, fallbacks);
+}
+
+} // namespace
+
+// Every shape, allowed slope, centre 10 Hz .. 30 kHz (above Nyquist included), gain, Q and rate.
+// Exact fits meet DC, f1, f2, f3 and the Nyquist anchor; fits that hit the resonance floor still
+// meet DC, f1 and f2; fits with a clipped term still meet DC and the anchor. Whatever the fit,
+// the sets that come out are finite and stable, and a section whose fit is not usable falls back
+// to a pass-through (no earlier set here).
+TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
+    long sections = 0, exact = 0, floored = 0, clipped = 0, fallbacks = 0, rescreened = 0;
+    AnalogFilterPrototype p;
+    forEachGridBand([&](Shape shape, int order, float gainDb, float q, double f, double rate) {
+        designBand(p, shape, order, gainDb, q, f, rate);
+        double sets[40] = {};
+        bool robust = false;
+        const int fell = designMatchedBiquads(p, sets, &robust);
+        fallbacks += fell;
+        rescreened += robust;
+        const double c = p.getPowerScale();
+        for (int k = 0; k < p.getSectionCount(); ++k) {
+            ++sections;
+            const double* set = sets + 5 * k;
+            char where[160];
+            std::snprintf(where, sizeof where, "shape %d order %d gain %g Q %g f %g rate %g section %d",
+                          int(shape), order, gainDb, q, f, rate, k);
+            ASSERT_TRUE(isUsableBiquad(set)) << where;
+            // Bands the fidelity screen redesigned are checked by the band tests.
+            if (robust) continue;
+            auto& s = p.getSection(k);
+            const MatchFrequencies m = chooseMatchFrequencies(p, k);
+            ASSERT_TRUE(m.f1 > 0 && m.f1 <= kPi && m.f2 > 0 && m.f2 <= kPi && m.f3 > 0 &&
+                        m.f3 <= kPi && m.f4 >= 0 && m.f4 <= kPi)
+                << where;
+            double raw[5];
+            const std::uint32_t why = fitMatchedBiquad(s, m.f1, m.f2, m.f3, raw, m.f4);
+            if (!isUsableBiquad(raw)) {
+                ASSERT_EQ(set[0], 1) << where;
+                ASSERT_EQ(set[1] + set[2] + set[3] + set[4], 0) << where;
+                continue;
+            }
+            // Below w0 = 0.01 and with points crowding Nyquist the response at
+            // the match points hangs on the last digits of the coefficients;
+            // 1e-6 holds everywhere else.
+            const bool conditioned = c >= 0.01 && m.f1 < 0.99 * kPi;
+            const double rel = conditioned ? 1e-6 : 3e-4;
+            const double abs = conditioned ? 1e-8 : 1e-6;
+            const double f4 = m.f4 == 0 ? kPi : m.f4;
+            const double dc = digitalPower(set, 0), nyq = digitalPower(set, kPi);
+            const double p1 = digitalPower(set, m.f1), p2 = digitalPower(set, m.f2),
+                         p3 = digitalPower(set, m.f3);
+            EXPECT_TRUE(matches(dc, s.getMagnitude(0), rel, abs)) << where;
+            if (why == 0) {
+                ++exact;
+                EXPECT_TRUE(matches(p1, s.getMagnitude(m.f1), rel, abs)) << where;
+                EXPECT_TRUE(matches(p2, s.getMagnitude(m.f2), rel, abs)) << where;
+                EXPECT_TRUE(matches(p3, s.getMagnitude(m.f3), rel, abs)) << where;
+                EXPECT_TRUE(matches(nyq, s.getMagnitude(f4), rel, abs)) << where;
+            } else if (why & kFitClipped) {
+                ++clipped;
+                EXPECT_TRUE(matches(nyq, s.getMagnitude(f4), rel, abs) || (why & kFitFloored)) << where;
+            } else {
+                ++floored;
+                EXPECT_TRUE(matches(p1, s.getMagnitude(m.f1), rel, abs)) << where;
+                EXPECT_TRUE(matches(p2, s.getMagnitude(m.f2), rel, abs)) << where;
+            }
+        }
+    });
+    std::printf("sections %ld: exact %ld, floored %ld, clipped %ld, fallbacks %ld; bands redesigned by the screen %ld\n",
+                sections, exact, floored, clipped, fallbacks, rescreened);
     EXPECT_GT(exact, sections * 8 / 10);
+}
+
+// Every band of the grid that passes the fidelity screen keeps the sets the matched design gives
+// it: their hash is the one recorded from the matched design without the screen, on the same bands
+// (per platform: the maths libraries differ in the last digits).
+TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
+#ifdef _WIN32
+    constexpr std::uint64_t kRecorded = 0xe6e609d7e04dbc7cull;
+#else
+    constexpr std::uint64_t kRecorded = 0x9f28ddf588bb991cull;
+#endif
+    std::uint64_t h = 1469598103934665603ull;
+    long passed = 0, redesigned = 0;
+    AnalogFilterPrototype p;
+    forEachGridBand([&](Shape shape, int order, float gainDb, float q, double f, double rate) {
+        designBand(p, shape, order, gainDb, q, f, rate);
+        double sets[40];
+        for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
+        bool robust = false;
+        designMatchedBiquads(p, sets, &robust);
+        if (robust) {
+            ++redesigned;
+            return;
+        }
+        ++passed;
+        h = foldHash(h, hashSets(sets, p.getSectionCount()));
+    });
+    std::printf("%ld bands passed the screen, %ld redesigned; hash %016llx\n", passed, redesigned,
+                static_cast<unsigned long long>(h));
+    EXPECT_EQ(h, kRecorded);
 }
 
 TEST(MatchedDesign, ReferenceBellAndFirstOrderPoints) {

@@ -1,0 +1,100 @@
+// Designed bands against their own range: a band never boosts or cuts more than its analog band
+// does, whatever its slope, gain, Q, centre and rate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+#include "band_fidelity.h"
+#include "eqfilter_harness.h"
+#include "orvella_processor_harness.h"
+
+namespace {
+
+using Shape = AnalogFilterPrototype::Shape;
+
+// Every shape and slope over the reduced grid (the bench runs the full one): no band leaves its
+// range by more than 0.5 dB. The bands that pass the screen keep the matched sets: their hash is
+// the one recorded from the matched design without the screen (per platform).
+TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
+#ifdef _WIN32
+    constexpr std::uint64_t kRecorded = 0xdc4cc990e257f67aull;
+#else
+    constexpr std::uint64_t kRecorded = 0xd7dcbea7b60449cfull;
+#endif
+    const eqtest::FidelityGrid grid = eqtest::reducedFidelityGrid();
+    std::vector<eqtest::FidelityProbe> probes;
+    for (double rate : grid.rates) probes.emplace_back(rate, grid.points);
+    long cases = 0, redesigned = 0, outside = 0;
+    double worst = 0;
+    std::uint64_t h = 1469598103934665603ull;
+    AnalogFilterPrototype p;
+    eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
+        double sets[40];
+        bool robust = false;
+        const float wet = eqtest::designCase(c, p, sets, &robust);
+        ++cases;
+        if (robust)
+            ++redesigned;
+        else
+            h = filtertest::foldHash(h, filtertest::hashSets(sets, p.getSectionCount()));
+        eqtest::FidelityProbe* probe = &probes[0];
+        for (auto& q : probes)
+            if (q.rate == c.rate) probe = &q;
+        const eqtest::Excursion e = probe->excursion(p, sets, wet, c.db);
+        worst = std::max(worst, e.db);
+        if (e.db > 0.5) {
+            ++outside;
+            ADD_FAILURE() << "shape " << c.shape << " slope " << c.slope << " " << c.db << " dB Q " << c.q << " at "
+                          << c.hz << " Hz, rate " << c.rate << ": " << e.db << " dB outside at " << e.hz << " Hz";
+        }
+    });
+    std::printf("%ld bands, %ld redesigned by the screen, %ld outside; worst excursion %.3f dB\n", cases, redesigned,
+                outside, worst);
+    EXPECT_EQ(h, kRecorded);
+}
+
+// A steep small-gain Bell cuts what it was asked to: 49.1 Hz through a 96 dB/oct Bell of -0.1 dB,
+// Q 8, at 50 Hz and 44.1 kHz comes out within 0.2 dB of the analog band (12 s, the last 4 measured).
+TEST(BandFidelity, SteepSmallGainBellPassesANearbyTone) {
+    const float fs = 44100.0f;
+    const double hz = 49.1;
+    eqtest::Band band(fs);
+    band.set(Shape::Bell, EQFilter::Slope96, 50.0, -0.1f, 8.0f);
+    std::vector<float> in(std::size_t(12 * fs));
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = float(0.5 * std::sin(2 * std::numbers::pi * hz * double(i) / fs));
+    const std::vector<float> out = band.render(in);
+    double pin = 0, pout = 0;
+    for (std::size_t i = std::size_t(8 * fs); i < in.size(); ++i) {
+        pin += double(in[i]) * in[i];
+        pout += double(out[i]) * out[i];
+    }
+    const double got = 10 * std::log10(pout / pin);
+    AnalogFilterPrototype proto;
+    designBandPrototype(Shape::Bell, EQFilter::Slope96, -0.1f, 8.0f, 2 * std::numbers::pi * 50.0 / fs, proto);
+    const double analog = 10 * std::log10(proto.getMagnitude(2 * std::numbers::pi * hz / fs));
+    std::printf("49.1 Hz: %.3f dB (analog band %.3f dB)\n", got, analog);
+    EXPECT_NEAR(analog, -0.1, 0.05);
+    EXPECT_NEAR(got, analog, 0.2);
+}
+
+// The processor's modes use the same design: through Zero Latency and Natural Phase the tone comes
+// out at the analog band's level as well (6 s, the last 2 measured).
+TEST(BandFidelity, SteepSmallGainBellInTheProcessorModes) {
+    const int n = 6 * 44100, from = 4 * 44100;
+    const double expected = ptest::prototypeDb(0, EQFilter::Slope96, -0.1f, 8.0f, 50.0, 49.1);
+    for (float mode : {0.0f, 1.0f}) {
+        auto p = ptest::make();
+        p->globals.processingMode.setValue(mode, 0);
+        ptest::setBand(*p, 0, 0, 50.0, -0.1f, 8.0f, EQFilter::Slope96);
+        const std::vector<float> in = ptest::sine(49.1, n);
+        std::vector<float> l, r;
+        ptest::render(*p, in, in, l, r);
+        const double got = ptest::toDb(ptest::amplitude(l, 49.1, from, n - from) / ptest::amplitude(in, 49.1, from, n - from));
+        EXPECT_NEAR(got, expected, 0.2) << "mode " << mode;
+    }
+}
+
+} // namespace
