@@ -271,6 +271,7 @@ TEST(PluginSound, BellSetByHostParametersMatchesTheAnalogPrototype) {
         SCOPED_TRACE(rate);
         auto host = loadPlugin();
         host->start(rate, 512);
+        EXPECT_GE(host->wantMidiCount(), 1);  // asked for MIDI when switched on
         setBand(*host, 0, 1000.0, 6.0, 1.0);
         const std::vector<float> h = impulseResponse(*host, 32768, 4096);
         double worst = 0.0;
