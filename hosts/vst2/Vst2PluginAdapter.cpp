@@ -369,7 +369,8 @@ VstIntPtr Vst2PluginAdapter::vendorSpecific(VstInt32 index, VstIntPtr value, voi
     case 2: {
         float out[3] = {0.0f, 0.0f, 0.0f};
         model->handleVendorRequest(1, nullptr, out, 3);
-        if (!std::isfinite(opt) || opt < 0.0f || opt >= 3.0f) return 0;
+        // opt truncated towards zero picks the output.
+        if (!std::isfinite(opt) || opt <= -1.0f || opt >= 3.0f) return 0;
         const int k = int(opt);
         std::memcpy(ptr, &out[k], sizeof(float));
         return 1;

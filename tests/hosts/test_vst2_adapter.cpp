@@ -175,9 +175,11 @@ TEST_F(Vst2Adapter, AnswersWithoutAudio) {
     float f = -1.0f;
     EXPECT_EQ(dispatch(effVendorSpecific, 2, code, &f, 1.7f), 1);
     EXPECT_FLOAT_EQ(f, out[1]);
-    EXPECT_EQ(dispatch(effVendorSpecific, 2, code, &f, 0.0f), 1);
+    EXPECT_EQ(dispatch(effVendorSpecific, 2, code, &f, -0.5f), 1);
     EXPECT_FLOAT_EQ(f, out[0]);
-    for (float bad : {3.0f, -0.5f, NAN})
+    EXPECT_EQ(dispatch(effVendorSpecific, 2, code, &f, 2.9f), 1);
+    EXPECT_FLOAT_EQ(f, out[2]);
+    for (float bad : {3.0f, -1.0f, NAN, INFINITY})
         EXPECT_EQ(dispatch(effVendorSpecific, 2, code, &f, bad), 0) << bad;
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "equaliser/EQBandDesign.h"
@@ -271,6 +272,7 @@ TEST(PluginSound, BellSetByHostParametersMatchesTheAnalogPrototype) {
         SCOPED_TRACE(rate);
         auto host = loadPlugin();
         host->start(rate, 512);
+        EXPECT_GE(host->wantMidiCount(), 1);  // asked for MIDI when switched on
         setBand(*host, 0, 1000.0, 6.0, 1.0);
         const std::vector<float> h = impulseResponse(*host, 32768, 4096);
         double worst = 0.0;
@@ -578,6 +580,22 @@ TEST(PluginPrograms, MidiProgramChangeLoadsAFactoryPresetOnIdle) {
         EXPECT_EQ(host->getParameterDisplay(bandParameter(1, kShape)), "High Shelf");
         EXPECT_EQ(host->getParameterDisplay(bandParameter(2, kGain)), "-3.00 dB");
         EXPECT_EQ(host->getParameterDisplay(bandParameter(4, kState)), "Unused");
+    }
+    {
+        // A host that needs every entry of a full update sent as automation.
+        Vst2TestHost::Options maschine;
+        maschine.vendor = "Native Instruments";
+        maschine.product = "Maschine";
+        auto host = loadPlugin(pluginPath(), maschine);
+        host->start(48000.0f, 64);
+        host->takeAutomation();
+        EXPECT_GE(findProgram(*host, "Vocal"), 0);
+        // Every preset on the way was sent entry by entry; the last value sent for each entry is
+        // what the host parameter holds now.
+        std::map<int32_t, float> last;
+        for (const auto& a : host->takeAutomation()) last[a.index] = a.value;
+        EXPECT_GE(last.size(), 10u);
+        for (const auto& [index, value] : last) EXPECT_FLOAT_EQ(value, host->getParameter(index)) << index;
     }
     setAllowed(false);
 }

@@ -38,10 +38,16 @@ inline std::unique_ptr<std::istream> generatedArchive() {
 }
 #endif
 
-// Removes every key the product and its maker keep.
+// Removes every key the product keeps and the maker key's value it reads. Other products' keys
+// below the maker's stay: test programs running at the same time use them.
 inline void clearSettingsStore() {
 #if defined(_WIN32)
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltrane");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Veltrane\\Orvella");
+    HKEY maker = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Veltrane", 0, KEY_SET_VALUE, &maker) == ERROR_SUCCESS) {
+        RegDeleteValueW(maker, L"GraphicsAcceleration");
+        RegCloseKey(maker);
+    }
 #else
     MemorySettingStore::process().clear();
 #endif
