@@ -1,29 +1,16 @@
 // The animator and its animations on the fake clock of the test interface.
 #include "gui/Animation.h"
 
+#include "tests/gui/FakeClock.h"
 #include "tests/gui/FakeUserInterface.h"
 
 #include <gtest/gtest.h>
 
 using gui::Color;
+using guitest::FakeClock;
 using guitest::FakeUserInterface;
 
 namespace {
-
-// A stopwatch on the interface's fake clock.
-class FakeClock : public IntervalTimer {
-public:
-    explicit FakeClock(const FakeUserInterface& ui) : ui(ui), start(ui.now()) {}
-    uint32_t getElapsedMs() override { return static_cast<uint32_t>(ui.now() - start); }
-    uint32_t restart() override {
-        start = ui.now();
-        return static_cast<uint32_t>(start);
-    }
-
-private:
-    const FakeUserInterface& ui;
-    std::uint64_t start;
-};
 
 class AnimationTest : public ::testing::Test {
 protected:
