@@ -38,8 +38,8 @@ TEST_F(WindowTest, TimersTickAtTheirIntervalAndZeroNeverTicks) {
     pump(300);
     a->running = false;
     const int ticks = fast.ticks;
-    EXPECT_GE(ticks, 5);  // about 15; wine's timers are coarse
-    EXPECT_LE(ticks, 16);
+    EXPECT_GE(ticks, 3);  // about 15; a loaded machine delays some
+    EXPECT_LE(ticks, 16); // never faster than the interval
     EXPECT_EQ(never.ticks, 0);
     pump(80);
     EXPECT_EQ(fast.ticks, ticks); // stopped

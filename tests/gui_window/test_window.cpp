@@ -288,3 +288,34 @@ TEST(UiWindowResources, NoGdiObjectLeakOverManyWindows) {
     EXPECT_EQ(after, before);
     DestroyWindow(host);
 }
+
+TEST_F(WindowTest, LeavingTheWindowEndsTheHoverWithinATick) {
+    auto* r = new Recorder(*ui, Color(0, 0, 0, 255));
+    r->setBounds(0, 0, 200, 100);
+    r->parent = control;
+    RECT wr;
+    GetWindowRect(control->getWindow(), &wr);
+    SetCursorPos(wr.left + 20, wr.top + 20);
+    SendMessageW(control->getWindow(), WM_MOUSEMOVE, 0, at(20, 20));
+    ASSERT_NE(control->getHoverChild(), nullptr);
+    SetCursorPos(wr.right + 100, wr.bottom + 100);
+    POINT p;
+    GetCursorPos(&p);
+    if (p.x != wr.right + 100) GTEST_SKIP() << "the display does not move the pointer";
+    pump(120);
+    EXPECT_EQ(control->getHoverChild(), nullptr);
+}
+
+TEST_F(WindowTest, ResizingTheWindowResizesTheBackBuffer) {
+    SetWindowPos(control->getWindow(), nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(control->bounds.get(), Rect(10, 20, 310, 170));
+    EXPECT_EQ(control->getBackBuffer().getWidth(), 300);
+    EXPECT_EQ(control->getBackBuffer().getHeight(), 150);
+    // And the other way: new bounds resize the window.
+    control->setSize(120, 80);
+    RECT r;
+    GetClientRect(control->getWindow(), &r);
+    EXPECT_EQ(r.right, 120);
+    EXPECT_EQ(r.bottom, 80);
+    EXPECT_EQ(control->getBackBuffer().getWidth(), 120);
+}
