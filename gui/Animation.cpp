@@ -227,33 +227,11 @@ ValueAnimation<int, int>* animate(Animator& animator, int& target, int end, Cont
     return startValueAnimation<int, int>(animator, target, target, end, control, duration > 0 ? duration : 200);
 }
 
-ValueAnimation<int, Property<int>>* animate(Animator* animator, Property<int>& target, int end, Control* control) {
-    if (!animator) {
-        target = end;
-        return nullptr;
-    }
-    if (target == end) {
-        animator->setAnimation(nullptr, nullptr, &target);
-        return nullptr;
-    }
-    return startValueAnimation<int, Property<int>>(*animator, target, target.get(), end, control, 200);
-}
+namespace {
 
-ValueAnimation<float, Property<float>>* animate(Animator* animator, Property<float>& target, float end,
-                                                Control* control) {
-    if (!animator) {
-        target = end;
-        return nullptr;
-    }
-    if (target == end) {
-        animator->setAnimation(nullptr, nullptr, &target);
-        return nullptr;
-    }
-    return startValueAnimation<float, Property<float>>(*animator, target, target.get(), end, control, 250);
-}
-
-ValueAnimation<Color, Property<Color>>* animate(Animator* animator, Property<Color>& target, Color end,
-                                                Control* control) {
+// The variants of a plain property: set at once without an animator, nothing at the end value.
+template <typename V, typename P>
+ValueAnimation<V, P>* animateProperty(Animator* animator, P& target, V end, Control* control, int duration) {
     if (!animator) {
         target = end;
         return nullptr;
@@ -262,7 +240,23 @@ ValueAnimation<Color, Property<Color>>* animate(Animator* animator, Property<Col
         animator->setAnimation(nullptr, nullptr, &target);
         return nullptr;
     }
-    return startValueAnimation<Color, Property<Color>>(*animator, target, target.get(), end, control, 250);
+    return startValueAnimation<V, P>(*animator, target, target.get(), end, control, duration);
+}
+
+} // namespace
+
+ValueAnimation<int, Property<int>>* animate(Animator* animator, Property<int>& target, int end, Control* control) {
+    return animateProperty<int, Property<int>>(animator, target, end, control, 200);
+}
+
+ValueAnimation<float, Property<float>>* animate(Animator* animator, Property<float>& target, float end,
+                                                Control* control) {
+    return animateProperty<float, Property<float>>(animator, target, end, control, 250);
+}
+
+ValueAnimation<Color, Property<Color>>* animate(Animator* animator, Property<Color>& target, Color end,
+                                                Control* control) {
+    return animateProperty<Color, Property<Color>>(animator, target, end, control, 250);
 }
 
 ValueAnimation<float, LimitedProperty<float>>* animate(Animator* animator, LimitedProperty<float>& target, float end,

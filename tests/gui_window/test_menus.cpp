@@ -28,6 +28,11 @@ MenuItem* addItem(gui::Menu& menu, Choices& choices, const char* text) {
     return item;
 }
 
+struct Openings {
+    int count = 0;
+    void on(NotifyEvent::Argument) { ++count; }
+};
+
 MENUITEMINFOW readItem(HMENU menu, UINT position, wchar_t* buffer, UINT size) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
@@ -109,18 +114,14 @@ TEST_F(MenuTest, TrackedMenuFiresTheChosenItem) {
     addItem(*menu, choices, "Hidden")->visible = false;
     addItem(*menu, choices, "First");
     addItem(*menu, choices, "Second");
-    int openings = 0;
-    struct Opening {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } opening{&openings};
-    menu->opening.addListener(&opening, &Opening::on);
+    Openings opening;
+    menu->opening.addListener(&opening, &Openings::on);
     std::thread helper = driveMenu({VK_DOWN, VK_DOWN, VK_RETURN});
     menu->show(Rect(10, 10, 50, 30));
     helper.join();
-    EXPECT_EQ(openings, 1);
+    EXPECT_EQ(opening.count, 1);
     EXPECT_EQ(choices.chosen, std::vector<std::string>{"Second"});
-    menu->opening.removeListener(&opening, &Opening::on);
+    menu->opening.removeListener(&opening, &Openings::on);
 }
 
 TEST_F(MenuTest, EndMenuSelectsNothing) {
@@ -165,15 +166,11 @@ TEST_F(MenuTest, ModelRebuiltWhileTrackingDoesNotDangle) {
 TEST_F(MenuTest, MenuShownOffTheUiThreadDoesNothing) {
     auto menu = makeMenu();
     addItem(*menu, choices, "First");
-    int openings = 0;
-    struct Opening {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } opening{&openings};
-    menu->opening.addListener(&opening, &Opening::on);
+    Openings opening;
+    menu->opening.addListener(&opening, &Openings::on);
     std::thread([&] { menu->show(Rect(0, 0, 10, 10)); }).join();
-    EXPECT_EQ(openings, 0);
-    menu->opening.removeListener(&opening, &Opening::on);
+    EXPECT_EQ(opening.count, 0);
+    menu->opening.removeListener(&opening, &Openings::on);
 }
 
 TEST_F(WindowTest, OpenAndSaveDialogStructures) {

@@ -61,6 +61,8 @@ LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
 // GDI objects of the process. Wine answers GetGuiResources with 0; there the entries in use of
 // the process's shared GDI handle table (the pointer at offset 0xF8 of the 64-bit PEB, entries
 // of 24 bytes with the type byte at offset 14) are counted instead.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds" // the TEB is read through the gs segment
 std::size_t countGdiObjects() {
     if (const DWORD n = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return n;
     const auto* peb = reinterpret_cast<const unsigned char*>(NtCurrentTeb()) + 0x60;
@@ -70,6 +72,7 @@ std::size_t countGdiObjects() {
     for (std::size_t i = 0; i < 0x10000; ++i) count += table[i * 24 + 14] != 0;
     return count;
 }
+#pragma GCC diagnostic pop
 
 } // namespace
 
