@@ -308,6 +308,25 @@ TEST_F(EditorTest, TabAndShiftTabSetTheNavigation) {
     delete editor;
 }
 
+TEST_F(EditorTest, CtrlASelectsAll) {
+    auto* editor = openEditor("abcdef");
+    HWND edit = editor->getEditWindow();
+    SendMessageW(edit, EM_SETSEL, 2, 3);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(edit, WM_KEYDOWN, 'A', 0);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    DWORD from = 1, to = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 6u);
+    EXPECT_TRUE(editor->isOpen());
+    delete editor;
+}
+
 TEST_F(EditorTest, MultiLineEnterDoesNotCommit) {
     auto* editor = static_cast<gui::WindowsTextEditor*>(ui->createTextEditor());
     editor->getTextObject().layoutMode = 2;
@@ -340,4 +359,48 @@ TEST(MessageBoxLayout, StyleAndTitleOfTheButtons) {
     const gui::MessageBoxLayout confirm = gui::getMessageBoxLayout(3);
     EXPECT_EQ(confirm.style, static_cast<UINT>(MB_OKCANCEL));
     EXPECT_STREQ(confirm.title, L"Confirmation");
+}
+
+namespace {
+
+// Answers the next message box with the given title by its button; notes whether the other
+// top-level window was disabled meanwhile.
+std::thread answerMessageBox(const wchar_t* title, WPARAM button, HWND other, bool* otherDisabled) {
+    return std::thread([=] {
+        HWND box = nullptr;
+        for (int i = 0; i < 400 && !box; ++i) {
+            Sleep(5);
+            box = FindWindowW(L"#32770", title);
+        }
+        Sleep(30);
+        *otherDisabled = !IsWindowEnabled(other);
+        PostMessageW(box, WM_COMMAND, button, 0);
+    });
+}
+
+} // namespace
+
+TEST_F(WindowTest, MessageBoxAnswersAndDisablesTheThreadsOtherWindows) {
+    HostLog otherLog;
+    HWND other = createHostWindow(&otherLog, 100, 100);
+    struct Case {
+        int buttons;
+        const wchar_t* title;
+        WPARAM button;
+        bool result;
+    } cases[] = {
+        {1, L"Information", IDOK, false},
+        {3, L"Confirmation", IDOK, false},
+        {3, L"Confirmation", IDCANCEL, true},
+    };
+    for (const Case& c : cases) {
+        bool otherDisabled = false;
+        std::thread helper = answerMessageBox(c.title, c.button, other, &otherDisabled);
+        EXPECT_EQ(ui->showMessageBox("Overwrite the preset?", c.buttons), c.result) << c.buttons;
+        helper.join();
+        EXPECT_TRUE(otherDisabled);
+        EXPECT_TRUE(IsWindowEnabled(other)); // enabled again
+        EXPECT_TRUE(IsWindowEnabled(host));
+    }
+    DestroyWindow(other);
 }

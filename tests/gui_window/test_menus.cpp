@@ -44,8 +44,8 @@ MENUITEMINFOW readItem(HMENU menu, UINT position, wchar_t* buffer, UINT size) {
 }
 
 // Waits for the menu to show, then sends the keys to it (or ends it).
-std::thread driveMenu(std::vector<WPARAM> keys, bool end = false, DWORD delayMs = 0) {
-    return std::thread([keys, end, delayMs] {
+std::thread driveMenu(std::vector<WPARAM> keys, bool end = false, DWORD delayMs = 0, RECT* where = nullptr) {
+    return std::thread([keys, end, delayMs, where] {
         HWND popup = nullptr;
         for (int i = 0; i < 400 && !popup; ++i) {
             Sleep(5);
@@ -53,6 +53,7 @@ std::thread driveMenu(std::vector<WPARAM> keys, bool end = false, DWORD delayMs 
             if (popup && !IsWindowVisible(popup)) popup = nullptr;
         }
         Sleep(30 + delayMs);
+        if (where && popup) GetWindowRect(popup, where);
         if (end) {
             EndMenu();
             return;
@@ -116,9 +117,14 @@ TEST_F(MenuTest, TrackedMenuFiresTheChosenItem) {
     addItem(*menu, choices, "Second");
     Openings opening;
     menu->opening.addListener(&opening, &Openings::on);
-    std::thread helper = driveMenu({VK_DOWN, VK_DOWN, VK_RETURN});
+    RECT where{};
+    std::thread helper = driveMenu({VK_DOWN, VK_DOWN, VK_RETURN}, false, 0, &where);
     menu->show(Rect(10, 10, 50, 30));
     helper.join();
+    RECT wr;
+    GetWindowRect(control->getWindow(), &wr);
+    EXPECT_EQ(where.left, wr.left + 10); // below the rectangle
+    EXPECT_EQ(where.top, wr.top + 30);
     EXPECT_EQ(opening.count, 1);
     EXPECT_EQ(choices.chosen, std::vector<std::string>{"Second"});
     menu->opening.removeListener(&opening, &Openings::on);
