@@ -88,13 +88,17 @@ MenuItem* WindowsPopupMenu::findChosenItem(UINT_PTR id) const {
     return item && item->text.get() == entry.text && item->visible && item->enabled ? item : nullptr;
 }
 
+WindowsPopupMenu::~WindowsPopupMenu() { *alive = false; }
+
 void WindowsPopupMenu::show(const Rect& rect) {
     if (!control || !control->getUserInterface().isUiThread()) return;
     opening.notify(reinterpret_cast<NotifyEvent::Argument>(this));
     UpdateWindow(control->getWindow());
     HMENU menu = buildMenu();
+    const std::shared_ptr<bool> living = alive;
     const UINT_PTR id = track ? track(menu, rect) : trackMenu(menu, rect);
     DestroyMenu(menu);
+    if (!*living) return;
     labels.clear();
     MenuItem* chosen = findChosenItem(id);
     table.clear();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class WindowsControl;
 class WindowsPopupMenu : public PopupMenu {
 public:
     explicit WindowsPopupMenu(WindowsControl* control) : control(control) {}
+    ~WindowsPopupMenu() override;
 
     // [ui] only; otherwise nothing happens.
     void show(const Rect& rect) override;
@@ -51,6 +53,8 @@ private:
     std::vector<Entry> table;
     std::deque<std::wstring> labels; // alive while the menu is shown
     std::uint64_t destroyedAtBuild = 0;
+    // Cleared by the destructor: a show whose menu object went meanwhile ends without it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 class WindowsOpenSaveDialog : public OpenSaveDialog {

@@ -169,6 +169,27 @@ TEST_F(MenuTest, ModelRebuiltWhileTrackingDoesNotDangle) {
     EXPECT_TRUE(choices.chosen.empty()); // "First" is gone; nothing freed is touched
 }
 
+TEST_F(MenuTest, MenuDeletedWhileTrackingEndsTheShow) {
+    auto* menu = makeMenu().release();
+    addItem(*menu, choices, "First");
+    std::unique_ptr<gui::Timer> timer(ui->createTimer());
+    struct Remove {
+        gui::WindowsPopupMenu* menu;
+        gui::Timer* timer;
+        void onTick(NotifyEvent::Argument) {
+            timer->running = false;
+            delete menu;
+        }
+    } remove{menu, timer.get()};
+    timer->interval = 20;
+    timer->tick.addListener(&remove, &Remove::onTick);
+    timer->running = true;
+    std::thread helper = driveMenu({VK_DOWN, VK_RETURN}, false, 150);
+    menu->show(Rect(10, 10, 50, 30));
+    helper.join();
+    EXPECT_TRUE(choices.chosen.empty());
+}
+
 TEST_F(MenuTest, MenuShownOffTheUiThreadDoesNothing) {
     auto menu = makeMenu();
     addItem(*menu, choices, "First");
