@@ -3,6 +3,7 @@
 
 #include "gui/MemoryBitmap.h"
 #include "gui/Text.h"
+#include "gui/TextEditor.h"
 
 #include <windowsx.h>
 
@@ -281,7 +282,11 @@ TEST(UiWindowResources, NoGdiObjectLeakOverManyWindows) {
         label->setBounds(0, 0, 120, 60);
         label->parent = ui.getRootControl();
         UpdateWindow(ui.getWindowsControl()->getWindow());
+        std::unique_ptr<gui::TextEditor> editor(ui.createTextEditor());
+        editor->rect = Rect(0, 0, 60, 20);
+        editor->open(); // a font for the edit box
         pump();
+        editor->close();
     };
     cycle(); // first-use allocations of the system
     const std::size_t before = countGdiObjects();
