@@ -1,0 +1,111 @@
+#include "gui/TextEditor.h"
+
+#include "gui/Control.h"
+#include "gui/RootControl.h"
+#include "gui/Text.h"
+#include "gui/UserInterface.h"
+
+namespace gui {
+
+TextEditor::TextEditor(UserInterface& ui) : Component(ui), textObject(ui.createText()) {}
+
+TextEditor::~TextEditor() {
+    delete catcher;
+    catcher = nullptr;
+    deleteCatchers();
+    delete textObject;
+}
+
+void TextEditor::handleMessage(std::int32_t code, std::int32_t) {
+    if (code == 0)
+        close();
+    else if (code == 1)
+        deleteCatchers();
+}
+
+void TextEditor::deleteCatchers() {
+    std::vector<Control*> pending;
+    pending.swap(catchersToDelete);
+    for (Control* c : pending) delete c;
+}
+
+void TextEditor::open() {
+    if (openState || !ui->isUiThread()) return;
+    if (autoClose) {
+        RootControl* root = ui->getRootControl();
+        catcher = new Control(*ui);
+        catcher->setBounds(0, 0, root ? root->getWidth() : 0, root ? root->getHeight() : 0);
+        catcher->parent = root;
+        catcher->clicked.setHandler(NotifyEvent::createHandler(this, &TextEditor::onOutsideClick));
+    }
+    openState = true;
+    initialText = textObject->text.get();
+    openNativeEditor();
+}
+
+void TextEditor::close() {
+    if (!openState || !ui->isUiThread()) return;
+    closeNativeEditor();
+    delete catcher;
+    catcher = nullptr;
+    openState = false;
+    if (!ui->isDestroying()) closed.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+}
+
+void TextEditor::commit() {
+    fetchText();
+    accepted = true;
+    if (textObject->text.get() != initialText) changed.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+}
+
+void TextEditor::onOutsideClick(NotifyEvent::Argument) {
+    if (catcher) {
+        catcher->visible = false;
+        catchersToDelete.push_back(catcher);
+        catcher = nullptr;
+        ui->postMessage(this, 1, 0); // it is in the middle of its own click
+    }
+    commit();
+    close();
+}
+
+void TextEditor::endEdit() {
+    if (navigation == 2) {
+        closeNativeEditor();
+        initialText = textObject->text.get();
+        openNativeEditor();
+        return;
+    }
+    ui->postMessage(this, 0, 0);
+}
+
+void TextEditor::onEnterKey() {
+    if (textObject->layoutMode == 2) return;
+    commit();
+    if (!autoClose) return;
+    if (accepted) {
+        navigation = 0;
+        endEdit();
+    } else {
+        selectAll();
+    }
+}
+
+void TextEditor::onTabKey(bool shift) {
+    commit();
+    if (!autoClose) return;
+    if (accepted) {
+        navigation = shift ? 1 : 0;
+        tab.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+        endEdit();
+    } else {
+        selectAll();
+    }
+}
+
+void TextEditor::onEscapeKey() {
+    // Closed after the key message, like Enter and Tab: a closed listener may delete the editor.
+    if (autoClose) ui->postMessage(this, 0, 0);
+}
+
+} // namespace gui
