@@ -1,5 +1,7 @@
 #include "dsp/BiquadFilter.h"
 
+#include "dsp/ComplexDivide.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -424,14 +426,42 @@ bool BiquadFilter::filter(const AlignedArray<float>* in, AlignedArray<float>* ou
 }
 
 std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double w) {
-    const std::complex<double> z1(std::cos(w), -std::sin(w));
-    const std::complex<double> z2 = z1 * z1;
-    std::complex<double> h(1, 0);
-    for (std::int32_t k = 0; k < count; ++k) {
-        const double* c = sets + 5 * k;
-        const std::complex<double> d = 1.0 + c[3] * z1 + c[4] * z2;
-        if (std::abs(d) == 0) continue;
-        h *= (c[0] + c[1] * z1 + c[2] * z2) / d;
+    return computeResponse(sets, count, std::cos(w), std::sin(w));
+}
+
+std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double cosW, double sinW) {
+    std::complex<float> out;
+    computeResponses(sets, count, &cosW, &sinW, &out, 1);
+    return out;
+}
+
+void BiquadFilter::computeResponses(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
+                                    std::complex<float>* out, std::int32_t n) {
+    // Bins in chunks, sections outermost; per bin the complex arithmetic of std::complex spelled out.
+    constexpr std::int32_t kChunk = 32;
+    double hr[kChunk], hi[kChunk];
+    for (std::int32_t start = 0; start < n; start += kChunk) {
+        const std::int32_t m = std::min(kChunk, n - start);
+        const double* cw = cosW + start;
+        const double* sw = sinW + start;
+        for (std::int32_t i = 0; i < m; ++i) {
+            hr[i] = 1.0;
+            hi[i] = 0.0;
+        }
+        for (std::int32_t k = 0; k < count; ++k) {
+            const double* c = sets + 5 * k;
+            for (std::int32_t i = 0; i < m; ++i) {
+                const double z1r = cw[i], z1i = -sw[i];
+                const double z2r = z1r * z1r - z1i * z1i, z2i = z1r * z1i + z1i * z1r;
+                const double dr = (z1r * c[3] + 1.0) + z2r * c[4], di = z1i * c[3] + z2i * c[4];
+                if (dr == 0 && di == 0) continue;
+                const double nr = (z1r * c[1] + c[0]) + z2r * c[2], ni = z1i * c[1] + z2i * c[2];
+                const std::complex<double> q = divideComplex({nr, ni}, {dr, di});
+                const double a = hr[i], b = hi[i];
+                hr[i] = a * q.real() - b * q.imag();
+                hi[i] = a * q.imag() + b * q.real();
+            }
+        }
+        for (std::int32_t i = 0; i < m; ++i) out[start + i] = std::complex<float>(float(hr[i]), float(hi[i]));
     }
-    return std::complex<float>(float(h.real()), float(h.imag()));
 }

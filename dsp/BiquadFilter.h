@@ -164,6 +164,11 @@ public:
     // Product over the sections of (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at
     // z = e^jw; a section whose denominator vanishes is skipped.
     static std::complex<float> computeResponse(const double* sets, std::int32_t count, double w);
+    // The same with cos w and sin w given (tables of them spare the trigonometry per call).
+    static std::complex<float> computeResponse(const double* sets, std::int32_t count, double cosW, double sinW);
+    // out[i] for n frequencies given by their cosines and sines; the same values as one at a time.
+    static void computeResponses(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
+                                 std::complex<float>* out, std::int32_t n);
 
     Property<bool> enabled;
 

@@ -6,7 +6,11 @@
 class FrequencyResponseKernel::InitSpectrumTask : public Convolver::UpdateTask {
 public:
     explicit InitSpectrumTask(FrequencyResponseKernel& owner) : owner(owner) {}
-    void prepare() override { stepCount = owner.workspace.transform().length() / 2 + 1; }
+    void prepare() override {
+        stepCount = owner.workspace.transform().length() / 2 + 1;
+        // A new cost takes effect here only: a running job keeps the units it was planned with.
+        costPerStep = owner.initCostPerBin;
+    }
     void runSteps(std::int32_t first, std::int32_t count) override {
         auto* values = owner.spectrum.data() + first;
         if (owner.source) owner.source->getResponses(first, values, count);
@@ -63,4 +67,4 @@ FrequencyResponseKernel::FrequencyResponseKernel(wave::Environment* environment,
     addUpdateTask(new StoreResponseTask(*this));
 }
 
-void FrequencyResponseKernel::setInitCostPerBin(std::int32_t units) { initTask->costPerStep = std::max(units, 1); }
+void FrequencyResponseKernel::setInitCostPerBin(std::int32_t units) { initCostPerBin = std::max(units, 1); }
