@@ -39,6 +39,10 @@ void multiplyResponses(double* re, double* im, const std::complex<float>* h, std
 constexpr std::int32_t kNaturalBinUnits = 8;
 constexpr std::int32_t kNaturalBandUnits = 4;
 constexpr std::int32_t kNaturalSectionUnits = 20;
+// The same for Linear Phase (magnitudes only, four bins at a time).
+constexpr std::int32_t kLinearBinUnits = 2;
+constexpr std::int32_t kLinearBandUnits = 1;
+constexpr std::int32_t kLinearSectionUnits = 2;
 
 } // namespace
 
@@ -609,19 +613,27 @@ void OrvellaProcessor::OrvellaChannel::rebuildPath() {
 void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
     if (!kernel) return;
     kernel->updateRequested = true;
-    if (processor->getRunningMode() != 1) return;
+    const std::int32_t mode = processor->getRunningMode();
+    if (mode != 1 && mode != 2) return;
     // Work units per bin (one unit is about one transform butterfly element): the product over the
     // counting bands, plus the evaluation of every band whose responses are not cached.
-    std::int32_t units = kNaturalBinUnits;
+    const bool natural = mode == 1;
+    std::int32_t units = natural ? kNaturalBinUnits : kLinearBinUnits;
     const std::int32_t bins = processor->responseMapping.getBinCount();
     for (std::int32_t k = 0; k < kBandCount; ++k) {
         if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
         const BandResponse& band = *processor->bandResponses[k];
-        if (!band.getAnalogResponse() || !band.getBiquadResponse()) continue;
-        units += kNaturalBandUnits;
         const std::int32_t sections = band.getPrototype().getSectionCount();
-        if (band.getAnalogResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
-        if (band.getBiquadResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
+        if (natural) {
+            if (!band.getAnalogResponse() || !band.getBiquadResponse()) continue;
+            units += kNaturalBandUnits;
+            if (band.getAnalogResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
+            if (band.getBiquadResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
+        } else {
+            if (!band.getMagnitudeResponse()) continue;
+            units += kLinearBandUnits;
+            if (band.getMagnitudeResponse()->getCachedCount() < bins) units += kLinearSectionUnits * sections;
+        }
     }
     kernel->setInitCostPerBin(units);
 }
@@ -649,8 +661,8 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
     AlignedArray<float>& power = processor->binScratch[0];
     AlignedArray<float>& scratch = processor->binScratch[1];
     const float g = processor->autoGainFactor;
-    // In pieces that fit the per-bin scratch.
-    const std::int32_t room = std::max(0, power.size() - 4);
+    // In pieces that fit the per-bin scratch (with room for a piece widened to whole groups of four).
+    const std::int32_t room = std::max(0, power.size() - 8);
     while (count > 0) {
         const std::int32_t n = room > 0 ? std::min(count, room) : count;
         for (std::int32_t i = 0; i < n; ++i) {
@@ -663,8 +675,19 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
             if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
             BandResponse::MagnitudeResponse* m = processor->bandResponses[k]->getMagnitudeResponse();
             if (!m) continue;
-            m->getPowers(firstBin, scratch.data(), n);
-            for (std::int32_t i = 0; i < n; ++i) power[i] *= scratch[i];
+            const float* values = scratch.data();
+            const std::int32_t group = firstBin & ~3;
+            if (firstBin >= 0 && (m->getCachedCount() & ~3) < group) {
+                // The cache was emptied while this rebuild runs: filling it up to here would compute
+                // every bin below the piece again. The piece's own groups of four instead give the
+                // same values without caching them.
+                const std::int32_t end = (firstBin + n + 3) & ~3;
+                m->computePowers(group, scratch.data(), end - group);
+                values += firstBin - group;
+            } else {
+                m->getPowers(firstBin, scratch.data(), n);
+            }
+            for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
         for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(std::sqrt(power[i]), 0.0f);
         firstBin += n;
