@@ -102,14 +102,15 @@ BENCHMARK_FIGURES("memory: breakdown of a stereo Linear Phase Maximum processor 
     const double versionSpectra = mb(long(spectraFloats * 4));
     const double versionSamples = mb(long(length) * 4);
     std::printf("  %-52s %8.2f\n", "plan (transforms and windows), shared", mb(planBytes));
-    std::printf("  %-52s %8.2f\n", "kernel (versions and build workspace), shared", mb(kernelBytes));
+    std::printf("  %-52s %8.2f\n", "kernel (versions and build workspace), one per channel", mb(kernelBytes));
     std::printf("    %-50s %8.2f\n", "per version: time samples", versionSamples);
     std::printf("    %-50s %8.2f\n", "per version: partition spectra (spectrum values)", versionSpectra);
     std::printf("  %-52s %8.2f\n", "convolver (level engines), one per channel", mb(convolverBytes));
     std::printf("  %-52s %8.2f\n", "latency delay line, two per channel", mb(delayBytes));
     std::printf("  %-52s %8.2f\n", "rest of the processor (Zero Latency processor)", mb(zeroLatency));
-    std::printf("  %-52s %8.2f\n", "sum: plan + kernel + 2 convolvers + 4 delays + rest",
-                mb(planBytes + kernelBytes + 2 * convolverBytes + 4 * delayBytes + zeroLatency));
+    const long counted = planBytes + 2 * kernelBytes + 2 * convolverBytes + 4 * delayBytes + zeroLatency;
+    std::printf("  %-52s %8.2f\n", "sum: plan + 2 kernels + 2 convolvers + 4 delays + rest", mb(counted));
+    std::printf("  %-52s %8.2f\n", "band response caches and bin tables (the remainder)", mb(total - counted));
     std::printf("  %-52s %8.2f\n", "measured whole processor", mb(total));
 }
 

@@ -1,7 +1,8 @@
 // The equaliser processor on the workloads the peer timing kit runs: 48 kHz, stereo, white noise,
 // fixed host blocks, a one-second warm-up and then at least 10,000 timed blocks. One line per
 // workload: ns per stereo frame, % of one core, median / p99 / worst block in µs.
-// ORVELLA_BENCH_BLOCKS sets the timed block count (default 10,000).
+// ORVELLA_BENCH_BLOCKS sets the timed block count (default 10,000); ORVELLA_BENCH_HASH=1 adds a
+// hash of every output sample, to compare builds for identical results.
 #include "bench/bench.h"
 #include "equaliser/OrvellaProcessor.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -126,6 +128,26 @@ void run(const Workload& w) {
         tb = t1;
     }
     const double total = std::chrono::duration<double>(clock::now() - t0).count();
+    if (std::getenv("ORVELLA_BENCH_HASH")) {
+        // The timed run again from a fresh processor, hashing the outputs' bits (FNV-1a).
+        p.reset(createPluginProcessor(2));
+        p->getEnvironment()->setSampleRate(float(kRate));
+        setUp(*p, w);
+        p->applyQueuedParameterChanges();
+        p->rebuildProcessing();
+        pos = blockNo = 0;
+        std::uint64_t h = 1469598103934665603ull;
+        for (long f = 0; f < long(kRate) + long(blocks) * block; f += block) {
+            step();
+            for (int c = 0; c < 2; ++c)
+                for (float v : out[c]) {
+                    std::uint32_t bits;
+                    std::memcpy(&bits, &v, 4);
+                    h = (h ^ bits) * 1099511628211ull;
+                }
+        }
+        std::printf("  %-22s output hash %016llx\n", w.name, static_cast<unsigned long long>(h));
+    }
     bench::keep(out[0][0]);
     std::sort(times.begin(), times.end());
     const double median = times[std::size_t(blocks / 2)];

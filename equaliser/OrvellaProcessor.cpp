@@ -347,7 +347,8 @@ void OrvellaProcessor::rebuildLinearPhase() {
         binOmegas.resize(padded);
         for (std::int32_t i = 0; i < padded; ++i)
             binOmegas[i] = float(double(responseMapping.getBinFrequency(std::min(i, n - 1))) * 2.0 * std::numbers::pi / rate);
-        for (auto& a : binScratch) a.resize(padded);
+        // Kernel bins are sampled in pieces of at most 4096.
+        for (auto& a : binScratch) a.resize(std::min(padded, 4096 + 8));
         binCosines.resize(mode == 1 ? padded : 0);
         binSines.resize(mode == 1 ? padded : 0);
         for (std::int32_t i = 0; i < binCosines.size(); ++i) {

@@ -23,7 +23,8 @@
 // One complete kernel: time samples and the spectrum of every allocated partition of every level,
 // outermost level first.
 struct KernelVersion {
-    explicit KernelVersion(const ConvolutionPlan& plan);
+    // scratch: per plan level (outermost first) the second transform buffer its partitions share.
+    KernelVersion(const ConvolutionPlan& plan, const std::vector<float*>& scratch);
 
     AlignedArray<float> samples;
     std::vector<std::unique_ptr<FFTWorkspace>> partitionSpectra;
@@ -115,6 +116,9 @@ private:
     std::uint64_t lastCompletion = 0;
     std::vector<FFTCalculateTask*> fftTasks;
     std::vector<StoreInputTask*> storeTasks;
+    // One second transform buffer per level for every version's partitions: the rebuild job
+    // transforms one partition at a time.
+    std::vector<AlignedArray<float>> transformScratch;
     std::vector<std::unique_ptr<KernelVersion>> versions;
     std::int32_t inUseTime = 0;
     std::int32_t activePartitionsSeen = -1;
@@ -187,6 +191,9 @@ private:
     std::int32_t hop;
     std::int32_t slotCount; // partitions + 1
     std::int32_t crossfadeSamples = 0;
+    // The second transform buffer of the inputs and accumulators: the level's job transforms one
+    // of them at a time.
+    AlignedArray<float> transformScratch;
     AlignedArray<float> previousHop;
     std::unique_ptr<FFTWorkspace> inputs[2];
     std::int32_t filling = 0;
