@@ -107,12 +107,15 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
 // xh[k][q ^ 1] and xh[k][q]; the new x replaces x2 (likewise for y). The lag of two samples per
 // section gives the chain from one section's output to the next section's input two steps.
 
-template <std::int32_t K>
+template <std::int32_t K, bool Taps = false>
 struct StereoCascade {
     const float* in0;
     const float* in1;
     float* out0;
     float* out1;
+    // With Taps: where sections before the last also store their (rounded) outputs; null: nowhere.
+    float* tap0[K] = {};
+    float* tap1[K] = {};
     std::int64_t n;
     __m128d c[K][5];  // the coefficients in force per section, in both lanes
     __m128d xh[K][2], yh[K][2];
@@ -141,6 +144,13 @@ struct StereoCascade {
         y = _mm_sub_pd(_mm_add_pd(y, tiny), tiny);
         xh[k][q] = x;
         yh[k][q] = y;
+        if constexpr (Taps && k < K - 1) {
+            if (tap0[k]) {
+                const __m128 f = _mm_cvtpd_ps(y);
+                _mm_store_ss(tap0[k] + s, f);
+                _mm_store_ss(tap1[k] + s, _mm_shuffle_ps(f, f, 0x55));
+            }
+        }
         if constexpr (k == K - 1) {
             const __m128 f = _mm_cvtpd_ps(y);
             _mm_store_ss(out0 + s, f);
@@ -158,11 +168,17 @@ struct StereoCascade {
     }
 };
 
-template <std::int32_t K>
+template <std::int32_t K, bool Taps = false>
 void runStereo(const float* input0, const float* input1, float* output0, float* output1, double* states0,
                double* states1, const double* coefficients, std::int32_t stride,
-               const std::uint32_t* runLengths, std::int64_t n) {
-    StereoCascade<K> e;
+               const std::uint32_t* runLengths, std::int64_t n, float* const* taps0 = nullptr,
+               float* const* taps1 = nullptr) {
+    StereoCascade<K, Taps> e;
+    if constexpr (Taps)
+        for (std::int32_t k = 0; k + 1 < K; ++k) {
+            e.tap0[k] = taps0[k];
+            e.tap1[k] = taps1[k];
+        }
     e.in0 = input0;
     e.in1 = input1;
     e.out0 = output0;
@@ -376,4 +392,31 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
     default: break;
     }
 #undef ORVELLA_STEREO
+}
+
+void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
+                          double* states0, double* states1, std::int32_t sections, const double* coefficients,
+                          std::uint32_t frames, float* const* taps0, float* const* taps1) {
+    if (frames == 0) return;
+    const std::uint32_t runLengths[1] = {frames};
+    const std::int32_t stride = 5 * sections;
+#define ORVELLA_CHAIN(K)                                                                              \
+    case K:                                                                                           \
+        runStereo<K, true>(input0, input1, output0, output1, states0, states1, coefficients, stride,  \
+                           runLengths, frames, taps0, taps1);                                         \
+        break;
+    switch (sections) {
+    case 1:
+        biquadRunStereo(input0, input1, output0, output1, states0, states1, coefficients, stride, runLengths, 1);
+        break;
+        ORVELLA_CHAIN(2)
+        ORVELLA_CHAIN(3)
+        ORVELLA_CHAIN(4)
+        ORVELLA_CHAIN(5)
+        ORVELLA_CHAIN(6)
+        ORVELLA_CHAIN(7)
+        ORVELLA_CHAIN(8)
+    default: break;
+    }
+#undef ORVELLA_CHAIN
 }

@@ -144,6 +144,9 @@ public:
 
     void propertyChanged(const void* property) override;
     void sampleRateChanged() override;
+    // A linked stereo filter fed by a chain of such filters runs the chain's settled filters
+    // together (see runChain); otherwise as any filter.
+    bool produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
     bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
                 std::uint32_t flags) override;
 
@@ -173,6 +176,18 @@ public:
     Property<bool> enabled;
 
 private:
+    struct ChainGroup;
+
+    // Whether this filter can join a chain run in the block: linked to its partner, steadily on,
+    // not produced yet.
+    bool chainable(std::uint32_t block) const;
+    // Runs this filter and the chainable filters feeding it (both channels) in this block, each
+    // with its own coefficient and output handling, the settled ones' sections as one wavefront.
+    // False (nothing done) when no filter feeds this one that way.
+    bool runChain(std::int32_t frames, std::uint32_t flags);
+    // After a filter's block ran inside a chain: outputs and partner bookkeeping as filter() does.
+    void finishChained(std::uint32_t block);
+
     BiquadFilter* partner = nullptr;
     Cascade cascade;
     // Block counter of the block whose output the linked partner already computed for this side.

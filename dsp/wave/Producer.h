@@ -72,6 +72,13 @@ protected:
     void setCurrentOutput(const AlignedArray<float>* output) { currentOutput = output; }
     void setConstant(bool value) { constant = value ? 1 : 0; }
     const AlignedArray<float>* zeros() const { return environment->getZeroBuffer(); }
+    // For a node whose block another node of its kind computed: this block's output, not constant,
+    // stamped as produced.
+    void markProduced(const AlignedArray<float>* output) {
+        currentOutput = output;
+        constant = 0;
+        stamp = environment->getBlockCounter();
+    }
 
 private:
     friend class Environment;
