@@ -101,6 +101,33 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
     for (; t < steps; ++t) guarded(t);
 }
 
+// The wavefront for one run whose coefficients are set beforehand: no run tracking.
+template <std::int32_t K, std::int32_t L, typename Engine>
+ORVELLA_INLINE void runWavefrontFixed(Engine& e, std::int64_t n) {
+    constexpr std::int64_t lead = L * (K - 1);
+    auto guarded = [&](std::int64_t t) {
+        if (t & 1)
+            e.template step<true, 1>(t);
+        else
+            e.template step<true, 0>(t);
+    };
+    const std::int64_t steps = n + lead;
+    std::int64_t t = 0;
+    auto settle = [&e] { asm volatile("" : : "r"(&e) : "memory"); };
+    for (const std::int64_t end = std::min<std::int64_t>(lead, steps); t < end; ++t) guarded(t);
+    if (t < n && (t & 1)) {
+        e.template step<false, 1>(t);
+        ++t;
+    }
+    for (; t + 1 < n; t += 2) {
+        e.template step<false, 0>(t);
+        settle();
+        e.template step<false, 1>(t + 1);
+        settle();
+    }
+    for (; t < steps; ++t) guarded(t);
+}
+
 // ---- two channels: one register per section, lanes [channel 0, channel 1] -----------------------
 //
 // Section k at step t works on sample s = t - 2k. With q = s & 1 (the step's parity), x1 and x2 are
@@ -193,7 +220,13 @@ void runStereo(const float* input0, const float* input1, float* output0, float* 
         e.yh[k][1] = _mm_set_pd(b[2], a[2]);
         e.yh[k][0] = _mm_set_pd(b[3], a[3]);
     }
-    runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
+    if constexpr (Taps) {
+        // One run (the chain runs): the sets are in force from the start.
+        for (std::int32_t k = 0; k < K; ++k) e.setCoefficients(k, coefficients + 5 * k);
+        runWavefrontFixed<K, 2>(e, n);
+    } else {
+        runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
+    }
     // Every section has worked on samples 0 .. n - 1: the next one, n, finds x1 in slot (n & 1) ^ 1.
     const std::int32_t q = std::int32_t(n & 1);
     for (std::int32_t k = 0; k < K; ++k) {

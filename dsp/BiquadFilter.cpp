@@ -340,6 +340,7 @@ void BiquadFilter::Cascade::mixDryWet(float g, std::int32_t start, std::int32_t 
 
 BiquadFilter::BiquadFilter(wave::Environment* environment)
     : wave::Filter(environment, false, 3), enabled(this, true), cascade(environment) {
+    setNodeKind(kNodeKind);
     listenToRate();
 }
 
@@ -498,7 +499,8 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
         chain[count] = x;
         chainFlags[count] = flags;
         ++count;
-        auto* up = dynamic_cast<BiquadFilter*>(x->getInput());
+        wave::Producer* in = x->getInput();
+        BiquadFilter* up = in && in->getNodeKind() == kNodeKind ? static_cast<BiquadFilter*>(in) : nullptr;
         const std::uint32_t upFlags = x->getFlagsMask() & flags;
         if (!up || (upFlags & 1) || !up->partner || x->partner->getInput() != up->partner ||
             (x->partner->getFlagsMask() & flags) != upFlags)

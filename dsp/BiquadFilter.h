@@ -65,6 +65,8 @@ class BiquadFilter : public wave::Filter, public PropertyOwner {
 public:
     static constexpr std::int32_t kMaxSections = 8;
     static constexpr float kFadeSeconds = 0.02f;
+    // The node kind tag of biquad filters.
+    static constexpr std::uint8_t kNodeKind = 1;
 
     class Cascade {
     public:
