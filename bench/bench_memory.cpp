@@ -103,7 +103,7 @@ BENCHMARK_FIGURES("memory: breakdown of a stereo Linear Phase Maximum processor 
     const double versionSamples = mb(long(length) * 4);
     std::printf("  %-52s %8.2f\n", "plan (transforms and windows), shared", mb(planBytes));
     std::printf("  %-52s %8.2f\n", "kernel (versions and build workspace), one per channel", mb(kernelBytes));
-    std::printf("    %-50s %8.2f\n", "per version: time samples", versionSamples);
+    std::printf("    %-50s %8.2f\n", "time samples, one array the versions share", versionSamples);
     std::printf("    %-50s %8.2f\n", "per version: partition spectra (spectrum values)", versionSpectra);
     std::printf("  %-52s %8.2f\n", "convolver (level engines), one per channel", mb(convolverBytes));
     std::printf("  %-52s %8.2f\n", "latency delay line, two per channel", mb(delayBytes));

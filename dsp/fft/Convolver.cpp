@@ -47,8 +47,12 @@ void Convolver::Kernel::StoreInputTask::runSteps(std::int32_t first, std::int32_
 
 // ---- Kernel versions ------------------------------------------------------------------------------
 
-KernelVersion::KernelVersion(const ConvolutionPlan& plan, const std::vector<float*>& scratch)
-    : samples(std::max(plan.kernelLength, 1)), plan(plan) {
+KernelVersion::KernelVersion(const ConvolutionPlan& plan, const std::vector<float*>& scratch,
+                             AlignedArray<float>* sharedSamples)
+    : ownSamples(sharedSamples ? 0 : std::max(plan.kernelLength, 1)), plan(plan) {
+    AlignedArray<float>& a = sharedSamples ? *sharedSamples : ownSamples;
+    samples.data_ = a.data();
+    samples.size_ = a.size();
     std::size_t level = 0;
     for (const ConvolutionPlan* p = &plan; p; p = p->nested.get(), ++level)
         for (std::int32_t j = 0; j < p->partitions; ++j)
@@ -69,7 +73,11 @@ Convolver::Kernel::Kernel(wave::Environment* environment, ConvolutionPlan& plan)
     std::vector<float*> scratch;
     for (const ConvolutionPlan* l = &plan; l; l = l->nested.get()) transformScratch.emplace_back(l->partitionFFT->capacity());
     for (auto& a : transformScratch) scratch.push_back(a.data());
-    for (std::int64_t i = 0; i < count; ++i) versions.push_back(std::make_unique<KernelVersion>(plan, scratch));
+    bool direct = false;
+    for (const ConvolutionPlan* l = &plan; l; l = l->nested.get()) direct = direct || l->hasDirectPart();
+    if (!direct) sharedSamples.resize(std::max(plan.kernelLength, 1));
+    for (std::int64_t i = 0; i < count; ++i)
+        versions.push_back(std::make_unique<KernelVersion>(plan, scratch, direct ? nullptr : &sharedSamples));
 
     forEachLevel(plan, [&](ConvolutionPlan& level, std::int32_t) {
         for (std::int32_t j = 0; j < level.partitions; ++j) {

@@ -32,7 +32,6 @@ private:
     ResponseKernelPlan& responsePlan;
     DiscreteFrequencyResponseSource* source = nullptr;
     FFTWorkspace workspace;
-    std::vector<FrequencyResponseSource::Complex> spectrum;
     InitSpectrumTask* initTask = nullptr;
     std::int32_t initCostPerBin = 1;
 };
