@@ -55,7 +55,8 @@ ORVELLA_INLINE __m128d roundToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_p
 // only the first and last L (K - 1) steps check which sections have a sample to work on. The state
 // histories swap roles between even and odd steps instead of being copied, so every step comes in
 // an even and an odd form.
-template <std::int32_t K, std::int32_t L, typename Engine>
+// Fixed: one run whose sets the engine holds already, so no run tracking at all.
+template <std::int32_t K, std::int32_t L, bool Fixed = false, typename Engine>
 ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int32_t stride,
                                  const std::uint32_t* runLengths, std::int64_t n) {
     constexpr std::uint32_t all = [] {
@@ -72,8 +73,12 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
             e.setCoefficients(i / L, coefficients + std::int64_t(runs.runAt(t - i)) * stride + 5 * (i / L));
         }
     };
+    auto track = [&](std::int64_t t) {
+        if constexpr (!Fixed)
+            if (const std::uint32_t bits = runs.step(t, n, all)) refresh(bits, t);
+    };
     auto guarded = [&](std::int64_t t) {
-        refresh(runs.step(t, n, all), t);
+        track(t);
         if (t & 1)
             e.template step<true, 1>(t);
         else
@@ -86,42 +91,15 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
     auto settle = [&e] { asm volatile("" : : "r"(&e) : "memory"); };
     for (const std::int64_t end = std::min<std::int64_t>(lead, steps); t < end; ++t) guarded(t);
     if (t < n && (t & 1)) {
-        refresh(runs.step(t, n, all), t);
+        track(t);
         e.template step<false, 1>(t);
         ++t;
     }
     for (; t + 1 < n; t += 2) {
-        if (const std::uint32_t bits = runs.step(t, n, all)) refresh(bits, t);
+        track(t);
         e.template step<false, 0>(t);
         settle();
-        if (const std::uint32_t bits = runs.step(t + 1, n, all)) refresh(bits, t + 1);
-        e.template step<false, 1>(t + 1);
-        settle();
-    }
-    for (; t < steps; ++t) guarded(t);
-}
-
-// The wavefront for one run whose coefficients are set beforehand: no run tracking.
-template <std::int32_t K, std::int32_t L, typename Engine>
-ORVELLA_INLINE void runWavefrontFixed(Engine& e, std::int64_t n) {
-    constexpr std::int64_t lead = L * (K - 1);
-    auto guarded = [&](std::int64_t t) {
-        if (t & 1)
-            e.template step<true, 1>(t);
-        else
-            e.template step<true, 0>(t);
-    };
-    const std::int64_t steps = n + lead;
-    std::int64_t t = 0;
-    auto settle = [&e] { asm volatile("" : : "r"(&e) : "memory"); };
-    for (const std::int64_t end = std::min<std::int64_t>(lead, steps); t < end; ++t) guarded(t);
-    if (t < n && (t & 1)) {
-        e.template step<false, 1>(t);
-        ++t;
-    }
-    for (; t + 1 < n; t += 2) {
-        e.template step<false, 0>(t);
-        settle();
+        track(t + 1);
         e.template step<false, 1>(t + 1);
         settle();
     }
@@ -223,7 +201,7 @@ void runStereo(const float* input0, const float* input1, float* output0, float* 
     if constexpr (Taps) {
         // One run (the chain runs): the sets are in force from the start.
         for (std::int32_t k = 0; k < K; ++k) e.setCoefficients(k, coefficients + 5 * k);
-        runWavefrontFixed<K, 2>(e, n);
+        runWavefront<K, 2, true>(e, coefficients, stride, runLengths, n);
     } else {
         runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
     }
