@@ -2,6 +2,8 @@
 
 #include "dsp/ComplexDivide.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -433,6 +435,17 @@ bool BiquadFilter::filter(const AlignedArray<float>* in, AlignedArray<float>* ou
 // recursions. Each filter still does its block's work as filter() would: the same coefficient
 // update, seeding and bookkeeping, its sections' arithmetic unchanged, its own output written.
 
+namespace {
+
+// A few doubles, copied in registers: a library call per filter and block would cost more.
+inline void copyDoubles(double* to, const double* from, std::int32_t n) {
+    std::int32_t i = 0;
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(to + i, _mm_loadu_pd(from + i));
+    if (i < n) _mm_store_sd(to + i, _mm_load_sd(from + i));
+}
+
+} // namespace
+
 struct BiquadFilter::ChainGroup {
     std::int32_t sections = 0;
     std::int32_t filterCount = 0;
@@ -457,8 +470,8 @@ struct BiquadFilter::ChainGroup {
             Cascade& c = f->cascade;
             Cascade& o = *c.link;
             const std::int32_t first = firstSection[i];
-            std::copy_n(states0 + 4 * first, 4 * c.sectionCount, c.state.data());
-            std::copy_n(states1 + 4 * first, 4 * c.sectionCount, o.state.data());
+            copyDoubles(c.state.data(), states0 + 4 * first, 4 * c.sectionCount);
+            copyDoubles(o.state.data(), states1 + 4 * first, 4 * c.sectionCount);
             c.clearRequest = 0;
             o.clearRequest = 0;
             c.blockPosition += frames;
@@ -557,9 +570,9 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
                 group.in1 = in1->data();
             }
             const std::int32_t base = group.sections;
-            std::copy_n(c.coefficients.valueData(), 5 * c.sectionCount, group.sets + 5 * base);
-            std::copy_n(c.state.data(), 4 * c.sectionCount, group.states0 + 4 * base);
-            std::copy_n(o.state.data(), 4 * c.sectionCount, group.states1 + 4 * base);
+            copyDoubles(group.sets + 5 * base, c.coefficients.valueData(), 5 * c.sectionCount);
+            copyDoubles(group.states0 + 4 * base, c.state.data(), 4 * c.sectionCount);
+            copyDoubles(group.states1 + 4 * base, o.state.data(), 4 * c.sectionCount);
             for (std::int32_t k = 0; k < c.sectionCount; ++k) group.taps0[base + k] = group.taps1[base + k] = nullptr;
             group.taps0[base + c.sectionCount - 1] = c.output->data();
             group.taps1[base + c.sectionCount - 1] = o.output->data();
