@@ -1,5 +1,7 @@
 #include "dsp/AnalogFilterPrototype.h"
 
+#include "dsp/ComplexDivide.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -54,7 +56,7 @@ std::complex<double> AnalogFilterPrototype::BiquadPrototype::getResponse(double 
     const double v = w * responseScale;
     const std::complex<double> n(b0 - b2 * v * v, b1 * v);
     const std::complex<double> d(a0 - a2 * v * v, a1 * v);
-    return n / d;
+    return divideComplex(n, d);
 }
 
 void AnalogFilterPrototype::BiquadPrototype::updatePowerCoefficients() {
@@ -340,6 +342,31 @@ std::complex<double> AnalogFilterPrototype::getResponse(double w) const {
     std::complex<double> h(1, 0);
     for (std::int32_t k = 0; k < sectionCount; ++k) h *= sections[k].getResponse(w);
     return h;
+}
+
+void AnalogFilterPrototype::getResponses(const float* omegas, std::complex<float>* out, std::int32_t n) const {
+    constexpr std::int32_t kChunk = 32;
+    double hr[kChunk], hi[kChunk];
+    for (std::int32_t start = 0; start < n; start += kChunk) {
+        const std::int32_t m = std::min(kChunk, n - start);
+        for (std::int32_t i = 0; i < m; ++i) {
+            hr[i] = 1.0;
+            hi[i] = 0.0;
+        }
+        for (std::int32_t k = 0; k < sectionCount; ++k) {
+            const BiquadPrototype& p = sections[k];
+            const double scale = p.getResponseScale();
+            for (std::int32_t i = 0; i < m; ++i) {
+                const double v = double(omegas[start + i]) * scale;
+                const std::complex<double> q =
+                    divideComplex({p.b0 - p.b2 * v * v, p.b1 * v}, {p.a0 - p.a2 * v * v, p.a1 * v});
+                const double a = hr[i], b = hi[i];
+                hr[i] = a * q.real() - b * q.imag();
+                hi[i] = a * q.imag() + b * q.real();
+            }
+        }
+        for (std::int32_t i = 0; i < m; ++i) out[start + i] = std::complex<float>(float(hr[i]), float(hi[i]));
+    }
 }
 
 double AnalogFilterPrototype::getMagnitude(double w) {

@@ -106,6 +106,8 @@ public:
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
 
     std::complex<double> getResponse(double w) const override;
+    // getResponse at n angular frequencies, in single precision, computed bin-parallel.
+    void getResponses(const float* omegas, std::complex<float>* out, std::int32_t n) const;
     void getMagnitudes(const float* frequencies, float* out, std::int32_t count) override;
     double getMagnitude(double w) override;
     void setScaling(double a, double b) override;

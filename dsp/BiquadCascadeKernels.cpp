@@ -55,7 +55,8 @@ ORVELLA_INLINE __m128d roundToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_p
 // only the first and last L (K - 1) steps check which sections have a sample to work on. The state
 // histories swap roles between even and odd steps instead of being copied, so every step comes in
 // an even and an odd form.
-template <std::int32_t K, std::int32_t L, typename Engine>
+// Fixed: one run whose sets the engine holds already, so no run tracking at all.
+template <std::int32_t K, std::int32_t L, bool Fixed = false, typename Engine>
 ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int32_t stride,
                                  const std::uint32_t* runLengths, std::int64_t n) {
     constexpr std::uint32_t all = [] {
@@ -72,8 +73,12 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
             e.setCoefficients(i / L, coefficients + std::int64_t(runs.runAt(t - i)) * stride + 5 * (i / L));
         }
     };
+    auto track = [&](std::int64_t t) {
+        if constexpr (!Fixed)
+            if (const std::uint32_t bits = runs.step(t, n, all)) refresh(bits, t);
+    };
     auto guarded = [&](std::int64_t t) {
-        refresh(runs.step(t, n, all), t);
+        track(t);
         if (t & 1)
             e.template step<true, 1>(t);
         else
@@ -86,15 +91,15 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
     auto settle = [&e] { asm volatile("" : : "r"(&e) : "memory"); };
     for (const std::int64_t end = std::min<std::int64_t>(lead, steps); t < end; ++t) guarded(t);
     if (t < n && (t & 1)) {
-        refresh(runs.step(t, n, all), t);
+        track(t);
         e.template step<false, 1>(t);
         ++t;
     }
     for (; t + 1 < n; t += 2) {
-        if (const std::uint32_t bits = runs.step(t, n, all)) refresh(bits, t);
+        track(t);
         e.template step<false, 0>(t);
         settle();
-        if (const std::uint32_t bits = runs.step(t + 1, n, all)) refresh(bits, t + 1);
+        track(t + 1);
         e.template step<false, 1>(t + 1);
         settle();
     }
@@ -107,12 +112,15 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
 // xh[k][q ^ 1] and xh[k][q]; the new x replaces x2 (likewise for y). The lag of two samples per
 // section gives the chain from one section's output to the next section's input two steps.
 
-template <std::int32_t K>
+template <std::int32_t K, bool Taps = false>
 struct StereoCascade {
     const float* in0;
     const float* in1;
     float* out0;
     float* out1;
+    // With Taps: where sections before the last also store their (rounded) outputs; null: nowhere.
+    float* tap0[K] = {};
+    float* tap1[K] = {};
     std::int64_t n;
     __m128d c[K][5];  // the coefficients in force per section, in both lanes
     __m128d xh[K][2], yh[K][2];
@@ -141,6 +149,13 @@ struct StereoCascade {
         y = _mm_sub_pd(_mm_add_pd(y, tiny), tiny);
         xh[k][q] = x;
         yh[k][q] = y;
+        if constexpr (Taps && k < K - 1) {
+            if (tap0[k]) {
+                const __m128 f = _mm_cvtpd_ps(y);
+                _mm_store_ss(tap0[k] + s, f);
+                _mm_store_ss(tap1[k] + s, _mm_shuffle_ps(f, f, 0x55));
+            }
+        }
         if constexpr (k == K - 1) {
             const __m128 f = _mm_cvtpd_ps(y);
             _mm_store_ss(out0 + s, f);
@@ -158,11 +173,17 @@ struct StereoCascade {
     }
 };
 
-template <std::int32_t K>
+template <std::int32_t K, bool Taps = false>
 void runStereo(const float* input0, const float* input1, float* output0, float* output1, double* states0,
                double* states1, const double* coefficients, std::int32_t stride,
-               const std::uint32_t* runLengths, std::int64_t n) {
-    StereoCascade<K> e;
+               const std::uint32_t* runLengths, std::int64_t n, float* const* taps0 = nullptr,
+               float* const* taps1 = nullptr) {
+    StereoCascade<K, Taps> e;
+    if constexpr (Taps)
+        for (std::int32_t k = 0; k + 1 < K; ++k) {
+            e.tap0[k] = taps0[k];
+            e.tap1[k] = taps1[k];
+        }
     e.in0 = input0;
     e.in1 = input1;
     e.out0 = output0;
@@ -177,7 +198,13 @@ void runStereo(const float* input0, const float* input1, float* output0, float* 
         e.yh[k][1] = _mm_set_pd(b[2], a[2]);
         e.yh[k][0] = _mm_set_pd(b[3], a[3]);
     }
-    runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
+    if constexpr (Taps) {
+        // One run (the chain runs): the sets are in force from the start.
+        for (std::int32_t k = 0; k < K; ++k) e.setCoefficients(k, coefficients + 5 * k);
+        runWavefront<K, 2, true>(e, coefficients, stride, runLengths, n);
+    } else {
+        runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
+    }
     // Every section has worked on samples 0 .. n - 1: the next one, n, finds x1 in slot (n & 1) ^ 1.
     const std::int32_t q = std::int32_t(n & 1);
     for (std::int32_t k = 0; k < K; ++k) {
@@ -376,4 +403,31 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
     default: break;
     }
 #undef ORVELLA_STEREO
+}
+
+void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
+                          double* states0, double* states1, std::int32_t sections, const double* coefficients,
+                          std::uint32_t frames, float* const* taps0, float* const* taps1) {
+    if (frames == 0) return;
+    const std::uint32_t runLengths[1] = {frames};
+    const std::int32_t stride = 5 * sections;
+#define ORVELLA_CHAIN(K)                                                                              \
+    case K:                                                                                           \
+        runStereo<K, true>(input0, input1, output0, output1, states0, states1, coefficients, stride,  \
+                           runLengths, frames, taps0, taps1);                                         \
+        break;
+    switch (sections) {
+    case 1:
+        biquadRunStereo(input0, input1, output0, output1, states0, states1, coefficients, stride, runLengths, 1);
+        break;
+        ORVELLA_CHAIN(2)
+        ORVELLA_CHAIN(3)
+        ORVELLA_CHAIN(4)
+        ORVELLA_CHAIN(5)
+        ORVELLA_CHAIN(6)
+        ORVELLA_CHAIN(7)
+        ORVELLA_CHAIN(8)
+    default: break;
+    }
+#undef ORVELLA_CHAIN
 }

@@ -24,3 +24,11 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
                             double* states0, double* states1, std::int32_t sections,
                             const double* coefficients, std::int32_t stride,
                             const std::uint32_t* runLengths, std::int32_t runCount);
+
+// A stereo cascade over one run of `frames` samples (coefficients: five doubles per section, in a
+// row) whose sections before the last also store their outputs where taps0[k] / taps1[k] point
+// (null: not stored): several filters in a row run as one wavefront, each still writing its own
+// output, bit-identical to running them one after another.
+void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
+                          double* states0, double* states1, std::int32_t sections, const double* coefficients,
+                          std::uint32_t frames, float* const* taps0, float* const* taps1);

@@ -1,5 +1,9 @@
 #include "dsp/BiquadFilter.h"
 
+#include "dsp/ComplexDivide.h"
+
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -338,6 +342,7 @@ void BiquadFilter::Cascade::mixDryWet(float g, std::int32_t start, std::int32_t 
 
 BiquadFilter::BiquadFilter(wave::Environment* environment)
     : wave::Filter(environment, false, 3), enabled(this, true), cascade(environment) {
+    setNodeKind(kNodeKind);
     listenToRate();
 }
 
@@ -423,15 +428,203 @@ bool BiquadFilter::filter(const AlignedArray<float>* in, AlignedArray<float>* ou
     return false;
 }
 
-std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double w) {
-    const std::complex<double> z1(std::cos(w), -std::sin(w));
-    const std::complex<double> z2 = z1 * z1;
-    std::complex<double> h(1, 0);
-    for (std::int32_t k = 0; k < count; ++k) {
-        const double* c = sets + 5 * k;
-        const std::complex<double> d = 1.0 + c[3] * z1 + c[4] * z2;
-        if (std::abs(d) == 0) continue;
-        h *= (c[0] + c[1] * z1 + c[2] * z2) / d;
+// ---- Chains of settled filters ---------------------------------------------------------------------
+//
+// With every band settled, each filter's one or two sections would wait on their own recursion
+// sample after sample. Run as one wavefront, the sections of several filters overlap their
+// recursions. Each filter still does its block's work as filter() would: the same coefficient
+// update, seeding and bookkeeping, its sections' arithmetic unchanged, its own output written.
+
+namespace {
+
+// A few doubles, copied in registers: a library call per filter and block would cost more.
+inline void copyDoubles(double* to, const double* from, std::int32_t n) {
+    std::int32_t i = 0;
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(to + i, _mm_loadu_pd(from + i));
+    if (i < n) _mm_store_sd(to + i, _mm_load_sd(from + i));
+}
+
+} // namespace
+
+struct BiquadFilter::ChainGroup {
+    std::int32_t sections = 0;
+    std::int32_t filterCount = 0;
+    BiquadFilter* filters[kMaxSections];
+    std::int32_t firstSection[kMaxSections];
+    const float* in0 = nullptr;
+    const float* in1 = nullptr;
+    double sets[5 * kMaxSections];
+    double states0[4 * kMaxSections];
+    double states1[4 * kMaxSections];
+    float* taps0[kMaxSections];
+    float* taps1[kMaxSections];
+
+    void flush(std::int32_t frames, std::uint32_t block) {
+        if (sections == 0) return;
+        float* out0 = taps0[sections - 1];
+        float* out1 = taps1[sections - 1];
+        biquadChainRunStereo(in0, in1, out0, out1, states0, states1, sections, sets, std::uint32_t(frames), taps0,
+                             taps1);
+        for (std::int32_t i = 0; i < filterCount; ++i) {
+            BiquadFilter* f = filters[i];
+            Cascade& c = f->cascade;
+            Cascade& o = *c.link;
+            const std::int32_t first = firstSection[i];
+            copyDoubles(c.state.data(), states0 + 4 * first, 4 * c.sectionCount);
+            copyDoubles(o.state.data(), states1 + 4 * first, 4 * c.sectionCount);
+            c.clearRequest = 0;
+            o.clearRequest = 0;
+            c.blockPosition += frames;
+            c.coefficients.clear();
+            c.gains.clear();
+            f->finishChained(block);
+        }
+        sections = 0;
+        filterCount = 0;
     }
-    return std::complex<float>(float(h.real()), float(h.imag()));
+};
+
+bool BiquadFilter::chainable(std::uint32_t block) const {
+    return cascade.link && partner && partner->cascade.link == &cascade && partner->partner == this &&
+           enabled.get() == partner->enabled.get() && cascade.isSteadilyOn() && partner->cascade.isSteadilyOn() &&
+           getStamp() != block && !(hasProducedByPartner && producedByPartner == block);
+}
+
+void BiquadFilter::finishChained(std::uint32_t block) {
+    partner->setCurrentOutput(partner->cascade.currentOutput);
+    partner->producedByPartner = block;
+    partner->hasProducedByPartner = true;
+    markProduced(cascade.currentOutput);
+}
+
+bool BiquadFilter::produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) {
+    if (frames > 0 && !(flags & 1) && runChain(frames, flags)) return false;
+    return wave::Filter::produce(output, frames, flags);
+}
+
+bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
+    constexpr std::int32_t kMaxChain = 64;
+    const std::uint32_t block = environment->getBlockCounter();
+    BiquadFilter* chain[kMaxChain];
+    std::uint32_t chainFlags[kMaxChain];
+    std::int32_t count = 0;
+    for (BiquadFilter* x = this; count < kMaxChain && x->chainable(block);) {
+        chain[count] = x;
+        chainFlags[count] = flags;
+        ++count;
+        wave::Producer* in = x->getInput();
+        BiquadFilter* up = in && in->getNodeKind() == kNodeKind ? static_cast<BiquadFilter*>(in) : nullptr;
+        const std::uint32_t upFlags = x->getFlagsMask() & flags;
+        if (!up || (upFlags & 1) || !up->partner || x->partner->getInput() != up->partner ||
+            (x->partner->getFlagsMask() & flags) != upFlags)
+            break;
+        x = up;
+        flags = upFlags;
+    }
+    if (count < 2) return false;
+
+    // The first filter's inputs, pulled as its filter() would.
+    BiquadFilter* first = chain[count - 1];
+    const std::uint32_t firstFlags = chainFlags[count - 1];
+    const AlignedArray<float>* in0 = wave::pullOutputArray(first->getInput(), frames, first->getFlagsMask() & firstFlags);
+    const AlignedArray<float>* in1 =
+        wave::pullOutputArray(first->partner->getInput(), frames, first->partner->getFlagsMask() & firstFlags);
+    if (!in0) in0 = zeros();
+    if (!in1) in1 = zeros();
+
+    ChainGroup group;
+    auto seedsFromSignal = [](const Cascade& c) {
+        return c.clearRequest != 0 && c.clearRequest != 2 && c.seedMode.get() == 1;
+    };
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+        BiquadFilter* x = chain[i];
+        BiquadFilter* p = x->partner;
+        Cascade& c = x->cascade;
+        Cascade& o = p->cascade;
+        x->hasProducedByPartner = false;
+        c.beginBlock(in0, x->getOwnBuffer(), frames);
+        x->updateCoefficients(frames, c);
+        o.beginBlock(in1, p->getOwnBuffer(), frames);
+        c.coefficients.cover(std::uint32_t(frames));
+        c.gains.cover(std::uint32_t(frames));
+        const bool settled = c.link == &o && c.coefficients.size() == 1 && c.gains.size() == 1 &&
+                             c.gains.valuesAt(0)[0] == 1.0f && c.isSteadilyOn() && !seedsFromSignal(c) &&
+                             !seedsFromSignal(o);
+        if (!settled) {
+            // Coefficients or gain moving in this block, a fade, a reseed from the signal: this
+            // filter's block as filter() runs it, after the filters before it.
+            group.flush(frames, block);
+            c.process(frames);
+            x->finishChained(block);
+        } else {
+            if (group.sections + c.sectionCount > kMaxSections) group.flush(frames, block);
+            if (c.clearRequest == 0)
+                c.clearRequest = o.clearRequest;
+            else if (o.clearRequest == 0)
+                o.clearRequest = c.clearRequest;
+            for (std::int32_t k = 0; k < c.sectionCount; ++k) c.seedSection(k);
+            c.currentOutput = c.output;
+            o.currentOutput = o.output;
+            if (group.sections == 0) {
+                group.in0 = in0->data();
+                group.in1 = in1->data();
+            }
+            const std::int32_t base = group.sections;
+            copyDoubles(group.sets + 5 * base, c.coefficients.valueData(), 5 * c.sectionCount);
+            copyDoubles(group.states0 + 4 * base, c.state.data(), 4 * c.sectionCount);
+            copyDoubles(group.states1 + 4 * base, o.state.data(), 4 * c.sectionCount);
+            for (std::int32_t k = 0; k < c.sectionCount; ++k) group.taps0[base + k] = group.taps1[base + k] = nullptr;
+            group.taps0[base + c.sectionCount - 1] = c.output->data();
+            group.taps1[base + c.sectionCount - 1] = o.output->data();
+            group.filters[group.filterCount] = x;
+            group.firstSection[group.filterCount] = base;
+            ++group.filterCount;
+            group.sections += c.sectionCount;
+        }
+        in0 = c.currentOutput;
+        in1 = o.currentOutput;
+    }
+    group.flush(frames, block);
+    return true;
+}
+
+std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double w) {
+    return computeResponse(sets, count, std::cos(w), std::sin(w));
+}
+
+std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double cosW, double sinW) {
+    std::complex<float> out;
+    computeResponses(sets, count, &cosW, &sinW, &out, 1);
+    return out;
+}
+
+void BiquadFilter::computeResponses(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
+                                    std::complex<float>* out, std::int32_t n) {
+    // Bins in chunks, sections outermost; per bin the complex arithmetic of std::complex spelled out.
+    constexpr std::int32_t kChunk = 32;
+    double hr[kChunk], hi[kChunk];
+    for (std::int32_t start = 0; start < n; start += kChunk) {
+        const std::int32_t m = std::min(kChunk, n - start);
+        const double* cw = cosW + start;
+        const double* sw = sinW + start;
+        for (std::int32_t i = 0; i < m; ++i) {
+            hr[i] = 1.0;
+            hi[i] = 0.0;
+        }
+        for (std::int32_t k = 0; k < count; ++k) {
+            const double* c = sets + 5 * k;
+            for (std::int32_t i = 0; i < m; ++i) {
+                const double z1r = cw[i], z1i = -sw[i];
+                const double z2r = z1r * z1r - z1i * z1i, z2i = z1r * z1i + z1i * z1r;
+                const double dr = (z1r * c[3] + 1.0) + z2r * c[4], di = z1i * c[3] + z2i * c[4];
+                if (dr == 0 && di == 0) continue;
+                const double nr = (z1r * c[1] + c[0]) + z2r * c[2], ni = z1i * c[1] + z2i * c[2];
+                const std::complex<double> q = divideComplex({nr, ni}, {dr, di});
+                const double a = hr[i], b = hi[i];
+                hr[i] = a * q.real() - b * q.imag();
+                hi[i] = a * q.imag() + b * q.real();
+            }
+        }
+        for (std::int32_t i = 0; i < m; ++i) out[start + i] = std::complex<float>(float(hr[i]), float(hi[i]));
+    }
 }

@@ -65,6 +65,8 @@ class BiquadFilter : public wave::Filter, public PropertyOwner {
 public:
     static constexpr std::int32_t kMaxSections = 8;
     static constexpr float kFadeSeconds = 0.02f;
+    // The node kind tag of biquad filters.
+    static constexpr std::uint8_t kNodeKind = 1;
 
     class Cascade {
     public:
@@ -144,6 +146,9 @@ public:
 
     void propertyChanged(const void* property) override;
     void sampleRateChanged() override;
+    // A linked stereo filter fed by a chain of such filters runs the chain's settled filters
+    // together (see runChain); otherwise as any filter.
+    bool produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
     bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
                 std::uint32_t flags) override;
 
@@ -164,10 +169,27 @@ public:
     // Product over the sections of (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at
     // z = e^jw; a section whose denominator vanishes is skipped.
     static std::complex<float> computeResponse(const double* sets, std::int32_t count, double w);
+    // The same with cos w and sin w given (tables of them spare the trigonometry per call).
+    static std::complex<float> computeResponse(const double* sets, std::int32_t count, double cosW, double sinW);
+    // out[i] for n frequencies given by their cosines and sines; the same values as one at a time.
+    static void computeResponses(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
+                                 std::complex<float>* out, std::int32_t n);
 
     Property<bool> enabled;
 
 private:
+    struct ChainGroup;
+
+    // Whether this filter can join a chain run in the block: linked to its partner, steadily on,
+    // not produced yet.
+    bool chainable(std::uint32_t block) const;
+    // Runs this filter and the chainable filters feeding it (both channels) in this block, each
+    // with its own coefficient and output handling, the settled ones' sections as one wavefront.
+    // False (nothing done) when no filter feeds this one that way.
+    bool runChain(std::int32_t frames, std::uint32_t flags);
+    // After a filter's block ran inside a chain: outputs and partner bookkeeping as filter() does.
+    void finishChained(std::uint32_t block);
+
     BiquadFilter* partner = nullptr;
     Cascade cascade;
     // Block counter of the block whose output the linked partner already computed for this side.

@@ -83,6 +83,21 @@ FrequencyResponseSource::Complex CachedDiscreteFrequencyResponseSource::getRespo
     return value;
 }
 
+const FrequencyResponseSource::Complex* CachedDiscreteFrequencyResponseSource::getCachedResponses(std::int32_t first,
+                                                                                           std::int32_t count) {
+    if (first < 0 || count < 0 || std::int64_t(first) + count > std::int64_t(cache.size())) return nullptr;
+    const std::int32_t end = first + count;
+    if (cachedCount < end) {
+        computeResponses(cachedCount, cache.data() + cachedCount, end - cachedCount);
+        cachedCount = end;
+    }
+    return cache.data() + first;
+}
+
+void CachedDiscreteFrequencyResponseSource::computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] = computeResponse(firstBin + i);
+}
+
 void CachedDiscreteFrequencyResponseSource::getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) out[i] = getResponse(firstBin + i);
 }

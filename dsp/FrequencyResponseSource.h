@@ -87,11 +87,16 @@ public:
 
     // The subclass's computation for one bin.
     virtual Complex computeResponse(std::int32_t bin) = 0;
+    // The same for a run of bins (the base computes them one at a time).
+    virtual void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count);
 
     // Empties the cache (growing it to the mapping's table). Call whenever the source's parameters
     // or the mapping change.
     void resetCache();
     std::int32_t getCachedCount() const { return cachedCount; }
+    // Fills the cache through bin first + count - 1 (as getResponse in bin order would) and returns
+    // the cached values of the range; null when the range does not fit the cache.
+    const Complex* getCachedResponses(std::int32_t first, std::int32_t count);
 
 private:
     std::vector<Complex> cache;

@@ -1,5 +1,6 @@
 #include "equaliser/OrvellaProcessor.h"
 
+#include "dsp/ComplexDivide.h"
 #include "dsp/MatchedBiquadDesign.h"
 #include "equaliser/EQBandDesign.h"
 
@@ -22,6 +23,26 @@ const float kAnalysisStart = float(std::log(20.0) / std::log(2.0));
 const float kAnalysisEnd = float(std::log(20000.0) / std::log(2.0));
 const float kAnalysisStep = (kAnalysisEnd - kAnalysisStart) * 0.001953125f;
 
+
+// (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
+void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double x = re[i], y = im[i];
+        const double u = h[i].real(), v = h[i].imag();
+        const std::complex<double> p = std::complex<double>(x, y) * std::complex<double>(u, v);
+        re[i] = p.real();
+        im[i] = p.imag();
+    }
+}
+
+// Natural Phase spectrum sampling cost per bin, in transform work units.
+constexpr std::int32_t kNaturalBinUnits = 8;
+constexpr std::int32_t kNaturalBandUnits = 4;
+constexpr std::int32_t kNaturalSectionUnits = 20;
+// The same for Linear Phase (magnitudes only, four bins at a time).
+constexpr std::int32_t kLinearBinUnits = 2;
+constexpr std::int32_t kLinearBandUnits = 1;
+constexpr std::int32_t kLinearSectionUnits = 2;
 
 } // namespace
 
@@ -142,10 +163,25 @@ void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32
 }
 
 FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::AnalogResponse::computeResponse(std::int32_t bin) {
+    Complex h;
+    computeResponses(bin, &h, 1);
+    return h;
+}
+
+void OrvellaProcessor::BandResponse::AnalogResponse::computeResponses(std::int32_t firstBin, Complex* out,
+                                                                     std::int32_t count) {
     const AlignedArray<float>& omegas = processor->getBinOmegas();
-    if (bin < 0 || bin >= omegas.size()) return Complex(1.0f, 0.0f);
-    const std::complex<double> h = prototype.getResponse(double(omegas[bin]));
-    return Complex(float(h.real()), float(h.imag()));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t bin = firstBin + i;
+        if (bin >= 0 && bin < omegas.size()) {
+            // The run of bins inside the table at once.
+            const std::int32_t n = std::min(count - i, omegas.size() - bin);
+            prototype.getResponses(omegas.data() + bin, out + i, n);
+            i += n - 1;
+        } else {
+            out[i] = Complex(1.0f, 0.0f);
+        }
+    }
 }
 
 OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor* processor,
@@ -161,10 +197,25 @@ OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor*
 
 void OrvellaProcessor::BandResponse::BiquadResponse::redesign() { designMatchedBiquads(prototype, sections); }
 
+void OrvellaProcessor::BandResponse::BiquadResponse::computeResponses(std::int32_t firstBin, Complex* out,
+                                                                     std::int32_t count) {
+    const AlignedArray<double>& c = processor->getBinCosines();
+    const AlignedArray<double>& s = processor->getBinSines();
+    const std::int32_t sectionCount = std::min(prototype.getSectionCount(), std::int32_t(BiquadFilter::kMaxSections));
+    if (firstBin >= 0 && count >= 0 && std::int64_t(firstBin) + count <= c.size() && c.size() <= processor->getBinOmegas().size()) {
+        BiquadFilter::computeResponses(sections, sectionCount, c.data() + firstBin, s.data() + firstBin, out, count);
+        return;
+    }
+    for (std::int32_t i = 0; i < count; ++i) out[i] = computeResponse(firstBin + i);
+}
+
 FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::BiquadResponse::computeResponse(std::int32_t bin) {
     const AlignedArray<float>& omegas = processor->getBinOmegas();
     if (bin < 0 || bin >= omegas.size()) return Complex(1.0f, 0.0f);
     const std::int32_t count = std::min(prototype.getSectionCount(), std::int32_t(BiquadFilter::kMaxSections));
+    const AlignedArray<double>& c = processor->getBinCosines();
+    const AlignedArray<double>& s = processor->getBinSines();
+    if (bin < c.size()) return BiquadFilter::computeResponse(sections, count, c[bin], s[bin]);
     return BiquadFilter::computeResponse(sections, count, double(omegas[bin]));
 }
 
@@ -294,8 +345,17 @@ void OrvellaProcessor::rebuildLinearPhase() {
         binOmegas.resize(padded);
         for (std::int32_t i = 0; i < padded; ++i)
             binOmegas[i] = float(double(responseMapping.getBinFrequency(std::min(i, n - 1))) * 2.0 * std::numbers::pi / rate);
-        for (auto& a : binScratch) a.resize(padded);
+        // Kernel bins are sampled in pieces of at most 4096.
+        for (auto& a : binScratch) a.resize(std::min(padded, 4096 + 8));
+        binCosines.resize(mode == 1 ? padded : 0);
+        binSines.resize(mode == 1 ? padded : 0);
+        for (std::int32_t i = 0; i < binCosines.size(); ++i) {
+            binCosines[i] = std::cos(double(binOmegas[i]));
+            binSines[i] = std::sin(double(binOmegas[i]));
+        }
     } else {
+        binCosines.resize(0);
+        binSines.resize(0);
         binOmegas.resize(0);
         for (auto& a : binScratch) a.resize(0);
     }
@@ -549,6 +609,34 @@ void OrvellaProcessor::OrvellaChannel::rebuildPath() {
     processor->capture->getMeasurement(2)->setInput(index, sideChain);
 }
 
+void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
+    if (!kernel) return;
+    kernel->updateRequested = true;
+    const std::int32_t mode = processor->getRunningMode();
+    if (mode != 1 && mode != 2) return;
+    // Work units per bin (one unit is about one transform butterfly element): the product over the
+    // counting bands, plus the evaluation of every band whose responses are not cached.
+    const bool natural = mode == 1;
+    std::int32_t units = natural ? kNaturalBinUnits : kLinearBinUnits;
+    const std::int32_t bins = processor->responseMapping.getBinCount();
+    for (std::int32_t k = 0; k < kBandCount; ++k) {
+        if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
+        const BandResponse& band = *processor->bandResponses[k];
+        const std::int32_t sections = band.getPrototype().getSectionCount();
+        if (natural) {
+            if (!band.getAnalogResponse() || !band.getBiquadResponse()) continue;
+            units += kNaturalBandUnits;
+            if (band.getAnalogResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
+            if (band.getBiquadResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
+        } else {
+            if (!band.getMagnitudeResponse()) continue;
+            units += kLinearBandUnits;
+            if (band.getMagnitudeResponse()->getCachedCount() < bins) units += kLinearSectionUnits * sections;
+        }
+    }
+    kernel->setInitCostPerBin(units);
+}
+
 void OrvellaProcessor::OrvellaChannel::multiplyBandPowers(float* out) {
     for (std::int32_t i = 0; i < kAnalysisPoints; ++i) out[i] = 1.0f;
     for (std::int32_t k = 0; k < kBandCount; ++k) {
@@ -572,8 +660,8 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
     AlignedArray<float>& power = processor->binScratch[0];
     AlignedArray<float>& scratch = processor->binScratch[1];
     const float g = processor->autoGainFactor;
-    // In pieces that fit the per-bin scratch.
-    const std::int32_t room = std::max(0, power.size() - 4);
+    // In pieces that fit the per-bin scratch (with room for a piece widened to whole groups of four).
+    const std::int32_t room = std::max(0, power.size() - 8);
     while (count > 0) {
         const std::int32_t n = room > 0 ? std::min(count, room) : count;
         for (std::int32_t i = 0; i < n; ++i) {
@@ -586,8 +674,19 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
             if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
             BandResponse::MagnitudeResponse* m = processor->bandResponses[k]->getMagnitudeResponse();
             if (!m) continue;
-            m->getPowers(firstBin, scratch.data(), n);
-            for (std::int32_t i = 0; i < n; ++i) power[i] *= scratch[i];
+            const float* values = scratch.data();
+            const std::int32_t group = firstBin & ~3;
+            if (firstBin >= 0 && (m->getCachedCount() & ~3) < group) {
+                // The cache was emptied while this rebuild runs: filling it up to here would compute
+                // every bin below the piece again. The piece's own groups of four instead give the
+                // same values without caching them.
+                const std::int32_t end = (firstBin + n + 3) & ~3;
+                m->computePowers(group, scratch.data(), end - group);
+                values += firstBin - group;
+            } else {
+                m->getPowers(firstBin, scratch.data(), n);
+            }
+            for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
         for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(std::sqrt(power[i]), 0.0f);
         firstBin += n;
@@ -619,38 +718,59 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     notches[notchCount] = 512;
     std::int32_t nextNotch = 0;
 
+    // The products A and D of a chunk of bins, band by band (each bin sees the same operations in
+    // the same order as when taken one at a time).
+    constexpr std::int32_t kChunk = 64;
+    double aRe[kChunk], aIm[kChunk], dRe[kChunk], dIm[kChunk];
     std::complex<double> response = heldResponse;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t b = firstBin + i;
-        while (notches[nextNotch] < b) ++nextNotch;
-        if (b == 0) {
-            response = {1.0, 0.0};
-        } else if (b == notches[nextNotch]) {
-            // At a notch centre the ratio would divide by a near-zero: keep the neighbour's value.
-            ++nextNotch;
-        } else {
-            std::complex<double> a(1.0, 0.0), d(1.0, 0.0);
-            for (std::int32_t k = 0; k < countingBands; ++k) {
-                const Complex ha = counting[k]->getAnalogResponse()->getResponse(b);
-                const Complex hd = counting[k]->getBiquadResponse()->getResponse(b);
-                a *= std::complex<double>(ha.real(), ha.imag());
-                d *= std::complex<double>(hd.real(), hd.imag());
+    for (std::int32_t chunkStart = 0; chunkStart < count; chunkStart += kChunk) {
+        const std::int32_t n = std::min(kChunk, count - chunkStart);
+        const std::int32_t first = firstBin + chunkStart;
+        for (std::int32_t i = 0; i < n; ++i) {
+            aRe[i] = dRe[i] = 1.0;
+            aIm[i] = dIm[i] = 0.0;
+        }
+        for (std::int32_t k = 0; k < countingBands; ++k) {
+            const Complex* ha = counting[k]->getAnalogResponse()->getCachedResponses(first, n);
+            const Complex* hd = counting[k]->getBiquadResponse()->getCachedResponses(first, n);
+            for (std::int32_t i = 0; i < n && !(ha && hd); ++i) {
+                // Bins past the cache: one at a time.
+                const Complex va = counting[k]->getAnalogResponse()->getResponse(first + i);
+                const Complex vd = counting[k]->getBiquadResponse()->getResponse(first + i);
+                multiplyResponses(aRe + i, aIm + i, &va, 1);
+                multiplyResponses(dRe + i, dIm + i, &vd, 1);
             }
-            if (std::norm(d) > 0.0) {
-                std::complex<double> r = a / d;
-                if (b > 248) {
-                    double phi = std::arg(r);
-                    const double t = double(b - 248) * 0.125;
-                    phi -= t * t * phi;
-                    r = std::polar(std::abs(r), phi);
-                }
-                response = r;
-            } else {
-                response = {1.0, 0.0};
+            if (ha && hd) {
+                multiplyResponses(aRe, aIm, ha, n);
+                multiplyResponses(dRe, dIm, hd, n);
             }
         }
-        if (!std::isfinite(response.real()) || !std::isfinite(response.imag())) response = {1.0, 0.0};
-        out[i] = Complex(float(response.real()), float(response.imag()));
+        for (std::int32_t j = 0; j < n; ++j) {
+            const std::int32_t b = first + j;
+            while (notches[nextNotch] < b) ++nextNotch;
+            if (b == 0) {
+                response = {1.0, 0.0};
+            } else if (b == notches[nextNotch]) {
+                // At a notch centre the ratio would divide by a near-zero: keep the neighbour's value.
+                ++nextNotch;
+            } else {
+                const std::complex<double> a(aRe[j], aIm[j]), d(dRe[j], dIm[j]);
+                if (std::norm(d) > 0.0) {
+                    std::complex<double> r = divideComplex(a, d);
+                    if (b > 248) {
+                        double phi = std::arg(r);
+                        const double t = double(b - 248) * 0.125;
+                        phi -= t * t * phi;
+                        r = std::polar(std::abs(r), phi);
+                    }
+                    response = r;
+                } else {
+                    response = {1.0, 0.0};
+                }
+            }
+            if (!std::isfinite(response.real()) || !std::isfinite(response.imag())) response = {1.0, 0.0};
+            out[chunkStart + j] = Complex(float(response.real()), float(response.imag()));
+        }
     }
     heldResponse = response;
 }

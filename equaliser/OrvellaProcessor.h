@@ -119,6 +119,9 @@ public:
     ResponseKernelPlan* getKernelPlan() const { return plan.get(); }
     DiscreteFrequencyResponseSource::Mapping& getResponseMapping() { return responseMapping; }
     const AlignedArray<float>& getBinOmegas() const { return binOmegas; }
+    // cos and sin of the bin omegas in double precision (Natural Phase only, else empty).
+    const AlignedArray<double>& getBinCosines() const { return binCosines; }
+    const AlignedArray<double>& getBinSines() const { return binSines; }
     OrvellaChannel* getOrvellaChannel(std::int32_t c) const;
     RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
     LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
@@ -138,6 +141,8 @@ private:
     AlignedArray<float> binScratch[2];
     std::unique_ptr<ResponseKernelPlan> plan;
     AlignedArray<float> binOmegas;
+    AlignedArray<double> binCosines;
+    AlignedArray<double> binSines;
     DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
@@ -169,6 +174,7 @@ public:
             : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
               prototype(prototype) {}
         Complex computeResponse(std::int32_t bin) override;
+        void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
 
     private:
         OrvellaProcessor* processor;
@@ -180,6 +186,7 @@ public:
     public:
         BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype);
         Complex computeResponse(std::int32_t bin) override;
+        void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
         // Redesigns the sections from the prototype, as the band filter does.
         void redesign();
 
@@ -237,9 +244,9 @@ public:
     // Deletes the convolver, its kernel and the delays.
     void clearPath();
     void rebuildPath();
-    void requestKernelUpdate() {
-        if (kernel) kernel->updateRequested = true;
-    }
+    // Also weighs the spectrum sampling of the rebuild by what its band responses will cost, so the
+    // rebuild spreads that work as evenly over its period as its transforms.
+    void requestKernelUpdate();
     PathConvolver* getConvolver() const { return convolver.get(); }
     PathDelay* getInputDelay() const { return inputDelay.get(); }
     void updateSolo();

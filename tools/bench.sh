@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: a native optimised build (no sanitizers) and the Windows
 # build under wine. An optional argument keeps only the benchmarks whose name contains it.
+#
+#   tools/bench.sh --peers [ROUNDS] [CORE]
+# runs the native "peer" workloads and the peer timing kit (../shared/tools/peers/peers.sh) back to
+# back, alternating, pinned to one core (default 2), ROUNDS times (default 3), and prints the best
+# ns/frame of each side with their ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$PWD
@@ -8,6 +13,43 @@ JOBS=${JOBS:-$(nproc)}
 BB=${BUILD_BENCH:-$SRC/build/bench}
 BW=${BUILD_WINDOWS:-$SRC/build/windows}
 [ -f "$BB/build.ninja" ] || cmake -S . -B "$BB" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ "${1:-}" = "--peers" ]; then
+  rounds=${2:-3}; core=${3:-2}
+  peers=${PEERS_SH:-$SRC/../../shared/tools/peers/peers.sh}
+  cmake --build "$BB" -j"$JOBS" --target orvella_bench
+  out=$(mktemp -d)
+  for r in $(seq "$rounds"); do
+    taskset -c "$core" "$BB/bin/orvella_bench" "peer " | grep ns/frame >"$out/own.$r"
+    taskset -c "$core" "$peers" 3 bells lowcut96 block256 block1024 block4096 auto-freq fir fir-auto-freq \
+      | grep ns/frame >"$out/peer.$r"
+  done
+  # Own workload -> the peer workload it is compared with.
+  python3 - "$out" "$rounds" <<'PY'
+import re, sys
+d, rounds = sys.argv[1], int(sys.argv[2])
+def best(kind):
+    b = {}
+    for r in range(1, rounds + 1):
+        for line in open(f"{d}/{kind}.{r}"):
+            name = line.split()[0]
+            f = dict(re.findall(r"(\S+?)=([-+\d.]+)", line))
+            if name not in b or float(f["ns/frame"]) < float(b[name]["ns/frame"]): b[name] = f
+    return b
+own, peer = best("own"), best("peer")
+pairs = [("bells", "bells"), ("lowcut96", "lowcut96"), ("block256", "block256"), ("block1024", "block1024"),
+         ("block4096", "block4096"), ("auto-freq", "auto-freq")] + \
+        [(f"fir{i}", "fir") for i in range(5)] + [("natural", "fir"), ("moving-natural", "fir-auto-freq"),
+         ("moving1-natural", "fir-auto-freq"), ("moving-fir4", "fir-auto-freq")]
+print(f"{'workload':18} {'own ns/fr':>10} {'peer ns/fr':>10} {'ratio':>6} {'p99/med':>8} {'worst us':>9} {'over25%':>8}")
+for o, p in pairs:
+    if o not in own or p not in peer: continue
+    a, b = float(own[o]["ns/frame"]), float(peer[p]["ns/frame"])
+    print(f"{o:18} {a:10.2f} {b:10.2f} {a / b:6.2f} {float(own[o]['p99/median']):8.2f} "
+          f"{float(own[o]['worst_us']):9.1f} {own[o]['over25%']:>8}")
+PY
+  rm -rf "$out"
+  exit 0
+fi
 [ -f "$BW/build.ninja" ] || cmake -S . -B "$BW" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw-w64-x86_64-posix.cmake" >/dev/null
 cmake --build "$BB" -j"$JOBS" --target orvella_bench

@@ -47,10 +47,16 @@ void Convolver::Kernel::StoreInputTask::runSteps(std::int32_t first, std::int32_
 
 // ---- Kernel versions ------------------------------------------------------------------------------
 
-KernelVersion::KernelVersion(const ConvolutionPlan& plan) : samples(std::max(plan.kernelLength, 1)), plan(plan) {
-    for (const ConvolutionPlan* p = &plan; p; p = p->nested.get())
+KernelVersion::KernelVersion(const ConvolutionPlan& plan, const std::vector<float*>& scratch,
+                             AlignedArray<float>* sharedSamples)
+    : ownSamples(sharedSamples ? 0 : std::max(plan.kernelLength, 1)), plan(plan) {
+    AlignedArray<float>& a = sharedSamples ? *sharedSamples : ownSamples;
+    samples.data_ = a.data();
+    samples.size_ = a.size();
+    std::size_t level = 0;
+    for (const ConvolutionPlan* p = &plan; p; p = p->nested.get(), ++level)
         for (std::int32_t j = 0; j < p->partitions; ++j)
-            partitionSpectra.push_back(std::make_unique<FFTWorkspace>(*p->partitionFFT));
+            partitionSpectra.push_back(std::make_unique<FFTWorkspace>(*p->partitionFFT, scratch[level]));
 }
 
 // ---- Kernel ---------------------------------------------------------------------------------------
@@ -64,7 +70,14 @@ Convolver::Kernel::Kernel(wave::Environment* environment, ConvolutionPlan& plan)
     const std::int64_t g = std::max<std::int64_t>({h, p / 4, 1});
     std::int64_t count = (p + g - 1) / g + (h < 1 ? 1 : 2);
     count = std::max<std::int64_t>(count, 2); // the version being built is never the active one
-    for (std::int64_t i = 0; i < count; ++i) versions.push_back(std::make_unique<KernelVersion>(plan));
+    std::vector<float*> scratch;
+    for (const ConvolutionPlan* l = &plan; l; l = l->nested.get()) transformScratch.emplace_back(l->partitionFFT->capacity());
+    for (auto& a : transformScratch) scratch.push_back(a.data());
+    bool direct = false;
+    for (const ConvolutionPlan* l = &plan; l; l = l->nested.get()) direct = direct || l->hasDirectPart();
+    if (!direct) sharedSamples.resize(std::max(plan.kernelLength, 1));
+    for (std::int64_t i = 0; i < count; ++i)
+        versions.push_back(std::make_unique<KernelVersion>(plan, scratch, direct ? nullptr : &sharedSamples));
 
     forEachLevel(plan, [&](ConvolutionPlan& level, std::int32_t) {
         for (std::int32_t j = 0; j < level.partitions; ++j) {
@@ -182,9 +195,11 @@ ConvolutionLevel::ConvolutionLevel(wave::Environment* environment, ConvolutionPl
       hop(level.hop), slotCount(level.partitions + 1) {
     const FFT& fft = *level.partitionFFT;
     previousHop.resize(hop);
-    inputs[0] = std::make_unique<FFTWorkspace>(fft);
-    inputs[1] = std::make_unique<FFTWorkspace>(fft);
-    for (std::int32_t i = 0; i < 2 * slotCount; ++i) accumulators.push_back(std::make_unique<FFTWorkspace>(fft));
+    transformScratch.resize(fft.capacity());
+    inputs[0] = std::make_unique<FFTWorkspace>(fft, transformScratch.data());
+    inputs[1] = std::make_unique<FFTWorkspace>(fft, transformScratch.data());
+    for (std::int32_t i = 0; i < 2 * slotCount; ++i)
+        accumulators.push_back(std::make_unique<FFTWorkspace>(fft, transformScratch.data()));
     slotVersions.assign(std::size_t(2 * slotCount), nullptr);
 
     forwardTask = new FFTCalculateTask;
@@ -221,6 +236,9 @@ const KernelVersion* ConvolutionLevel::getCurrentVersion() const {
 }
 
 void ConvolutionLevel::clear() {
+    // A transform cut short may have left its data in the shared scratch.
+    for (auto& w : inputs) w->keepResultInOwnBuffer();
+    for (auto& w : accumulators) w->keepResultInOwnBuffer();
     std::fill(slotVersions.begin(), slotVersions.end(), nullptr);
     warmUp = 0;
     crossfadeLeft = 0;

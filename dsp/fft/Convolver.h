@@ -20,12 +20,31 @@
 #include <memory>
 #include <vector>
 
+// A version's time samples: its own array, or one array all versions of a kernel share (a plan
+// without a direct part reads a version's samples only while the version is built).
+class KernelSamples {
+public:
+    float* data() const { return data_; }
+    std::int32_t size() const { return size_; }
+    float* begin() const { return data_; }
+    float* end() const { return data_ + size_; }
+    float& operator[](std::int32_t i) const { return data_[i]; }
+
+private:
+    friend struct KernelVersion;
+    float* data_ = nullptr;
+    std::int32_t size_ = 0;
+};
+
 // One complete kernel: time samples and the spectrum of every allocated partition of every level,
 // outermost level first.
 struct KernelVersion {
-    explicit KernelVersion(const ConvolutionPlan& plan);
+    // scratch: per plan level (outermost first) the second transform buffer its partitions share;
+    // sharedSamples: the kernel's shared sample array, or null for samples of the version's own.
+    KernelVersion(const ConvolutionPlan& plan, const std::vector<float*>& scratch, AlignedArray<float>* sharedSamples);
 
-    AlignedArray<float> samples;
+    AlignedArray<float> ownSamples;
+    KernelSamples samples;
     std::vector<std::unique_ptr<FFTWorkspace>> partitionSpectra;
     std::int32_t usedLength = 0;
     // Environment position until which convolvers may still read this version; 0 when free.
@@ -115,6 +134,10 @@ private:
     std::uint64_t lastCompletion = 0;
     std::vector<FFTCalculateTask*> fftTasks;
     std::vector<StoreInputTask*> storeTasks;
+    // One second transform buffer per level for every version's partitions: the rebuild job
+    // transforms one partition at a time.
+    std::vector<AlignedArray<float>> transformScratch;
+    AlignedArray<float> sharedSamples;
     std::vector<std::unique_ptr<KernelVersion>> versions;
     std::int32_t inUseTime = 0;
     std::int32_t activePartitionsSeen = -1;
@@ -187,6 +210,9 @@ private:
     std::int32_t hop;
     std::int32_t slotCount; // partitions + 1
     std::int32_t crossfadeSamples = 0;
+    // The second transform buffer of the inputs and accumulators: the level's job transforms one
+    // of them at a time.
+    AlignedArray<float> transformScratch;
     AlignedArray<float> previousHop;
     std::unique_ptr<FFTWorkspace> inputs[2];
     std::int32_t filling = 0;

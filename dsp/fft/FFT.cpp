@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -174,6 +175,17 @@ FFTWorkspace::FFTWorkspace(const FFT& transform)
     const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(otherStorage_.data());
     const std::uintptr_t shift = (2048 + 4096 - ((b - a) & 4095)) & 4095;  // bytes, a multiple of 16
     other_ = otherStorage_.data() + shift / sizeof(float);
+}
+
+FFTWorkspace::FFTWorkspace(const FFT& transform, float* scratch)
+    : other_(scratch), transform_(transform), currentStorage_(transform.capacity()), sharedScratch_(true) {
+    current_ = currentStorage_.data();
+}
+
+void FFTWorkspace::keepResultInOwnBuffer() {
+    if (!sharedScratch_ || current_ == currentStorage_.data()) return;
+    std::memcpy(currentStorage_.data(), current_, std::size_t(transform_.capacity()) * sizeof(float));
+    std::swap(current_, other_);
 }
 
 void FFTWorkspace::swapBuffers() { std::swap(current_, other_); }

@@ -90,6 +90,10 @@ private:
 class FFTWorkspace {
 public:
     explicit FFTWorkspace(const FFT& transform);
+    // A workspace whose second buffer is `scratch` (capacity values, 16-byte aligned), shared with
+    // other workspaces of the transform that never run at the same time. Call keepResultInOwnBuffer
+    // after each completed transform so the result survives the others' use of the scratch.
+    FFTWorkspace(const FFT& transform, float* scratch);
     FFTWorkspace(const FFTWorkspace&) = delete;
     FFTWorkspace& operator=(const FFTWorkspace&) = delete;
 
@@ -114,6 +118,10 @@ public:
     // keeping the larger of old and new.
     void storeMagnitudes(float* out, std::int32_t count) const;
     void mergeMagnitudes(float* out, std::int32_t count) const;
+
+    // With a shared scratch: moves the current buffer's contents into the own buffer when they sit
+    // in the scratch (an exact copy; the cursor is kept). Otherwise nothing.
+    void keepResultInOwnBuffer();
 
     // Cursor set-ups for data written straight into the current buffer.
     void resetForward();  // stage 1
@@ -140,4 +148,5 @@ private:
     const FFT& transform_;
     AlignedArray<float> currentStorage_;
     float* current_ = nullptr;
+    bool sharedScratch_ = false;
 };

@@ -7,6 +7,10 @@
 
 void FFTCalculateTask::prepare() { stepCount = workspace_ ? workspace_->transform().totalCost() : 0; }
 
+void FFTCalculateTask::finish() {
+    if (workspace_) workspace_->keepResultInOwnBuffer();
+}
+
 void FFTCalculateTask::runSteps(std::int32_t, std::int32_t count) { workspace_->runForward(count); }
 
 void FFTCalculateInverseTask::runSteps(std::int32_t, std::int32_t count) { workspace_->runInverse(count); }

@@ -23,6 +23,8 @@ class FFTCalculateTask : public FFTTask {
 public:
     using FFTTask::FFTTask;
     void prepare() override;
+    // A workspace with a shared scratch keeps the result in its own buffer.
+    void finish() override;
     void runSteps(std::int32_t first, std::int32_t count) override;
 };
 

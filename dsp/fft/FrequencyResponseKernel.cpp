@@ -5,13 +5,24 @@
 // Samples the response on bins 0 .. L/2 into the kernel workspace.
 class FrequencyResponseKernel::InitSpectrumTask : public Convolver::UpdateTask {
 public:
+    static constexpr std::int32_t kPiece = 256;
+
     explicit InitSpectrumTask(FrequencyResponseKernel& owner) : owner(owner) {}
-    void prepare() override { stepCount = owner.workspace.transform().length() / 2 + 1; }
+    void prepare() override {
+        stepCount = owner.workspace.transform().length() / 2 + 1;
+        // A new cost takes effect here only: a running job keeps the units it was planned with.
+        costPerStep = owner.initCostPerBin;
+    }
     void runSteps(std::int32_t first, std::int32_t count) override {
-        auto* values = owner.spectrum.data() + first;
-        if (owner.source) owner.source->getResponses(first, values, count);
-        else std::fill(values, values + count, FrequencyResponseSource::Complex(1.0f, 0.0f));
-        owner.workspace.loadSpectrum(first, reinterpret_cast<const float*>(values), count);
+        // In pieces through a small buffer: the workspace holds the spectrum.
+        FrequencyResponseSource::Complex values[kPiece];
+        for (std::int32_t done = 0; done < count;) {
+            const std::int32_t n = std::min(kPiece, count - done);
+            if (owner.source) owner.source->getResponses(first + done, values, n);
+            else std::fill(values, values + n, FrequencyResponseSource::Complex(1.0f, 0.0f));
+            owner.workspace.loadSpectrum(first + done, reinterpret_cast<const float*>(values), n);
+            done += n;
+        }
     }
 
 private:
@@ -55,12 +66,11 @@ private:
 };
 
 FrequencyResponseKernel::FrequencyResponseKernel(wave::Environment* environment, ResponseKernelPlan& plan)
-    : Kernel(environment, plan), responsePlan(plan), workspace(*plan.kernelFFT),
-      spectrum(std::size_t(plan.kernelFFT->length() / 2 + 1 + 4)) {
+    : Kernel(environment, plan), responsePlan(plan), workspace(*plan.kernelFFT) {
     initTask = new InitSpectrumTask(*this);
     addUpdateTask(initTask);
     addUpdateTask(new InverseFFTTask(*this));
     addUpdateTask(new StoreResponseTask(*this));
 }
 
-void FrequencyResponseKernel::setInitCostPerBin(std::int32_t units) { initTask->costPerStep = std::max(units, 1); }
+void FrequencyResponseKernel::setInitCostPerBin(std::int32_t units) { initCostPerBin = std::max(units, 1); }

@@ -22,7 +22,8 @@ public:
     // updateRequested after changing it or its response.
     void setSource(DiscreteFrequencyResponseSource* source) { this->source = source; }
     DiscreteFrequencyResponseSource* getSource() const { return source; }
-    // Work units per bin of the spectrum initialisation, so a costly source spreads over the rebuild.
+    // Work units per bin of the spectrum initialisation, so a costly source spreads over the rebuild;
+    // applies from the next rebuild on.
     void setInitCostPerBin(std::int32_t units);
 
     ResponseKernelPlan& getResponsePlan() const { return responsePlan; }
@@ -31,6 +32,6 @@ private:
     ResponseKernelPlan& responsePlan;
     DiscreteFrequencyResponseSource* source = nullptr;
     FFTWorkspace workspace;
-    std::vector<FrequencyResponseSource::Complex> spectrum;
     InitSpectrumTask* initTask = nullptr;
+    std::int32_t initCostPerBin = 1;
 };

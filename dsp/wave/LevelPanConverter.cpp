@@ -15,6 +15,8 @@ void LevelPanConverter::produceAll(AlignedArray<float>* buffers, std::int32_t fr
     const AlignedArray<float>* g = levelInput ? levelInput->getOutput(frames, flags) : nullptr;
     const AlignedArray<float>* p = panInput ? panInput->getOutput(frames, flags) : nullptr;
     const bool panConstant = !p || panInput->isConstant();
+    const bool levelConstant = !g || levelInput->isConstant();
+    for (std::int32_t i = 0; i < 2; ++i) setOutputConstant(i, levelConstant && panConstant);
     if (!g) g = zeros();
     if (!p) p = zeros();
     const std::int32_t n = wave::blockmath::groups(frames);

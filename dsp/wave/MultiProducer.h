@@ -41,6 +41,8 @@ protected:
     // Registers (through the first output) for sampleRateChanged().
     void listenToRate() { outputs[0]->listen(); }
     void setCurrentOutput(std::int32_t i, const AlignedArray<float>* array) { currentOutputs[i] = array; }
+    // Marks output i constant over this block (every output starts each block not constant).
+    void setOutputConstant(std::int32_t i, bool value) { constants[i] = value; }
     const AlignedArray<float>* zeros() const { return environment->getZeroBuffer(); }
 
 private:
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<AlignedArray<float>[]> buffers;
     std::unique_ptr<std::unique_ptr<Output>[]> outputs;
     std::unique_ptr<const AlignedArray<float>*[]> currentOutputs;
+    std::unique_ptr<bool[]> constants;
 };
 
 } // namespace wave

@@ -59,6 +59,10 @@ public:
         return currentOutput ? currentOutput->data() : nullptr;
     }
 
+    // A tag a node class may set so that nodes of its kind recognise each other without a type
+    // query; 0 for any other node.
+    std::uint8_t getNodeKind() const { return nodeKind; }
+
     // This block's output as it stands, without pulling.
     const AlignedArray<float>* getCurrentOutput() const { return currentOutput; }
     bool isConstant() const { return (constant & 1) != 0; }
@@ -71,7 +75,15 @@ protected:
     // Points this block's output elsewhere (pass-through, or the shared zero buffer).
     void setCurrentOutput(const AlignedArray<float>* output) { currentOutput = output; }
     void setConstant(bool value) { constant = value ? 1 : 0; }
+    void setNodeKind(std::uint8_t kind) { nodeKind = kind; }
     const AlignedArray<float>* zeros() const { return environment->getZeroBuffer(); }
+    // For a node whose block another node of its kind computed: this block's output, not constant,
+    // stamped as produced.
+    void markProduced(const AlignedArray<float>* output) {
+        currentOutput = output;
+        constant = 0;
+        stamp = environment->getBlockCounter();
+    }
 
 private:
     friend class Environment;
@@ -90,6 +102,7 @@ private:
     bool active = true;
     bool autoRun = false;
     bool rateListener = false;
+    std::uint8_t nodeKind = 0;
     std::uint32_t stamp = 0;
     const AlignedArray<float>* currentOutput;
 };

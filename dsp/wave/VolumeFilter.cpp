@@ -15,6 +15,10 @@ bool VolumeFilter::filter(const AlignedArray<float>* input, AlignedArray<float>*
         setCurrentOutput(zeros());
         return true;
     }
+    if (gainInput->isConstant() && g[0] == 1.0f) {
+        setCurrentOutput(input);
+        return false;
+    }
     if (gainInput->isConstant())
         wave::blockmath::scale(output->data(), input->data(), g[0], frames);
     else

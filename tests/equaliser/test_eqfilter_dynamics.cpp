@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -435,3 +437,79 @@ TEST(EQFilterStereo, LinkedPartnerMatchesAMonoBandThroughChangesAndUnlinking) {
 }
 
 } // namespace
+
+// Linked stereo bands in a row run their settled sections as one pass. Every band's output stays
+// bit-identical to the same bands run unlinked, one after another: settled, with a band's frequency
+// ramping, a band fading out and in, and a slope change that alters a band's section count (the
+// chain's groups of at most eight sections then split differently).
+TEST(EQFilterChain, LinkedChainMatchesTheBandsRunOneByOne) {
+    struct Chain {
+        explicit Chain(bool linked) {
+            env.setSampleRate(48000.0f);
+            const AnalogFilterPrototype::Shape shapes[6] = {AnalogFilterPrototype::Bell, AnalogFilterPrototype::LowCut,
+                                                            AnalogFilterPrototype::Bell, AnalogFilterPrototype::HighShelf,
+                                                            AnalogFilterPrototype::Notch, AnalogFilterPrototype::Bell};
+            const int slopes[6] = {1, 6, 1, 3, 1, 2};
+            for (int c = 0; c < 2; ++c) {
+                wave::Producer* previous = &input[c];
+                for (int k = 0; k < 6; ++k) {
+                    auto b = std::make_unique<EQFilter>(&env);
+                    b->setInput(previous);
+                    b->shape = shapes[k];
+                    b->slope = EQFilter::Slope(slopes[k]);
+                    b->getFrequencySource().jump(float(std::log2(60.0 * std::pow(2.2, k))));
+                    b->getGainSource().jump(k % 2 ? -4.0f : 5.0f);
+                    b->getQSource().jump(1.2f);
+                    previous = b.get();
+                    bands[c].push_back(std::move(b));
+                }
+            }
+            if (linked)
+                for (int k = 0; k < 6; ++k) {
+                    bands[0][std::size_t(k)]->setPartner(bands[1][std::size_t(k)].get());
+                    bands[1][std::size_t(k)]->setPartner(bands[0][std::size_t(k)].get());
+                    bands[1][std::size_t(k)]->linkPartner();
+                }
+        }
+        // Renders a block; every band's output of both channels, band after band.
+        std::vector<float> block(const float* l, const float* r, int n, int index) {
+            if (index == 8) bands[0][2]->getFrequencySource().setTarget(float(std::log2(900.0)), 60.0f);
+            if (index == 8) bands[1][2]->getFrequencySource().setTarget(float(std::log2(900.0)), 60.0f);
+            for (int c = 0; c < 2 && (index == 14 || index == 20); ++c) bands[c][3]->enabled.set(index == 20);
+            for (int c = 0; c < 2 && index == 26; ++c) bands[c][0]->slope = EQFilter::Slope(7);
+            env.beginBlock();
+            input[0].setSource(l, n);
+            input[1].setSource(r, n);
+            std::vector<float> out;
+            for (int c = 0; c < 2; ++c) bands[c][5]->getOutputData(n, 0);
+            for (int c = 0; c < 2; ++c)
+                for (auto& b : bands[c]) {
+                    const float* y = b->getCurrentOutput()->data();
+                    out.insert(out.end(), y, y + n);
+                }
+            env.advance(n, 0);
+            return out;
+        }
+        wave::Environment env;
+        wave::Input input[2] = {wave::Input(&env), wave::Input(&env)};
+        std::vector<std::unique_ptr<EQFilter>> bands[2];
+    };
+
+    Chain linked(true), alone(false);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<float> l(256), r(256);
+    for (int index = 0; index < 40; ++index) {
+        for (int i = 0; i < 256; ++i) {
+            l[std::size_t(i)] = u(rng);
+            r[std::size_t(i)] = u(rng);
+        }
+        const std::vector<float> a = linked.block(l.data(), r.data(), 256, index);
+        const std::vector<float> b = alone.block(l.data(), r.data(), 256, index);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a[i]), std::bit_cast<std::uint32_t>(b[i]))
+                << "block " << index << " band " << (i / 256) % 6 << " channel " << i / (6 * 256) << " sample " << i % 256;
+    }
+    EXPECT_TRUE(linked.bands[0][5]->isLinked());
+}

@@ -105,4 +105,34 @@ TEST(OrvellaNaturalPhase, NonFiniteInputNeverPoisonsTheKernelPath) {
     }
 }
 
+// A kernel rebuild fills every band's response caches (so a later rebuild after one band moved
+// evaluates only that band) and spreads the evaluation over the blocks of its update period instead
+// of doing it all in the block that starts it.
+TEST(OrvellaNaturalPhase, RebuildsFillTheBandCachesAndSpreadTheirEvaluation) {
+    auto p = make();
+    p->globals.processingMode.setValue(1.0f, 0);
+    for (int k = 0; k < 24; ++k) setBand(*p, k, 0, 30.0 * std::pow(16000.0 / 30.0, k / 23.0), 2.0f, 1.0f);
+    std::vector<float> in(64, 0.1f), l(64), r(64);
+    const float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {l.data(), r.data()};
+    for (int b = 0; b < 200; ++b) p->process(ins, 2, outs, 2, 64, nullptr);
+    const int bins = p->getResponseMapping().getBinCount();
+    ASSERT_EQ(bins, 257);
+    for (int k = 0; k < 24; ++k) {
+        EXPECT_EQ(p->getBandResponse(k).getAnalogResponse()->getCachedCount(), bins) << k;
+        EXPECT_EQ(p->getBandResponse(k).getBiquadResponse()->getCachedCount(), bins) << k;
+    }
+
+    for (int k = 0; k < 24; ++k) p->getBand(k)->frequency.setValue(p->getBand(k)->frequency.getValue() + 0.1f, 0);
+    int blocksFilling = 0;
+    for (int b = 0; b < 40; ++b) {
+        const int before = p->getBandResponse(23).getAnalogResponse()->getCachedCount();
+        p->process(ins, 2, outs, 2, 64, nullptr);
+        const int after = p->getBandResponse(23).getAnalogResponse()->getCachedCount();
+        if (after != before && after > 0) ++blocksFilling;
+    }
+    EXPECT_EQ(p->getBandResponse(23).getAnalogResponse()->getCachedCount(), bins);
+    EXPECT_GE(blocksFilling, 2);
+}
+
 } // namespace
