@@ -31,7 +31,7 @@ double mb(long bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 long processorBytes(int mode, int resolution, float rate) {
     return grown([&] {
-        std::unique_ptr<OrvellaProcessor> p(createPluginProcessor(2));
+        std::unique_ptr<OrvellaProcessor> p(createOrvellaProcessor(2));
         p->getEnvironment()->setSampleRate(rate);
         p->globals.processingMode.setValue(float(mode), 0);
         p->globals.processingResolution.setValue(float(resolution), 0);

@@ -84,7 +84,7 @@ void run(const Workload& w) {
     const float* ins[2] = {in[0].data(), in[1].data()};
     float* outs[2] = {out[0].data(), out[1].data()};
 
-    std::unique_ptr<OrvellaProcessor> p(createPluginProcessor(2));
+    std::unique_ptr<OrvellaProcessor> p(createOrvellaProcessor(2));
     p->getEnvironment()->setSampleRate(float(kRate));
     setUp(*p, w);
     p->applyQueuedParameterChanges();
@@ -130,7 +130,7 @@ void run(const Workload& w) {
     const double total = std::chrono::duration<double>(clock::now() - t0).count();
     if (std::getenv("ORVELLA_BENCH_HASH")) {
         // The timed run again from a fresh processor, hashing the outputs' bits (FNV-1a).
-        p.reset(createPluginProcessor(2));
+        p.reset(createOrvellaProcessor(2));
         p->getEnvironment()->setSampleRate(float(kRate));
         setUp(*p, w);
         p->applyQueuedParameterChanges();
