@@ -100,6 +100,13 @@ std::int32_t segmentCapacity(const wave::Environment* environment) {
     return environment->getBlockSize() / 4 + 1;
 }
 
+// True when the four state values of every section are finite numbers.
+bool stateIsFinite(const double* state, std::int32_t sections) {
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < 4 * sections; ++i) sum += state[i] * 0.0;
+    return sum == 0.0;
+}
+
 } // namespace
 
 BiquadFilter::Cascade::Cascade(wave::Environment* environment_)
@@ -280,6 +287,10 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         }
         clearRequest = 0;
         if (other) other->clearRequest = 0;
+        // A signal that overflowed inside the sections must not stay in their state for good: the
+        // next block starts them from zeros.
+        for (Cascade* c : {this, other})
+            if (c && !stateIsFinite(c->state.data(), sectionCount)) c->clearRequest = 2;
 
         const bool unity = gains.size() == 1 && gains.valuesAt(0)[0] == 1.0f && isSteadilyOn();
         if (!unity) {

@@ -83,7 +83,7 @@ void GenericPluginProcessor::parameterChanged(std::int32_t index, float value, s
     ParameterItem item;
     item.index = index < 0 ? kAllParameters : std::uint32_t(index);
     item.value = index < 0 ? 0.0f : value;
-    parameterQueue.push(item);
+    if (!parameterQueue.push(item)) parameterQueueOverflow.store(true, std::memory_order_release);
     if (!(flags & FromHost) && adapter) adapter->reportParameterChange(index);
 }
 
@@ -127,6 +127,9 @@ void GenericPluginProcessor::initialize() {
                         nullptr);
     spectrumSources.assign(count(spectrumSourceCount), nullptr);
     if (midiEcho) midiEchoQueue = std::make_unique<LockFreeQueue<MidiItem>>(kMidiEchoQueueNodes);
+    const std::size_t parameters = std::size_t(std::max(getParameterCount(), 0));
+    parameterPending.assign(parameters, 0);
+    pendingParameters.assign(parameters, 0);
     initialized = true;
 }
 
@@ -246,6 +249,17 @@ void GenericPluginProcessor::renderChannels(const float** outputs, std::int32_t 
 
 void GenericPluginProcessor::applyQueuedParameterChanges() {
     if (!initialized) return;
+    // Ramps follow every queued value; the processing behind applyParameterChange() runs once per
+    // changed parameter, with its latest value, however many changes a host sends in a block.
+    std::size_t pending = 0;
+    const auto markChanged = [&](std::int32_t index) {
+        if (std::size_t(index) >= parameterPending.size()) {
+            applyParameterChange(index);
+        } else if (!parameterPending[std::size_t(index)]) {
+            parameterPending[std::size_t(index)] = 1;
+            pendingParameters[pending++] = index;
+        }
+    };
     ParameterItem item;
     for (std::uint32_t budget = kDrainLimit; budget > 0 && parameterQueue.pop(item); --budget) {
         if (item.index == kAllParameters) {
@@ -257,6 +271,20 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
         AbstractPluginParameter* parameter = getParameter(index);
         if (!parameter) continue;
         parameter->propagateValue(item.value);
+        markChanged(index);
+    }
+    // Changes that did not fit the queue are only in the parameters themselves.
+    if (parameterQueueOverflow.exchange(false, std::memory_order_acquire)) {
+        for (std::int32_t i = 0; i < getParameterCount(); ++i) {
+            AbstractPluginParameter* parameter = getParameter(i);
+            if (!parameter) continue;
+            parameter->propagateValue(parameter->getValue());
+            markChanged(i);
+        }
+    }
+    for (std::size_t i = 0; i < pending; ++i) {
+        const std::int32_t index = pendingParameters[i];
+        parameterPending[std::size_t(index)] = 0;
         applyParameterChange(index);
     }
 }
