@@ -21,6 +21,10 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 // Items taken from a queue in one go: a producer that keeps pushing cannot hold the audio thread.
 constexpr std::uint32_t kDrainLimit = 0x10000;
+// Parameter changes and MIDI messages taken in one block: far more than hosts send, few enough that
+// a host flooding the queues cannot stall the audio. What stays queued comes in the next blocks.
+constexpr std::uint32_t kParameterDrainLimit = 4096;
+constexpr std::uint32_t kMidiDrainLimit = 1024;
 
 // Truncates towards zero; NaN gives 0 and out-of-range values the nearest int32.
 std::int32_t truncateToInt(float v) {
@@ -130,6 +134,7 @@ void GenericPluginProcessor::initialize() {
     const std::size_t parameters = std::size_t(std::max(getParameterCount(), 0));
     parameterPending.assign(parameters, 0);
     pendingParameters.assign(parameters, 0);
+    appliedValues.assign(parameters, std::numeric_limits<float>::quiet_NaN());
     initialized = true;
 }
 
@@ -173,7 +178,7 @@ void GenericPluginProcessor::process(const float* const* inputs, std::int32_t in
     std::uint32_t local = (flags && (*flags & kInputSilent)) ? (kInputSilent | kNothingRendered) : 0;
 
     bool decoded = false;
-    std::uint32_t budget = kDrainLimit;
+    std::uint32_t budget = kMidiDrainLimit;
     std::int32_t position = 0;
     while (position < frames) {
         MidiItem item;
@@ -249,7 +254,7 @@ void GenericPluginProcessor::renderChannels(const float** outputs, std::int32_t 
 
 void GenericPluginProcessor::applyQueuedParameterChanges() {
     if (!initialized) return;
-    // Ramps follow every queued value; the processing behind applyParameterChange() runs once per
+    // Ramps follow every queued change; the processing behind applyParameterChange() runs once per
     // changed parameter, with its latest value, however many changes a host sends in a block.
     std::size_t pending = 0;
     const auto markChanged = [&](std::int32_t index) {
@@ -261,7 +266,7 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
         }
     };
     ParameterItem item;
-    for (std::uint32_t budget = kDrainLimit; budget > 0 && parameterQueue.pop(item); --budget) {
+    for (std::uint32_t budget = kParameterDrainLimit; budget > 0 && parameterQueue.pop(item); --budget) {
         if (item.index == kAllParameters) {
             environment->markResetPosition();
             continue;
@@ -270,14 +275,23 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
         const std::int32_t index = std::int32_t(item.index);
         AbstractPluginParameter* parameter = getParameter(index);
         if (!parameter) continue;
-        parameter->propagateValue(item.value);
+        // All of a block's changes take effect at its start, so the latest value is the one that
+        // counts; an item left queued by an earlier block cannot bring back a stale value, and one
+        // whose parameter already runs with its latest value has nothing left to do.
+        const float latest = parameter->getValue();
+        if (std::size_t(index) < appliedValues.size() && !parameterPending[std::size_t(index)] &&
+            latest == appliedValues[std::size_t(index)])
+            continue;
+        parameter->propagateValue(latest);
         markChanged(index);
     }
-    // Changes that did not fit the queue are only in the parameters themselves.
+    // Changes that did not fit the queue are only in the parameters themselves: those whose value
+    // differs from the one applied last.
     if (parameterQueueOverflow.exchange(false, std::memory_order_acquire)) {
-        for (std::int32_t i = 0; i < getParameterCount(); ++i) {
+        for (std::int32_t i = 0; i < getParameterCount() && std::size_t(i) < appliedValues.size(); ++i) {
             AbstractPluginParameter* parameter = getParameter(i);
             if (!parameter) continue;
+            if (!parameterPending[std::size_t(i)] && parameter->getValue() == appliedValues[std::size_t(i)]) continue;
             parameter->propagateValue(parameter->getValue());
             markChanged(i);
         }
@@ -285,6 +299,7 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
     for (std::size_t i = 0; i < pending; ++i) {
         const std::int32_t index = pendingParameters[i];
         parameterPending[std::size_t(index)] = 0;
+        appliedValues[std::size_t(index)] = getParameter(index)->getValue();
         applyParameterChange(index);
     }
 }
@@ -306,6 +321,7 @@ void GenericPluginProcessor::applyAllParameters() {
         AbstractPluginParameter* parameter = getParameter(i);
         if (!parameter) continue;
         parameter->propagateValue(parameter->getValue());
+        if (std::size_t(i) < appliedValues.size()) appliedValues[std::size_t(i)] = parameter->getValue();
         applyParameterChange(i);
     }
 }

@@ -205,6 +205,8 @@ private:
     // Parameters changed in the drain under way, each once, in the order of their first change.
     std::vector<std::uint8_t> parameterPending;
     std::vector<std::int32_t> pendingParameters;
+    // Each parameter's value when applyParameterChange() last ran for it (NaN before).
+    std::vector<float> appliedValues;
     std::unique_ptr<LockFreeQueue<MidiItem>> midiEchoQueue;
     std::vector<AudioSource*> audioSources;
     std::vector<LevelSource*> levelSources;
