@@ -256,11 +256,17 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
     if (!initialized) return;
     // Ramps follow every queued change; the processing behind applyParameterChange() runs once per
     // changed parameter, with its latest value, however many changes a host sends in a block.
+    // appliedValues keeps the value handed to the ramps: a value set after that read differs from
+    // it and is taken up by its own change.
     std::size_t pending = 0;
-    const auto markChanged = [&](std::int32_t index) {
+    const auto takeValue = [&](std::int32_t index, AbstractPluginParameter* parameter, float value) {
+        parameter->propagateValue(value);
         if (std::size_t(index) >= parameterPending.size()) {
             applyParameterChange(index);
-        } else if (!parameterPending[std::size_t(index)]) {
+            return;
+        }
+        appliedValues[std::size_t(index)] = value;
+        if (!parameterPending[std::size_t(index)]) {
             parameterPending[std::size_t(index)] = 1;
             pendingParameters[pending++] = index;
         }
@@ -282,8 +288,7 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
         if (std::size_t(index) < appliedValues.size() && !parameterPending[std::size_t(index)] &&
             latest == appliedValues[std::size_t(index)])
             continue;
-        parameter->propagateValue(latest);
-        markChanged(index);
+        takeValue(index, parameter, latest);
     }
     // Changes that did not fit the queue are only in the parameters themselves: those whose value
     // differs from the one applied last.
@@ -291,15 +296,14 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
         for (std::int32_t i = 0; i < getParameterCount() && std::size_t(i) < appliedValues.size(); ++i) {
             AbstractPluginParameter* parameter = getParameter(i);
             if (!parameter) continue;
-            if (!parameterPending[std::size_t(i)] && parameter->getValue() == appliedValues[std::size_t(i)]) continue;
-            parameter->propagateValue(parameter->getValue());
-            markChanged(i);
+            const float latest = parameter->getValue();
+            if (!parameterPending[std::size_t(i)] && latest == appliedValues[std::size_t(i)]) continue;
+            takeValue(i, parameter, latest);
         }
     }
     for (std::size_t i = 0; i < pending; ++i) {
         const std::int32_t index = pendingParameters[i];
         parameterPending[std::size_t(index)] = 0;
-        appliedValues[std::size_t(index)] = getParameter(index)->getValue();
         applyParameterChange(index);
     }
 }
@@ -320,8 +324,9 @@ void GenericPluginProcessor::applyAllParameters() {
     for (std::int32_t i = 0; i < n; ++i) {
         AbstractPluginParameter* parameter = getParameter(i);
         if (!parameter) continue;
-        parameter->propagateValue(parameter->getValue());
-        if (std::size_t(i) < appliedValues.size()) appliedValues[std::size_t(i)] = parameter->getValue();
+        const float value = parameter->getValue();
+        parameter->propagateValue(value);
+        if (std::size_t(i) < appliedValues.size()) appliedValues[std::size_t(i)] = value;
         applyParameterChange(i);
     }
 }
