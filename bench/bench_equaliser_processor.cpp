@@ -24,7 +24,7 @@ BENCHMARK_FIGURES("equaliser processor: ns per stereo sample (host blocks of 512
     const char* modes[3] = {"Zero Latency", "Natural Phase", "Linear Phase"};
     for (int mode = 0; mode < 3; ++mode)
     for (int active : {0, 1, 8, 24}) {
-        std::unique_ptr<OrvellaProcessor> p(createPluginProcessor(2));
+        std::unique_ptr<OrvellaProcessor> p(createOrvellaProcessor(2));
         p->globals.processingMode.setValue(float(mode), 0);
         for (int k = 0; k < active; ++k) {
             EQParameterSet* s = p->getBand(k);

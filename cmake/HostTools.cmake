@@ -4,7 +4,7 @@
 # ORVELLA_HOST_TOOLS below. A native build builds them as ordinary targets; the cross build
 # builds them once more with the build machine's compiler in a sub-build
 # (<build>/host-tools, configured with ORVELLA_HOST_TOOLS_ONLY) and runs them from there.
-set(ORVELLA_HOST_TOOLS)
+set(ORVELLA_HOST_TOOLS orvella_resource_generator orvella_artwork)
 
 if(CMAKE_CROSSCOMPILING)
   include(ExternalProject)

@@ -8,35 +8,57 @@
 #include "dsp/MatchedBiquadDesign.h"
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/OrvellaProcessor.h"
+#include "equaliser/V1PresetLoader.h"
 #include "foundation/SettingSerializer.h"
+#include "framework/PresetFiles.h"
+
+namespace {
+void syncBool(SettingSerializer& serializer, const char* name, Property<bool>& p) {
+    p.set(serializer.serializeBool(name, p.get(), p.get()));
+}
+} // namespace
 
 void OrvellaSettings::serialize(SettingSerializer& serializer) {
     GenericPlugin::Settings::serialize(serializer);
-    gainQInteraction = serializer.serializeBool("GainQInteraction", gainQInteraction, false);
-    pianoRoll = serializer.serializeBool("PianoRoll", pianoRoll, false);
-    showOutputLevelMeter = serializer.serializeBool("ShowOutputLevelMeter", showOutputLevelMeter, true);
+    syncBool(serializer, "GainQInteraction", gainQInteraction);
+    syncBool(serializer, "PianoRoll", pianoRoll);
+    syncBool(serializer, "ShowOutputLevelMeter", showOutputLevelMeter);
 }
 
 void OrvellaSharedSettings::serialize(SettingSerializer& serializer) {
     GenericPlugin::SharedSettings::serialize(serializer);
-    autoAdjustDisplayRange = serializer.serializeBool("AutoAdjustDisplayRange", autoAdjustDisplayRange, true);
+    syncBool(serializer, "AutoAdjustDisplayRange", autoAdjustDisplayRange);
 }
 
 OrvellaPlugin::OrvellaPlugin(int32_t channelCount) : GenericPlugin(channelCount), OrvellaParameters(this) {
     initialize(kProductName);
     setUpParameters();
-    // The analyser settings are kept when a preset loads.
-    for (int32_t i = 177; i <= 185; ++i)
-        if (AbstractPluginParameter* p = getParameter(i)) getKeptParameters().add(p);
+    // The analyser settings form the analyser's component preset and are kept when a preset
+    // loads; the default preset takes them from the component's "Default" file instead.
+    ParameterCollection* analyzer = createComponentCollection(kAnalyzerComponent);
+    const AnalyzerParameterSet& set = globals.analyzer;
+    for (int32_t i = 0; i < set.getParameterCount(); ++i) {
+        AbstractPluginParameter* p = set.getParameter(i);
+        analyzer->add(p);
+        getKeptParameters().add(p);
+    }
+    registerComponentCollection(kAnalyzerComponent, 0);
     updateLatency();
+    loadDefaultPreset();
 }
 
 OrvellaPlugin::~OrvellaPlugin() { deinitialize(); }
 
 void OrvellaPlugin::createSharedObjects(const std::string& productName) {
     GenericPlugin::createSharedObjects(productName);
+    setPresetFileVersion(kPresetFileVersion);
+    addOldVersionPresetFolder(kPreviousMajorVersion);
     setInterfaceLayouts({{720, 465}, {850, 524}, {1000, 616}, {1200, 740}});
+    setDefaultInterfaceLayout(kDefaultLayout);
+    addComponentPresetManager("Analyzer", ".analyzer");
 }
+
+bool OrvellaPlugin::loadPresetFile(const std::string& path) { return loadOrvellaPresetFile(*this, path); }
 
 uint32_t OrvellaPlugin::computeLatency() const {
     const int32_t samples = getModeLatency(int32_t(globals.processingMode.getEnumValue()),

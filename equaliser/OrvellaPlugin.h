@@ -15,9 +15,9 @@ public:
     explicit OrvellaSettings(GenericPlugin* plugin) : GenericPlugin::Settings(plugin) {}
     void serialize(SettingSerializer& serializer) override;
 
-    bool gainQInteraction = false;
-    bool pianoRoll = false;
-    bool showOutputLevelMeter = true;
+    Property<bool> gainQInteraction{this, false};
+    Property<bool> pianoRoll{this, false};
+    Property<bool> showOutputLevelMeter{this, true};
 };
 
 // Preferences shared by every instance in the process.
@@ -25,7 +25,7 @@ class OrvellaSharedSettings : public GenericPlugin::SharedSettings {
 public:
     void serialize(SettingSerializer& serializer) override;
 
-    bool autoAdjustDisplayRange = true;
+    Property<bool> autoAdjustDisplayRange{this, true};
 };
 
 class OrvellaPlugin : public GenericPlugin, public OrvellaParameters {
@@ -34,6 +34,8 @@ public:
     static constexpr int32_t kPresetFileVersion = 2;
     static constexpr int32_t kPreviousMajorVersion = 1;
     static constexpr int32_t kDefaultLayout = 1;
+    // The analyser's component presets.
+    static constexpr int32_t kAnalyzerComponent = 0;
     // Vendor requests: the curve's level in dB at given frequencies; the match frequencies of the
     // first enabled band (three outputs, Hz).
     static constexpr int32_t kCurveLevelRequest = 0;
@@ -50,6 +52,8 @@ public:
     Settings* createSettings() override { return new OrvellaSettings(this); }
     void createSharedObjects(const std::string& productName) override;
     SharedSettings* createSharedSettings() override { return new OrvellaSharedSettings; }
+    // A current preset file, else a preset of the previous major version.
+    bool loadPresetFile(const std::string& path) override;
     void handleParameterChange(int32_t index, float value, int32_t flags) override;
     void sampleRateChanged() override;
 

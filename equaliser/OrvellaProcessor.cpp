@@ -27,7 +27,7 @@ float nonNegativePower(float p) { return p > 0.0f ? p : 0.0f; }
 
 } // namespace
 
-OrvellaProcessor* createPluginProcessor(std::int32_t channelCount) {
+OrvellaProcessor* createOrvellaProcessor(std::int32_t channelCount) {
     try {
         return new OrvellaProcessor(channelCount == 1 ? 1 : 2);
     } catch (const std::bad_alloc&) {
@@ -53,8 +53,6 @@ std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sa
     const std::int32_t length = getKernelLength(mode, resolution, sampleRate);
     return length / 2 + (mode == 1 ? 64 : 1024);
 }
-
-bool approximatelyEqual(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 
 // ---------------------------------------------------------------------------------------------
 // Automatic gain

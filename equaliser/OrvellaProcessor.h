@@ -29,6 +29,7 @@
 #include "dsp/wave/VolumeFilter.h"
 #include "equaliser/EQFilter.h"
 #include "equaliser/OrvellaParameters.h"
+#include "foundation/ValueText.h"
 #include "framework/GenericPluginProcessor.h"
 
 #include <complex>
@@ -37,8 +38,8 @@
 
 class OrvellaProcessor;
 
-// The product's processor factory: a new processor with 1 or 2 channels, or null.
-OrvellaProcessor* createPluginProcessor(std::int32_t channelCount);
+// A new equaliser processor with 1 channel, else 2; null when out of memory.
+OrvellaProcessor* createOrvellaProcessor(std::int32_t channelCount);
 
 // Kernel length of a processing mode: 0 Zero Latency, 512 Natural Phase, and in Linear Phase the
 // resolution's length (4096, 8192, 16384, 32768, 131072) times the rate factor 1, 2 or 4.
@@ -46,9 +47,6 @@ std::int32_t getKernelLength(std::int32_t mode, std::int32_t resolution, float s
 
 // Latency of a mode with its kernel: 0, length / 2 + 64 (Natural Phase), length / 2 + 1024 (Linear).
 std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sampleRate);
-
-// |a - b| <= tolerance, in single precision.
-bool approximatelyEqual(float a, float b, float tolerance);
 
 class OrvellaProcessor : public GenericPluginProcessor, public OrvellaParameters {
 public:

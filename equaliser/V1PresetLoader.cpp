@@ -2,32 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/EQParameterSet.h"
 #include "foundation/BinaryFile.h"
-#include "framework/GenericPlugin.h"
+#include "equaliser/OrvellaPlugin.h"
 
 namespace {
 
-// Parameter indices of the current layout.
-constexpr int32_t kBandParameters = 7;
-constexpr int32_t kBandCount = 24;
-constexpr int32_t kState = 0, kFrequency = 1, kGain = 2, kQ = 3, kShape = 4, kSlope = 5, kPlacement = 6;
-constexpr int32_t kProcessingMode = 168;
-constexpr int32_t kProcessingResolution = 169;
-constexpr int32_t kChannelMode = 170;
-constexpr int32_t kOutputLevel = 172;
-constexpr int32_t kOutputPan = 173;
-constexpr int32_t kDisplayRange = 186;
-constexpr int32_t kReceiveMidi = 187;
-
 // Position of the display-range value in an old file.
 constexpr int32_t kOldDisplayRange = 171;
-
-constexpr float kUnused = 2.0f;
-constexpr float kLowCut = 2.0f, kHighCut = 4.0f;
-constexpr float kZeroLatency = 0.0f, kLinearPhase = 2.0f;
 
 // Truncates a stored float to an integer in [lo, hi].
 int32_t truncated(float v, int32_t lo, int32_t hi)
@@ -38,6 +23,11 @@ int32_t truncated(float v, int32_t lo, int32_t hi)
     if (t >= float(hi))
         return hi;
     return static_cast<int32_t>(t);
+}
+
+bool isCut(AnalogFilterPrototype::Shape shape)
+{
+    return shape == AnalogFilterPrototype::LowCut || shape == AnalogFilterPrototype::HighCut;
 }
 
 }  // namespace
@@ -56,20 +46,28 @@ float convertV1Q(float q)
     return output[i - 1] + (q - input[i - 1]) / (input[i] - input[i - 1]) * (output[i] - output[i - 1]);
 }
 
-V1PresetLoader::V1PresetLoader(GenericPlugin& plugin) : CustomPresetLoader(plugin)
+V1PresetLoader::V1PresetLoader(OrvellaPlugin& plugin) : CustomPresetLoader(plugin), plugin(plugin)
 {
     addEntry(nullptr, &bandsInUse);
-    static const int32_t bandOrder[kBandParameters] = {kFrequency, kGain, kQ, kShape, kSlope, kPlacement, kState};
-    for (int32_t b = 0; b < kBandCount; ++b)
-        for (int32_t k : bandOrder)
-            addEntry(owner->getParameter(b * kBandParameters + k), nullptr);
-    addEntry(owner->getParameter(kOutputLevel), nullptr);
-    addEntry(owner->getParameter(kOutputPan), nullptr);
-    addEntry(owner->getParameter(kDisplayRange), nullptr);
+    for (int32_t b = 0; b < OrvellaParameters::kBandCount; ++b) {
+        EQParameterSet* band = plugin.getBand(b);
+        for (AbstractPluginParameter* p : {static_cast<AbstractPluginParameter*>(&band->frequency),
+                                           static_cast<AbstractPluginParameter*>(&band->gain),
+                                           static_cast<AbstractPluginParameter*>(&band->q),
+                                           static_cast<AbstractPluginParameter*>(&band->shape),
+                                           static_cast<AbstractPluginParameter*>(&band->slope),
+                                           static_cast<AbstractPluginParameter*>(&band->stereoPlacement),
+                                           static_cast<AbstractPluginParameter*>(&band->state)})
+            addEntry(p, nullptr);
+    }
+    GlobalParameters& g = plugin.globals;
+    addEntry(&g.outputLevel, nullptr);
+    addEntry(&g.outputPan, nullptr);
+    addEntry(&g.displayRange, nullptr);
     addEntry(nullptr, &processingCode);
-    addEntry(owner->getParameter(kChannelMode), nullptr);
+    addEntry(&g.channelMode, nullptr);
     addEntry(nullptr, &ignored);
-    addEntry(owner->getParameter(kReceiveMidi), nullptr);
+    addEntry(&g.receiveMidi, nullptr);
     for (int32_t i = 0; i < 3; ++i)
         addEntry(nullptr, &ignored);
 }
@@ -78,6 +76,18 @@ void V1PresetLoader::setValue(int32_t i, float value)
 {
     CustomPresetLoader::setValue(i, value);
     valuesRead = std::max(valuesRead, i + 1);
+}
+
+void V1PresetLoader::resetMissingParameters(uint32_t /*version*/)
+{
+    std::vector<bool> mapped(size_t(plugin.getParameterCount()), false);
+    for (const Entry& e : getEntries())
+        if (e.parameter && e.parameter->getIndex() >= 0 && e.parameter->getIndex() < plugin.getParameterCount())
+            mapped[size_t(e.parameter->getIndex())] = true;
+    for (int32_t i = 0; i < plugin.getParameterCount(); ++i)
+        if (!mapped[size_t(i)])
+            if (AbstractPluginParameter* p = plugin.getParameter(i))
+                p->resetToDefault();
 }
 
 bool V1PresetLoader::load(BinaryDataReader& reader)
@@ -90,55 +100,44 @@ bool V1PresetLoader::load(BinaryDataReader& reader)
 
 void V1PresetLoader::finishLoading(uint32_t /*version*/)
 {
-    auto parameter = [this](int32_t index) { return owner->getParameter(index); };
-    auto set = [&](int32_t index, float value) {
-        if (AbstractPluginParameter* p = parameter(index))
-            p->setValue(value, 0);
-    };
-    auto get = [&](int32_t index) {
-        AbstractPluginParameter* p = parameter(index);
-        return p ? p->getValue() : 0.0f;
-    };
-
-    const int32_t inUse = truncated(bandsInUse, 0, kBandCount);
-    for (int32_t b = 0; b < kBandCount; ++b) {
-        const int32_t base = b * kBandParameters;
+    const int32_t inUse = truncated(bandsInUse, 0, OrvellaParameters::kBandCount);
+    for (int32_t b = 0; b < OrvellaParameters::kBandCount; ++b) {
+        EQParameterSet* band = plugin.getBand(b);
         if (b >= inUse)
-            set(base + kState, kUnused);
-        const float shape = get(base + kShape);
-        const bool cut = shape == kLowCut || shape == kHighCut;
-        if (!cut) {
-            set(base + kSlope, float(EQFilter::Slope12));
+            band->state.setEnumValue(ItemEnableState::Unused);
+        if (!isCut(band->shape.getEnumValue())) {
+            band->slope.setEnumValue(EQFilter::Slope12);
         } else {
-            const float slope = get(base + kSlope);
-            if (slope == 2.0f)
-                set(base + kSlope, 3.0f);
-            else if (slope == 3.0f)
-                set(base + kSlope, 6.0f);
+            // Old cut slopes 2 and 3 were 24 and 48 dB/oct.
+            const int32_t slope = band->slope.getIndexValue();
+            if (slope == 2)
+                band->slope.setEnumValue(EQFilter::Slope24);
+            else if (slope == 3)
+                band->slope.setEnumValue(EQFilter::Slope48);
         }
-        const float slope = get(base + kSlope);
-        if (slope == 3.0f || slope == 6.0f)
-            set(base + kQ, qToKnob(convertV1Q(knobToQ(get(base + kQ)))));
+        const EQFilter::Slope slope = band->slope.getEnumValue();
+        if (slope == EQFilter::Slope24 || slope == EQFilter::Slope48)
+            band->q.setValue(qToKnob(convertV1Q(knobToQ(band->q.getValue()))), 0);
     }
 
+    GlobalParameters& g = plugin.globals;
     // A display range the file did not hold keeps its default.
     if (valuesRead > kOldDisplayRange)
-        set(kDisplayRange, float((truncated(get(kDisplayRange), 0, 3) + 1) % 4));
+        g.displayRange.setValue(float((truncated(g.displayRange.getValue(), 0, 3) + 1) % 4), 0);
 
     const int32_t code = truncated(processingCode, 0, 1 << 20);
     if (code == 0) {
-        set(kProcessingMode, kZeroLatency);
-        if (AbstractPluginParameter* p = parameter(kProcessingResolution))
-            p->setValue(p->getDefaultValue(), 0);
+        g.processingMode.setEnumValue(ProcessingMode::ZeroLatency);
+        g.processingResolution.resetToDefault();
     } else {
-        set(kProcessingMode, kLinearPhase);
-        set(kProcessingResolution, float(code - 1));
+        g.processingMode.setEnumValue(ProcessingMode::LinearPhase);
+        g.processingResolution.setValue(float(code - 1), 0);
     }
 }
 
-bool loadOrvellaPresetFile(GenericPlugin& plugin, const std::string& path)
+bool loadOrvellaPresetFile(OrvellaPlugin& plugin, const std::string& path)
 {
-    if (loadPluginPresetFile(plugin, path))
+    if (plugin.GenericPlugin::loadPresetFile(path))
         return true;
     V1PresetLoader loader(plugin);
     BinaryFileReader reader(path);

@@ -7,7 +7,7 @@
 
 #include "framework/PresetFiles.h"
 
-class GenericPlugin;
+class OrvellaPlugin;
 
 // Old band Q -> current band Q (piecewise linear over eight breakpoints).
 float convertV1Q(float q);
@@ -18,15 +18,18 @@ public:
     static constexpr uint32_t kVersion = 2;
     static constexpr const char* kPresetId = "Zh4n";
 
-    // The plug-in holds the equaliser's parameters in their fixed index order.
-    explicit V1PresetLoader(GenericPlugin& plugin);
+    explicit V1PresetLoader(OrvellaPlugin& plugin);
 
     void setValue(int32_t i, float value) override;
+    // Parameters an old file has no value for start from their defaults, so the result does
+    // not depend on what was set before.
+    void resetMissingParameters(uint32_t version) override;
     void finishLoading(uint32_t version) override;
 
     bool load(BinaryDataReader& reader);
 
 private:
+    OrvellaPlugin& plugin;
     float bandsInUse = 0.0f;
     float processingCode = 0.0f;
     float ignored = 0.0f;
@@ -35,4 +38,4 @@ private:
 
 // A current preset file first, else a previous-version one; false, with nothing changed,
 // when the file is neither.
-bool loadOrvellaPresetFile(GenericPlugin& plugin, const std::string& path);
+bool loadOrvellaPresetFile(OrvellaPlugin& plugin, const std::string& path);

@@ -1,4 +1,7 @@
 #include "foundation/ReplacingFileStream.h"
+
+#include "foundation/FileSystem.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -6,8 +9,9 @@
 #include <system_error>
 
 std::filesystem::path pathFromUtf8(std::string_view path) {
-    std::u8string text(path.size(), u8'\0');
-    std::memcpy(text.data(), path.data(), path.size());
+    const std::string system = toSystemPath(std::string(path));
+    std::u8string text(system.size(), u8'\0');
+    std::memcpy(text.data(), system.data(), system.size());
     return std::filesystem::path(text);
 }
 

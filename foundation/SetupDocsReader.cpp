@@ -2,6 +2,7 @@
 
 #include "foundation/BinaryFile.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Paths.h"
 #include "foundation/ReplacingFileStream.h"
 #include "foundation/ValueText.h"
@@ -16,30 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Paths inside the system use "\"; the file system off Windows wants "/".
-std::string toSystemPath(std::string path) {
-#if !defined(_WIN32)
-    std::replace(path.begin(), path.end(), '\\', '/');
-#endif
-    return path;
-}
-
-std::filesystem::path fileSystemPath(const std::string& path) { return pathFromUtf8(toSystemPath(path)); }
-
-bool createFolder(const std::string& path) {
-    const std::string folder = removeTrailingBackslash(path);
-    if (folder.empty()) return false;
-    const std::filesystem::path p = fileSystemPath(folder);
-    std::error_code ec;
-    std::filesystem::create_directories(p, ec);
-    return std::filesystem::is_directory(p, ec);
-}
-
-bool isFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(fileSystemPath(path), ec);
-}
 
 uint32_t readLE32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -175,7 +152,7 @@ bool SetupDocsReader::installFolder(std::string_view folderName, std::string_vie
 
 bool SetupDocsReader::extractFolder(const std::string& path) {
     if (depth > kMaxDepth) return false;
-    if (!createFolder(path)) return false;
+    if (!createFolders(path)) return false;
     const std::string folder = addTrailingBackslash(path);
     bool result = true;
     SetupDocsRecord record;
@@ -204,7 +181,7 @@ bool SetupDocsReader::extractFolder(const std::string& path) {
 }
 
 bool SetupDocsReader::extractFile(const std::string& path, uint32_t storedSize, uint32_t size) {
-    if (!overwrite && isFile(path)) return true;
+    if (!overwrite && fileExists(path)) return true;
     if (stream == nullptr) return false;
     if (size == 0) {
         // No stream to inflate: an empty file.

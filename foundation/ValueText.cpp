@@ -125,6 +125,11 @@ std::string dropNegativeZero(const char* text)
 
 } // namespace
 
+bool approximatelyEqual(float a, float b, float tolerance)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
 int32_t roundToInt(float x)
 {
     constexpr float kTwo31 = 2147483648.0f;

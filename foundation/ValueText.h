@@ -16,6 +16,9 @@
 // 32-bit range give the range ends (NaN the lower one).
 int32_t roundToInt(float x);
 
+// |a - b| <= tolerance, in single precision.
+bool approximatelyEqual(float a, float b, float tolerance);
+
 // Byte-wise comparison with ASCII letters folded to lower case: -1, 0 or 1. A prefix is smaller.
 int compareNoCase(const std::string& a, const std::string& b);
 

@@ -41,9 +41,14 @@ public:
     const std::tm& getDate() const { return date; }
     void setDate(const std::tm& releaseDate) { date = releaseDate; }
 
+    // A credit line for the About dialog; empty unless the product sets one.
+    const std::string& getCreditText() const { return creditText; }
+    void setCreditText(const std::string& text) { creditText = text; }
+
 private:
     std::tm date{};
     std::string copyright;
+    std::string creditText;
     std::int32_t firstMajorVersion = 1;
     std::string fullName;
     std::string productName;

@@ -11,13 +11,23 @@
 #include "foundation/BinaryDataWriter.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/VersionInfo.h"
+#include "foundation/VersionNumber.h"
 #include "framework/ControllerMapping.h"
 #include "framework/DisplayDataProxies.h"
 #include "framework/PluginState.h"
 #include "framework/PresetManager.h"
 
+#include "foundation/FileSystem.h"
+#include "foundation/MemorySettingStore.h"
+#include "foundation/Paths.h"
+#include "foundation/SetupDocsReader.h"
+#include "framework/PresetFiles.h"
+
 #if defined(_WIN32)
-#include "foundation/windows/Folders.h"
+#include "foundation/windows/HelpFile.h"
+#include "foundation/windows/RegistryReader.h"
+#include "foundation/windows/RegistryWriter.h"
+#include "foundation/windows/Screens.h"
 #include "foundation/windows/SetupDocsInstaller.h"
 #endif
 
@@ -34,7 +44,15 @@ struct SharedObjects {
     GenericPlugin::SharedSettings* sharedSettings = nullptr;
     std::vector<PresetManager*> componentPresetManagers;
     std::vector<std::pair<int32_t, int32_t>> layouts;
+    int32_t defaultLayout = -1;
+    int32_t graphicsAccelerationMode = 1;
+    bool firstRunOfVersion = false;
     GenericPlugin::VisibleWindowProbe visibleWindowProbe = nullptr;
+    GenericPlugin::ScreenSizeProbe screenSizeProbe = nullptr;
+    GenericPlugin::ArchiveSource archiveSource = nullptr;
+    bool folderOverrides = false;
+    std::string appDataFolder;
+    std::string presetFolder;
 };
 
 SharedObjects& shared()
@@ -145,6 +163,9 @@ void GenericPlugin::initialize(const std::string& productName)
     }
 
     currentPreset = std::make_unique<PresetInfo>();
+    componentCollections.clear();
+    componentCollections.resize(shared().componentPresetManagers.size());
+    registeredCollections.clear();
     undoHistory = std::make_unique<UndoHistory>(this, kUndoCapacity);
     compareStates = std::make_unique<CompareStates>(this);
 
@@ -185,9 +206,16 @@ void GenericPlugin::initializeFirstInstance()
     }
     if (!revertControllerMapping())
         loadFactoryControllerMapping();
+#if defined(_WIN32)
+    if (s.versionInfo)
+        loadHelpFileName(*s.versionInfo);
+#endif
     loadSettings();
-    // An empty preset folder gets the factory presets.
-    if (s.presetManager && s.presetManager->getFolders().empty() && s.presetManager->getPresetList().empty())
+    // An empty preset folder, or a version that runs for the first time, gets the factory
+    // presets; files already there stay as they are.
+    const bool empty =
+        s.presetManager && s.presetManager->getFolders().empty() && s.presetManager->getPresetList().empty();
+    if (empty || s.firstRunOfVersion)
         installSetupDocuments(false);
 }
 
@@ -205,6 +233,8 @@ void GenericPlugin::deinitialize()
         initialized = false;
     }
     midiEchoQueue.reset();
+    registeredCollections.clear();
+    componentCollections.clear();
     settings.reset();
     compareStates.reset();
     undoHistory.reset();
@@ -224,6 +254,8 @@ void GenericPlugin::destroySharedObjects()
     s.versionInfo = nullptr;
     delete s.sharedSettings;
     s.sharedSettings = nullptr;
+    for (PresetManager* m : s.componentPresetManagers)
+        delete m;
     s.componentPresetManagers.clear();
 }
 
@@ -232,9 +264,31 @@ VersionInfo* GenericPlugin::createVersionInfo(const std::string& productName)
 #if defined(_WIN32)
     return new VersionInfo(productName);
 #else
-    return new VersionInfo(productName, "", "");
+    return new VersionInfo(productName, ORVELLA_PRODUCT_VERSION_TEXT, "");
 #endif
 }
+
+namespace {
+
+// Extracts a folder of the archive from the set source, else (Windows) from the library's
+// resource.
+bool installArchiveFolder(std::string_view folderName, const std::string& target, bool overwrite)
+{
+    if (const GenericPlugin::ArchiveSource source = shared().archiveSource) {
+        std::unique_ptr<std::istream> stream = source();
+        if (!stream)
+            return false;
+        SetupDocsReader reader(stream.get(), overwrite);
+        return reader.installFolder(folderName, target);
+    }
+#if defined(_WIN32)
+    return installSetupDocsFolder(folderName, target, overwrite);
+#else
+    return false;
+#endif
+}
+
+} // namespace
 
 bool GenericPlugin::installSetupDocuments(bool overwrite)
 {
@@ -244,18 +298,15 @@ bool GenericPlugin::installSetupDocuments(bool overwrite)
     if (!manager || manager->getPath().empty())
         return false;
     const std::string root = manager->getPath();
-    bool installed = false;
-#if defined(_WIN32)
-    const std::string dataFolder = shared().versionInfo ? shared().versionInfo->getAppDataFolder() : std::string();
+    const std::string dataFolder = getAppDataFolder();
     if (!dataFolder.empty())
-        installSetupDocsFolder("ApplicationData", dataFolder, overwrite);
-    installed = installSetupDocsFolder("FactoryPresets", root, overwrite);
-#else
-    (void)overwrite;
-#endif
+        installArchiveFolder("ApplicationData", dataFolder, overwrite);
+    const bool installed = installArchiveFolder("FactoryPresets", root, overwrite);
     manager->rescan(root);
     return installed;
 }
+
+void GenericPlugin::setSetupDocsSource(ArchiveSource source) { shared().archiveSource = source; }
 
 // ---------------------------------------------------------------------------------------------
 // Process-wide objects
@@ -283,6 +334,94 @@ void GenericPlugin::setInterfaceLayouts(std::vector<std::pair<int32_t, int32_t>>
 
 void GenericPlugin::setVisibleWindowProbe(VisibleWindowProbe probe) { shared().visibleWindowProbe = probe; }
 
+const std::vector<std::pair<int32_t, int32_t>>& GenericPlugin::getInterfaceLayouts() { return shared().layouts; }
+void GenericPlugin::setDefaultInterfaceLayout(int32_t index) { shared().defaultLayout = index; }
+int32_t GenericPlugin::getDefaultInterfaceLayout() { return shared().defaultLayout; }
+int32_t GenericPlugin::getGraphicsAccelerationMode() { return shared().graphicsAccelerationMode; }
+bool GenericPlugin::isFirstRunOfVersion() { return shared().firstRunOfVersion; }
+void GenericPlugin::setScreenSizeProbe(ScreenSizeProbe probe) { shared().screenSizeProbe = probe; }
+
+void GenericPlugin::setFolderOverrides(const std::string& appDataFolder, const std::string& presetFolder)
+{
+    SharedObjects& s = shared();
+    s.folderOverrides = !appDataFolder.empty() || !presetFolder.empty();
+    s.appDataFolder = addTrailingBackslash(appDataFolder);
+    s.presetFolder = addTrailingBackslash(presetFolder);
+}
+
+std::string GenericPlugin::getAppDataFolder()
+{
+    const SharedObjects& s = shared();
+    if (s.folderOverrides)
+        return s.appDataFolder;
+#if defined(_WIN32)
+    if (s.versionInfo)
+        return s.versionInfo->getAppDataFolder();
+#endif
+    return {};
+}
+
+std::string GenericPlugin::getDefaultPresetFolder()
+{
+    const SharedObjects& s = shared();
+    if (s.folderOverrides)
+        return s.presetFolder;
+#if defined(_WIN32)
+    // The product's documents folder holds its presets.
+    if (s.versionInfo)
+        return s.versionInfo->getDocumentsFolder();
+#endif
+    return {};
+}
+
+std::unique_ptr<SettingSerializer> GenericPlugin::openSettingsReader(const std::string& keyPath)
+{
+#if defined(_WIN32)
+    return RegistryReader::create(keyPath);
+#else
+    return MemorySettingStore::process().createReader(keyPath);
+#endif
+}
+
+std::unique_ptr<SettingSerializer> GenericPlugin::openSettingsWriter(const std::string& keyPath)
+{
+#if defined(_WIN32)
+    return RegistryWriter::create(keyPath);
+#else
+    return MemorySettingStore::process().createWriter(keyPath);
+#endif
+}
+
+void GenericPlugin::addComponentPresetManager(const std::string& name, const std::string& extension)
+{
+    const std::string appData = getAppDataFolder();
+    std::string folder;
+    if (!appData.empty()) {
+        folder = appData + "Component Presets\\" + name + "\\";
+        createFolders(folder);
+    }
+    shared().componentPresetManagers.push_back(new PresetManager(folder, extension));
+}
+
+void GenericPlugin::addOldVersionPresetFolder(int32_t majorVersion)
+{
+    SharedObjects& s = shared();
+    // Only an earlier version's key: a library without a version block reads as 1.0.
+    if (!s.versionInfo || !s.presetManager || majorVersion >= s.versionInfo->getVersion().major)
+        return;
+    std::unique_ptr<SettingSerializer> reader =
+        openSettingsReader(makeProductRegistryKey(s.versionInfo->getProductName(), majorVersion));
+    if (!reader)
+        return;
+    const std::string folder = reader->serializeString("PresetFolder", "", "");
+    if (folder.empty())
+        return;
+    std::string displayName("V");
+    displayName += std::to_string(majorVersion);
+    displayName += " Preset Folder";
+    s.presetManager->addFolder(folder, displayName);
+}
+
 PresetManager* GenericPlugin::getPresetManager(int32_t component) const
 {
     const SharedObjects& s = shared();
@@ -294,65 +433,97 @@ PresetManager* GenericPlugin::getPresetManager(int32_t component) const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Interface sizes (no settings yet: the first layout)
+// Settings
 
-int32_t GenericPlugin::getInterfaceWidth() const
+void GenericPlugin::serializeSettings(SettingSerializer& serializer)
 {
-    const auto& layouts = shared().layouts;
-    return layouts.empty() ? 0 : layouts.front().first;
+    SharedObjects& s = shared();
+    const bool writing = serializer.isWriting();
+    if (s.sharedSettings)
+        s.sharedSettings->serialize(serializer);
+    if (settings)
+        settings->serialize(serializer);
+    if (s.sharedSettings)
+        s.graphicsAccelerationMode = s.sharedSettings->graphicsAcceleration.get();
+    if (!writing && serializer.serializeBool("VST2_DefaultToNoSideChain", false, false))
+        s.processFlags |= 1u;
+
+    if (s.presetManager) {
+        const std::string current = s.presetManager->getPath();
+        const std::string fallback = getDefaultPresetFolder();
+        std::string folder = serializer.serializeString("PresetFolder", current, fallback);
+        if (folder != current) {
+            // A folder that is gone gives way to the default one, which the next save stores.
+            if (!folderExists(folder))
+                folder = fallback;
+            s.presetManager->rescan(folder);
+        }
+    }
+
+    if (s.versionInfo) {
+        const std::string version = formatVersion(s.versionInfo->getVersion());
+        if (writing) {
+            serializer.serializeString("CurrentVersion", version, version);
+        } else {
+            const std::string stored = serializer.serializeString("CurrentVersion", "", "");
+            s.firstRunOfVersion = stored != version;
+        }
+    }
+    if (!writing && s.firstRunOfVersion && s.sharedSettings)
+        s.sharedSettings->showWelcomeHint.set(true);
 }
 
-int32_t GenericPlugin::getInterfaceHeight() const
+void GenericPlugin::loadSettings()
 {
-    const auto& layouts = shared().layouts;
-    return layouts.empty() ? 0 : layouts.front().second;
+    SharedObjects& s = shared();
+    if (!s.versionInfo)
+        return;
+    if (std::unique_ptr<SettingSerializer> reader = openSettingsReader(s.versionInfo->getRegistryKeyPath()))
+        serializeSettings(*reader);
+    // The maker's key overrides the window kind for this process only.
+    if (std::unique_ptr<SettingSerializer> maker = openSettingsReader(getVendorRegistryKey())) {
+        const int32_t mode = maker->serializeInt("GraphicsAcceleration", -1, -1);
+        if (mode != -1)
+            s.graphicsAccelerationMode = mode;
+    }
+
+    if (!settings || (s.layouts.size() < 2 && !isInterfaceResizable()))
+        return;
+    int32_t screenWidth = 0, screenHeight = 0;
+    ScreenSizeProbe probe = s.screenSizeProbe;
+#if defined(_WIN32)
+    if (!probe)
+        probe = getLargestScreenSize;
+#endif
+    // Without a way to list screens (the portable build) the sizes stay as stored.
+    if (!probe)
+        return;
+    if (!probe(screenWidth, screenHeight))
+        screenWidth = screenHeight = 0;
+    const int32_t usableHeight = std::max(screenHeight - 165, 0);
+    int32_t layout = settings->interfaceLayout.get();
+    while (layout > 0 && layout < static_cast<int32_t>(s.layouts.size()) &&
+           (s.layouts[static_cast<size_t>(layout)].first > screenWidth ||
+            s.layouts[static_cast<size_t>(layout)].second > usableHeight))
+        --layout;
+    settings->interfaceLayout.set(layout);
+    settings->interfaceWidth.set(std::min(settings->interfaceWidth.get(), screenWidth));
+    settings->interfaceHeight.set(std::min(settings->interfaceHeight.get(), usableHeight));
 }
 
-int32_t GenericPlugin::getMinimumWidth() const
+void GenericPlugin::saveSettings()
 {
-    const auto& layouts = shared().layouts;
-    int32_t w = 0;
-    for (size_t i = 0; i < layouts.size(); ++i)
-        w = i == 0 ? layouts[i].first : std::min(w, layouts[i].first);
-    return w;
-}
-
-int32_t GenericPlugin::getMinimumHeight() const
-{
-    const auto& layouts = shared().layouts;
-    int32_t h = 0;
-    for (size_t i = 0; i < layouts.size(); ++i)
-        h = i == 0 ? layouts[i].second : std::min(h, layouts[i].second);
-    return h;
-}
-
-int32_t GenericPlugin::getMaximumWidth() const
-{
-    int32_t w = getInterfaceWidth();
-    for (const auto& l : shared().layouts)
-        w = std::max(w, l.first);
-    return w;
-}
-
-int32_t GenericPlugin::getMaximumHeight() const
-{
-    int32_t h = getInterfaceHeight();
-    for (const auto& l : shared().layouts)
-        h = std::max(h, l.second);
-    return h;
+    const VersionInfo* info = shared().versionInfo;
+    if (!info)
+        return;
+    if (std::unique_ptr<SettingSerializer> writer = openSettingsWriter(info->getRegistryKeyPath()))
+        serializeSettings(*writer);
 }
 
 // ---------------------------------------------------------------------------------------------
 // MIDI controller map
 
-std::string GenericPlugin::getControllerMappingFolder() const
-{
-#if defined(_WIN32)
-    if (const VersionInfo* info = getVersionInfo())
-        return info->getAppDataFolder();
-#endif
-    return {};
-}
+std::string GenericPlugin::getControllerMappingFolder() const { return getAppDataFolder(); }
 
 bool GenericPlugin::saveControllerMapping()
 {
@@ -360,9 +531,7 @@ bool GenericPlugin::saveControllerMapping()
     const std::string folder = getControllerMappingFolder();
     if (!map || folder.empty())
         return false;
-#if defined(_WIN32)
-    createDirectories(folder);
-#endif
+    createFolders(folder);
     std::string path = folder;
     path.append(ControllerMapping::kFileName);
     return map->saveFile(path);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,8 +16,11 @@
 #include "foundation/LockFreeQueue.h"
 #include "foundation/NotifyEvent.h"
 #include "foundation/Property.h"
+#include "foundation/SettingSerializer.h"
+#include "foundation/UpdatedObject.h"
 #include "framework/GenericPluginBase.h"
 #include "framework/MidiDecoder.h"
+#include "framework/PresetManager.h"
 
 class AsyncEventQueue;
 class AudioSourceProxy;
@@ -26,8 +30,7 @@ class CombinedLevelSource;
 class ControllerMapping;
 class CriticalSection;
 class LevelSourceProxy;
-class PresetManager;
-class SettingSerializer;
+class ParameterCollection;
 class SpectrumSourceProxy;
 class VersionInfo;
 
@@ -95,27 +98,69 @@ public:
         void propertyChanged(const void* property) override;
     };
 
-    // Settings seam: registry-backed preferences are not built yet. The objects exist so the
-    // lifecycle (create, enable saving, delete) is in place; they hold no keys.
-    class SettingsBase {
+    // Preferences kept in the settings store under the product's key: observable properties
+    // whose object writes its own keys as soon as one of them changes (once saving is on).
+    class SettingsBase : public PropertyOwner, public UpdatedObject {
     public:
-        virtual ~SettingsBase() = default;
+        SettingsBase() = default;
+        ~SettingsBase() override = default;
+        // Any property of the object changed: writes the object's keys, at once or when the
+        // outermost update lock is released.
+        void propertyChanged(const void* property) override;
+        // Runs every key of the object through the serializer (reads or writes them).
         virtual void serialize(SettingSerializer& /*serializer*/) {}
-        bool isSavingEnabled() const { return savingEnabled; }
-        void setSavingEnabled(bool on) { savingEnabled = on; }
+        bool isSavingEnabled() const { return savingEnabled.get(); }
+        void setSavingEnabled(bool on) { savingEnabled.set(on); }
+        // How often the object wrote its keys.
+        int32_t getSaveCount() const { return saveCount; }
+
+        Property<bool> savingEnabled{nullptr, false};
+
+    protected:
+        void update() override;
 
     private:
-        bool savingEnabled = false;
+        int32_t saveCount = 0;
     };
+
+    // Per-instance preferences: the window's layout and custom size.
     class Settings : public SettingsBase {
     public:
-        explicit Settings(GenericPlugin* plugin) : plugin(plugin) {}
+        static constexpr int32_t kMaximumHeight = 12000;
+        static constexpr int32_t kMaximumWidth = 16000;
+
+        explicit Settings(GenericPlugin* plugin);
+        void serialize(SettingSerializer& serializer) override;
         GenericPlugin* getPlugin() const { return plugin; }
+
+        // -1: a custom size (the width and height below).
+        LimitedProperty<int32_t> interfaceLayout;
+        LimitedProperty<int32_t> interfaceHeight;
+        LimitedProperty<int32_t> interfaceWidth;
 
     private:
         GenericPlugin* plugin;
     };
-    class SharedSettings : public SettingsBase {};
+
+    // Preferences shared by every instance of the process.
+    class SharedSettings : public SettingsBase {
+    public:
+        void propertyChanged(const void* property) override;
+        void serialize(SettingSerializer& serializer) override;
+        // "EnableMIDIProgramChanges" as the audio thread may read it. [any]
+        bool areProgramChangesEnabled() const { return programChangesEnabled.load(); }
+
+        Property<bool> correctDigiProductIds{this, true};
+        Property<bool> enableMidiProgramChanges{this, false};
+        Property<int32_t> graphicsAcceleration{this, 1};
+        Property<bool> savePresetItemEnabled{this, false};
+        Property<bool> showComponentDisplays{this, true};
+        Property<bool> showInteractiveHelp{this, true};
+        Property<bool> showWelcomeHint{this, false};
+
+    private:
+        std::atomic<bool> programChangesEnabled{false};
+    };
 
     struct State;
     class StateList;
@@ -156,9 +201,19 @@ public:
     virtual void loadFactoryControllerMapping();
     virtual bool revertControllerMapping();
     virtual bool saveControllerMapping();
+    // Writes every parameter (first -1) or those with index first .. first + count - 1 to the
+    // preset's file at the preset file version, rescans the library and makes it the current
+    // preset; false, with nothing else changed, when the file could not be written.
+    virtual bool savePresetFile(const Preset& preset, int32_t first = -1, int32_t count = 0);
+    // Names the current preset; compareLength -1 compares whole names, else the first
+    // compareLength characters. A new name takes the path of the first preset so named.
+    virtual void setCurrentPresetName(const std::string& name, int32_t compareLength = -1);
     virtual Settings* createSettings() { return new Settings(this); }
     virtual void createSharedObjects(const std::string& productName);
     virtual SharedSettings* createSharedSettings() { return new SharedSettings; }
+    // Reads a preset file onto the parameters inside one batch; false, with nothing changed,
+    // when the file is refused.
+    virtual bool loadPresetFile(const std::string& path);
     virtual void readDisplayData(BinaryDataReader& reader);
     virtual std::string getPresetFileExtension() const { return ".vtp"; }
     // Runs first for every parameter change.
@@ -169,6 +224,30 @@ public:
     // Extracts the archive's application data and factory presets (files already there are
     // replaced only with overwrite) and rescans the preset library; the result of the presets.
     bool installSetupDocuments(bool overwrite);
+
+    // Loads a preset file: the kept parameters keep their values (with the default preset the
+    // registered component collections load their "Default" files instead), the processor
+    // jumps to the new values, and the preset becomes the current one. False, with the current
+    // preset record unchanged, when the file is refused.
+    bool loadPreset(const Preset& preset);
+    // Loads the main tree's preset named getDefaultPresetName(), when there is one.
+    void loadDefaultPreset();
+    // The preset file "<root><default name><extension>" and "<component folder>Default<ext>";
+    // null without a folder.
+    std::unique_ptr<Preset> createDefaultPreset() const;
+    std::unique_ptr<Preset> createComponentDefaultPreset(int32_t component) const;
+    // A new collection of this model's parameters for a component (its index in the
+    // component's list is its position); filled by the product.
+    ParameterCollection* createComponentCollection(int32_t component = 0);
+    ParameterCollection* getComponentCollection(int32_t component, int32_t collection) const;
+    // Makes the collection load from its component's "Default" file with the default preset.
+    void registerComponentCollection(int32_t component, int32_t collection);
+    // Writes the parameter's value into its component's "Default" file (the whole collection
+    // when the file is missing or does not match); parameters of no registered collection
+    // are ignored.
+    bool saveParameterToComponentPreset(const AbstractPluginParameter* parameter);
+    // Loads the preset at a flattened index of the library; false when there is none.
+    virtual bool loadPresetAtIndex(int32_t index);
 
     // MidiMessageReceiver: passes the message to the adapter.
     void receiveMidiMessage(uint8_t status, uint8_t data1, uint8_t data2) override;
@@ -260,6 +339,48 @@ public:
     static std::thread::id getUiThread();
     // Layout table: (width, height) per layout.
     static void setInterfaceLayouts(std::vector<std::pair<int32_t, int32_t>> layouts);
+    static const std::vector<std::pair<int32_t, int32_t>>& getInterfaceLayouts();
+    // Layout a new instance starts with (-1: a custom size); clamped into the layouts.
+    static void setDefaultInterfaceLayout(int32_t index);
+    static int32_t getDefaultInterfaceLayout();
+    // Window kind: from the shared "GraphicsAcceleration", overridden by the maker's key.
+    static int32_t getGraphicsAccelerationMode();
+    // Whether this version of the product runs for the first time (read with the settings).
+    static bool isFirstRunOfVersion();
+    // Adds a preset manager for "<application data>Component Presets\<name>\" and files with
+    // the extension; its position is the component index. Run while the shared objects are made.
+    static void addComponentPresetManager(const std::string& name, const std::string& extension);
+    // Adds the "PresetFolder" of an earlier major version's key as an extra library folder.
+    static void addOldVersionPresetFolder(int32_t majorVersion);
+
+    // Product folders (with trailing separators): on Windows below the user's folders; the
+    // portable build has none unless they are set (tests set them on either platform).
+    static std::string getAppDataFolder();
+    static std::string getDefaultPresetFolder();
+    static void setFolderOverrides(const std::string& appDataFolder, const std::string& presetFolder);
+
+    // Settings store: the registry under HKEY_CURRENT_USER on Windows, the process's memory
+    // store elsewhere.
+    static std::unique_ptr<SettingSerializer> openSettingsReader(const std::string& keyPath);
+    static std::unique_ptr<SettingSerializer> openSettingsWriter(const std::string& keyPath);
+
+    // Largest width and largest height over the screens; false when they cannot be listed.
+    using ScreenSizeProbe = bool (*)(int32_t& width, int32_t& height);
+    // Replaces the platform's probe (null: the platform's again).
+    static void setScreenSizeProbe(ScreenSizeProbe probe);
+
+    // Where the setup-documents archive comes from: the library's resource on Windows unless
+    // a source is set. The source returns a stream positioned at the archive, or null.
+    using ArchiveSource = std::unique_ptr<std::istream> (*)();
+    static void setSetupDocsSource(ArchiveSource source);
+
+    // Interface size (the window's size menu, a host resizing the view): a custom size,
+    // raised to the smallest layout and clamped; saved once. Nothing when the interface is
+    // not resizable or the size is the current one.
+    void setInterfaceSize(int32_t width, int32_t height);
+    void loadSettings();
+    void saveSettings();
+    void serializeSettings(SettingSerializer& serializer);
     // Tells whether the calling thread owns a visible window; installed by the platform side
     // (no probe: no visible window).
     using VisibleWindowProbe = bool (*)();
@@ -272,13 +393,6 @@ protected:
     virtual VersionInfo* createVersionInfo(const std::string& productName);
     // Folder of "MidiControllerMap.vtm" (with a trailing separator); empty when unknown.
     virtual std::string getControllerMappingFolder() const;
-    // Settings seam: reading and writing the registry keys is not built yet; these run where the
-    // settings are loaded and saved.
-    virtual void loadSettings() {}
-    virtual void saveSettings() {}
-    // Preset seam: loads the preset at a flattened index of the preset library; false when
-    // there is no such preset (the preset library is not built yet: always false).
-    virtual bool loadPresetAtIndex(int32_t /*index*/) { return false; }
 
     // Handler of the event queue; the argument is the queue.
     void handleQueuedEvent(NotifyEvent::Argument queue);
@@ -308,6 +422,10 @@ private:
     bool initialized = false;
 
     std::unique_ptr<Settings> settings;
+    bool loadingDefault = false;
+    // Component collections per component, and the registered (component, collection) pairs.
+    std::vector<std::vector<std::unique_ptr<ParameterCollection>>> componentCollections;
+    std::vector<std::pair<int32_t, int32_t>> registeredCollections;
     std::unique_ptr<UndoHistory> undoHistory;
     std::unique_ptr<CompareStates> compareStates;
 

@@ -9,6 +9,12 @@
 #include "foundation/ChunkHeader.h"
 #include "framework/GenericPlugin.h"
 
+#if defined(_WIN32)
+#include "foundation/EResource.h"
+#include "foundation/windows/BinaryResourceReader.h"
+#include "foundation/windows/Resources.h"
+#endif
+
 namespace {
 
 constexpr uint32_t kDropped = 0xFFFFFFFFu;
@@ -171,7 +177,18 @@ std::unique_ptr<BinaryDataReader> CustomPresetLoader::openPresetMap(const std::s
         std::lock_guard<std::mutex> guard(mapSourceLock);
         source = mapSource();
     }
-    return source ? source(name) : nullptr;
+    if (source)
+        return source(name);
+#if defined(_WIN32)
+    // The plug-in library carries its maps as data resources named after the file.
+    if (resourceExists(name)) {
+        try {
+            return std::make_unique<BinaryResourceReader>(name);
+        } catch (const EResource&) {
+        }
+    }
+#endif
+    return nullptr;
 }
 
 bool CustomPresetLoader::readPresetMap(uint32_t version, std::vector<uint32_t>& targets, std::vector<uint32_t>& absentOut,
@@ -290,6 +307,12 @@ bool ParameterCollection::writePreset(BinaryDataWriter& writer, uint32_t version
         // Only whole files are updated in place: a short one is rewritten in full.
         const int32_t stored = header.readInt32();
         if (header.failed() || stored != parameters.size())
+            return false;
+        // A file cut short would get a run of zeros before the value written.
+        io->clear();
+        io->seekg(0, std::ios_base::end);
+        const std::streamoff size = io->tellg();
+        if (size < 12 + 4 * static_cast<std::streamoff>(stored))
             return false;
         io->clear();
         io->seekp(0);

@@ -84,8 +84,9 @@ public:
     bool readPresetMap(uint32_t version, std::vector<uint32_t>& targets, std::vector<uint32_t>& absent,
                        int32_t& droppedCount) const;
 
-    // Where preset maps come from: the plug-in's resources on Windows. The function gets
-    // the map's file name and returns a reader, or null when there is none.
+    // Where preset maps come from: the plug-in library's resources on Windows unless a source
+    // is set (null: none again). The function gets the map's file name and returns a reader,
+    // or null when there is none.
     using MapSource = std::function<std::unique_ptr<BinaryDataReader>(const std::string& name)>;
     static void setPresetMapSource(MapSource source);
 

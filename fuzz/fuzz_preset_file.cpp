@@ -1,14 +1,11 @@
-// Preset files of the current version (and older ones through the installed preset maps): a
+// Preset files of the current version (older versions need a preset map, see fuzz_preset_map): a
 // refused file changes nothing, an accepted one leaves every value in its range.
 #include "FuzzInput.h"
 #include "PluginFixture.h"
-#include "equaliser/OrvellaPresetMaps.h"
 #include "foundation/BinaryDataReader.h"
 #include "framework/PresetFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool maps = (installOrvellaPresetMaps(), true);
-    (void)maps;
     if (size < 1) return 0;
     OrvellaPlugin& p = fuzz::plugin();
     const std::vector<float> before = fuzz::valuesOf(p);

@@ -2,24 +2,12 @@
 # Builds the libFuzzer harnesses with clang (ASan + UBSan) and runs each for SECONDS (default 60),
 # PARALLEL at a time (default 4), then prints every harness's execution count. Not part of CI.
 #   fuzz/run.sh [SECONDS] [harness-name-filter]
-#   fuzz/run.sh tsan      ThreadSanitizer build; runs the threaded processor test, the framework
-#                         and the host tests (any report fails the run).
+# ThreadSanitizer runs of the threaded tests: tools/tsan.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$PWD
 JOBS=${JOBS:-4}
 PARALLEL=${PARALLEL:-4}
-
-if [[ ${1:-} == tsan ]]; then
-  BT=${BUILD_TSAN:-$SRC/build/tsan}
-  [ -f "$BT/build.ninja" ] || cmake -S . -B "$BT" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_TSAN=ON >/dev/null
-  cmake --build "$BT" -j"$JOBS" --target test_equaliser test_framework test_hosts
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-  "$BT/bin/test_equaliser" --gtest_filter='OrvellaProcessorThreads.*'
-  "$BT/bin/test_framework"
-  "$BT/bin/test_hosts"
-  exit 0
-fi
 
 SECONDS_EACH=${1:-60}
 FILTER=${2:-}

@@ -17,5 +17,48 @@ echo "######## native (g++ -O3, no sanitizers) ########"
 echo "######## Windows build under wine ########"
 export WINEPREFIX=$BW/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe=d
 cmake/wine_prefix.sh start
-trap 'cmake/wine_prefix.sh stop' EXIT
+trap "cmake/wine_prefix.sh stop" EXIT
 /usr/lib/wine/wine64 "$BW/bin/orvella_bench.exe" "$@"
+
+# The host path runs unless a filter leaves it out.
+case "${1:-host path}" in *host*|*path*) ;; *) exit 0 ;; esac
+echo "######## host path: the plug-in library through the VST 2.4 test host, under wine ########"
+cmake --build "$BW" -j"$JOBS" --target orvella_plugin vst2host >/dev/null
+# 24 bells, 30 Hz to 16 kHz, +2 dB, Q 1; 48 kHz, blocks of 64.
+ARGS=()
+FREQS=()
+for k in $(seq 0 23); do
+  f=$(awk -v k="$k" 'BEGIN { printf "%.3f", 30 * (16000 / 30) ^ (k / 23) }')
+  ARGS+=(--text "$((k * 7))=Enabled" --text "$((k * 7 + 4))=Bell" --text "$((k * 7 + 1))=$f Hz"
+         --text "$((k * 7 + 2))=2 dB" --text "$((k * 7 + 3))=1")
+  FREQS+=($((k * 7 + 1)))
+done
+AUTOMATE=$(IFS=,; echo "${FREQS[*]}")
+# The machine drifts: in-process and host runs alternate, and each figure is the best of ROUNDS.
+ROUNDS=${ROUNDS:-5}
+declare -A best
+keep() { local k=$1 v=$2; [[ -z ${best[$k]:-} ]] && best[$k]=$v && return 0
+         awk -v a="$v" -v b="${best[$k]}" 'BEGIN { exit !(a < b) }' && best[$k]=$v; return 0; }
+MODES=("Zero Latency" "Natural Phase" "Linear Phase")
+for round in $(seq "$ROUNDS"); do
+  REF=$(/usr/lib/wine/wine64 "$BW/bin/orvella_bench.exe" "host path reference" | tr -d '\r')
+  for i in 0 1 2; do
+    line=$(echo "$REF" | grep -F "${MODES[$i]}")
+    keep "ref$i-0" "$(echo "$line" | awk '{ print $(NF-2) }')"
+    keep "ref$i-1" "$(echo "$line" | awk '{ print $NF }')"
+    set=$(awk -v i="$i" 'BEGIN { printf "%.2f", i / 2 }')
+    for auto in 0 1; do
+      extra=()
+      ((auto)) && extra=(--automate "$AUTOMATE")
+      keep "host$i-$auto" "$(/usr/lib/wine/wine64 "$BW/bin/vst2host.exe" "$BW/bin/Orvella.dll" --rate 48000 \
+        --block 64 --set "168=$set" "${ARGS[@]}" --bench 2 "${extra[@]}" | tr -d '\r' | awk '/^bench:/ { print $2 }')"
+    done
+  done
+done
+echo "  ns per stereo frame, best of $ROUNDS alternating rounds (48 kHz, blocks of 64, 24 bells 30 Hz-16 kHz, +2 dB, Q 1)"
+printf '  %-15s %9s %9s %7s   %9s %9s %7s\n' mode in-proc host ratio in-proc host ratio
+for i in 0 1 2; do
+  awk -v m="${MODES[$i]}" -v a="${best[ref$i-0]}" -v b="${best[host$i-0]}" -v c="${best[ref$i-1]}" -v d="${best[host$i-1]}" \
+    'BEGIN { printf "  %-15s %9.1f %9.1f %+6.1f%%   %9.1f %9.1f %+6.1f%%\n", m, a, b, (b / a - 1) * 100, c, d, (d / c - 1) * 100 }'
+done
+echo "  (settled | every band's frequency automated every block; ratio = host path over in-process)"

@@ -12,7 +12,7 @@
 namespace ptest {
 
 inline std::unique_ptr<OrvellaProcessor> make(std::int32_t channels = 2) {
-    return std::unique_ptr<OrvellaProcessor>(createPluginProcessor(channels));
+    return std::unique_ptr<OrvellaProcessor>(createOrvellaProcessor(channels));
 }
 
 // shapeItem: index of "Bell,Low Shelf,Low Cut,High Shelf,High Cut,Notch,Band Pass,Tilt Shelf".

@@ -8,23 +8,17 @@
 
 #include "equaliser/EQParameterSet.h"
 #include "equaliser/OrvellaParameters.h"
-#include "equaliser/OrvellaPresetMaps.h"
+#include "equaliser/OrvellaPlugin.h"
 #include "equaliser/V1PresetLoader.h"
-#include "foundation/VersionInfo.h"
 #include "framework/GenericPlugin.h"
 #include "framework/PresetFiles.h"
 
 namespace {
 
-class V1Model : public GenericPlugin, public OrvellaParameters {
+// The product's model, with its values by index.
+class V1Model : public OrvellaPlugin {
 public:
-    V1Model() : GenericPlugin(2), OrvellaParameters(this)
-    {
-        setUpParameters();
-        initialize("Test Product");
-    }
-    ~V1Model() override { deinitialize(); }
-    std::string getPluginId() const override { return "Kw7m"; }
+    V1Model() : OrvellaPlugin(2) {}
     float value(int32_t i) const { return getParameter(i)->getValue(); }
     std::vector<float> values() const
     {
@@ -32,12 +26,6 @@ public:
         for (int32_t i = 0; i < getParameterCount(); ++i)
             v.push_back(value(i));
         return v;
-    }
-
-private:
-    VersionInfo* createVersionInfo(const std::string& productName) override
-    {
-        return new VersionInfo(productName, "2.0.0", "(c) test");
     }
 };
 
@@ -79,11 +67,9 @@ protected:
         folder = std::filesystem::temp_directory_path() /
                  ("orvella_v1_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder);
-        setPresetFileVersion(2);
     }
     void TearDown() override
     {
-        setPresetFileVersion(1);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
@@ -248,30 +234,24 @@ TEST_F(PreviousVersionImport, CurrentFilesStillLoadFirst)
 
 namespace {
 
-TEST_F(PreviousVersionImport, VersionOneFilesOfTheCurrentFormatFollowTheProductMap)
+TEST_F(PreviousVersionImport, ParametersOldFilesLackTakeTheirDefaults)
 {
-    EXPECT_EQ(orvellaPresetMapV1().size(), 776u);
-    installOrvellaPresetMaps();
     V1Model defaults;
     V1Model model;
-    // Old value i holds a value that tells where it came from, kept in range by the setters;
-    // use each parameter's own maximum so every moved value differs from the defaults.
-    std::vector<int32_t> target(187);
-    for (int32_t i = 0; i < 187; ++i)
-        target[size_t(i)] = i <= 170 ? i : i <= 175 ? i + 1 : i == 176 ? -1 : i <= 179 ? i : i <= 183 ? i + 1 : i + 2;
-    std::vector<float> v(187, 0.0f);
-    for (int32_t i = 0; i < 187; ++i)
-        v[size_t(i)] = target[size_t(i)] < 0 ? 0.0f : defaults.getParameter(target[size_t(i)])->getMaximum();
-    for (int32_t i : {171, 180, 185})
-        model.getParameter(i)->setValue(model.getParameter(i)->getMaximum(), 0);
-    const bool ok = loadOrvellaPresetFile(model, write(fileBytes("Kw7m", 1, v)));
-    CustomPresetLoader::setPresetMapSource(nullptr);
-    ASSERT_TRUE(ok);
-    for (int32_t i = 0; i < 187; ++i)
-        if (target[size_t(i)] >= 0)
-            EXPECT_EQ(model.value(target[size_t(i)]), v[size_t(i)]) << i;
-    for (int32_t i : {171, 180, 185})
-        EXPECT_EQ(model.value(i), defaults.value(i)) << i;
+    GlobalParameters& g = model.globals;
+    for (AbstractPluginParameter* p : std::initializer_list<AbstractPluginParameter*>{
+             &g.gainScale, &g.bypass, &g.outputInvertPhase, &g.autoGain, &g.soloBand, &g.analyzer.range})
+        p->setValue(p->getDefaultValue() == p->getMaximum() ? p->getMinimum() : p->getMaximum(), 0);
+    ASSERT_TRUE(loadOrvellaPresetFile(model, write(fileBytes("Zh4n", 2, completeOldFile()))));
+    EXPECT_EQ(model.values(), [&] {
+        // What a fresh model holds after the same file.
+        V1Model fresh;
+        EXPECT_TRUE(loadOrvellaPresetFile(fresh, write(fileBytes("Zh4n", 2, completeOldFile()))));
+        return fresh.values();
+    }());
+    EXPECT_EQ(g.gainScale.getValue(), defaults.globals.gainScale.getValue());
+    EXPECT_EQ(g.outputInvertPhase.getValue(), defaults.globals.outputInvertPhase.getValue());
+    EXPECT_EQ(g.soloBand.getValue(), defaults.globals.soloBand.getValue());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "foundation/ReplacingFileStream.h"
 #include "foundation/SetupDocsReader.h"
-#include "tests/foundation/SetupArchiveWriter.h"
+#include "tools/generators/SetupArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

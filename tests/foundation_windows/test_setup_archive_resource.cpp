@@ -1,7 +1,7 @@
 #include "ResourceTestLibraries.h"
 
 #include "foundation/windows/SetupDocsInstaller.h"
-#include "tests/foundation/SetupArchiveWriter.h"
+#include "tools/generators/SetupArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

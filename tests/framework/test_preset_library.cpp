@@ -206,15 +206,16 @@ TEST_F(PresetLibraryTest, TheModelSharesOneLibraryWhileInstancesLive)
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(b.getPresetManager(-1), m);
         EXPECT_EQ(m->getFileExtension(), ".vtp");
-        EXPECT_EQ(m->getPath(), "");
-        // No preset folder yet: nothing is extracted anywhere.
+        // The test program carries no archive: nothing is extracted anywhere.
         EXPECT_FALSE(a.installSetupDocuments(false));
         touch("Stereo/Wide.vtp");
         m->rescan(rootPath());
         ASSERT_NE(m->getPresetByProgram(0, 0), nullptr);
         EXPECT_EQ(m->getPresetByProgram(0, 0)->getName(), "Wide");
     }
+    // The last instance stored the folder; the next one starts from it.
     TestPlugin c;
     ASSERT_NE(c.getPresetManager(-1), nullptr);
-    EXPECT_EQ(c.getPresetManager(-1)->getPath(), "");
+    EXPECT_EQ(c.getPresetManager(-1)->getPath(), rootPath() + "\\");
+    c.getPresetManager(-1)->rescan("");
 }

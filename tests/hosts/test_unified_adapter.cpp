@@ -10,7 +10,7 @@
 
 #include "equaliser/OrvellaPlugin.h"
 #include "equaliser/OrvellaProcessor.h"
-#include "equaliser/UnifiedPluginAdapter.h"
+#include "hosts/UnifiedPluginAdapter.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/BinaryDataReader.h"
 #include "foundation/BinaryDataWriter.h"
@@ -42,6 +42,9 @@ public:
         // The host writes the automated value back into the model.
         getModel()->getParameter(index)->setValue(value, 1);
     }
+
+    OrvellaPlugin* orvella() const { return static_cast<OrvellaPlugin*>(getModel()); }
+    OrvellaProcessor* orvellaProcessor() const { return static_cast<OrvellaProcessor*>(getProcessor()); }
 
     std::vector<uint32_t> latencies;
     std::vector<std::pair<int32_t, float>> automated;
@@ -80,8 +83,8 @@ TEST(UnifiedAdapter, ChangesFromEitherSideReachTheOther)
 {
     FakeHost host;
     host.create(2);
-    OrvellaPlugin& model = *host.getModel();
-    OrvellaProcessor& processor = *host.getProcessor();
+    OrvellaPlugin& model = *host.orvella();
+    OrvellaProcessor& processor = *host.orvellaProcessor();
 
     // From the model (the window): into the processor, not reported as automation.
     model.getBand(2)->gain.setValue(7.5f, 0);
@@ -113,7 +116,7 @@ TEST(UnifiedAdapter, LatencyReportedPerMode)
 {
     FakeHost host;
     host.create(2);
-    OrvellaPlugin& model = *host.getModel();
+    OrvellaPlugin& model = *host.orvella();
     struct Case {
         int32_t mode, resolution;
         uint32_t latency;
@@ -170,10 +173,10 @@ TEST(UnifiedAdapter, AudioThreadRunsWhileTheLockIsHeld)
 {
     FakeHost host;
     host.create(2);
-    OrvellaProcessor& processor = *host.getProcessor();
+    OrvellaProcessor& processor = *host.orvellaProcessor();
     // A model-side change queued for the audio thread, then a block rendered on another thread
     // while this thread holds the adapter's lock: the audio path must not wait for it.
-    host.getModel()->getBand(0)->state.setValue(1.0f, 0);
+    host.orvella()->getBand(0)->state.setValue(1.0f, 0);
     processor.getBand(1)->gain.setValue(3.0f, 0); // reports automation from the audio side
     host.getLock()->enter();
     auto done = std::async(std::launch::async, [&] {
@@ -193,9 +196,9 @@ TEST(UnifiedAdapter, DisplayDataReachesTheModel)
     FakeHost host;
     host.create(2);
     for (int i = 0; i < 8; ++i)
-        renderBlock(*host.getProcessor(), 512);
+        renderBlock(*host.orvellaProcessor(), 512);
     host.exchangeDisplayData();
-    OrvellaPlugin& model = *host.getModel();
+    OrvellaPlugin& model = *host.orvella();
     ASSERT_GT(model.getAudioProxyCount(), 1);
     AudioSourceProxy* output = model.getAudioProxy(1);
     ASSERT_GT(output->getFrameCount(), 0);
@@ -206,7 +209,7 @@ TEST(UnifiedAdapter, DisplayDataReachesTheModel)
     EXPECT_NEAR(peak, 0.5f, 0.02f);
     // Exchanges with less to carry than the pipe still holds read only what they wrote.
     host.exchangeDisplayData();
-    renderBlock(*host.getProcessor(), 256);
+    renderBlock(*host.orvellaProcessor(), 256);
     host.exchangeDisplayData();
     output = model.getAudioProxy(1);
     for (int32_t f = 0; f < output->getFrameCount(); ++f)

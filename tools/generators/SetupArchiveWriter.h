@@ -1,5 +1,6 @@
-// Builds setup-documents archives in memory for the tests, entry by entry, so that a test can also
-// write damaged ones. Only the tests compress.
+// Builds setup-documents archives in memory, entry by entry: the resource generator packs the
+// factory presets with it, and tests also write damaged archives. Only the build machine
+// compresses; the plug-in only inflates.
 #pragma once
 
 #include <zlib.h>

@@ -1,23 +1,26 @@
-// The core of a host face that treats the plug-in as one object: owns the equaliser's model and
+// The core of a host face that treats the plug-in as one object: owns the product's model and
 // processor side by side and carries every message between them.
 //
 // Calls from the model's threads into the processor are serialised by the adapter's lock; the
 // processor's side of each hands data to the audio thread through its lock-free queues. The audio
 // thread never takes the lock: it reaches the model only by posting to the model's event queue,
 // through the model's atomic notification count and through the host's automation call.
+//
+// Lock order: the window's user-interface lock first, then the adapter's lock, never the other
+// way. A window edit holds the user-interface lock when it reaches parameterChanged (which takes
+// the adapter's lock), so the display exchange takes the user-interface lock before the adapter's
+// too. Nothing that holds the adapter's lock may wait for the user-interface lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 
+#include "framework/DisplayDataStream.h"
 #include "framework/GenericPlugin.h"
 #include "framework/GenericPluginProcessor.h"
 
 class CriticalSection;
-class OrvellaPlugin;
-class OrvellaProcessor;
 
 class UnifiedPluginAdapter : public GenericPlugin::Adapter, public GenericPluginProcessor::ProcessorAdapter {
 public:
@@ -47,13 +50,16 @@ public:
     // thread jumps to the new values instead of ramping.
     void copyParametersToProcessor(bool replace);
 
-    // Whether MIDI program changes select presets (the shared setting; off until a host or the
-    // settings turn it on).
-    void setProgramChangesEnabled(bool on) { programChangesEnabled.store(on); }
-    bool areProgramChangesEnabled() const { return programChangesEnabled.load(); }
+    // Whether MIDI program changes select presets: the shared setting "EnableMIDIProgramChanges".
+    // [any]
+    static bool areProgramChangesEnabled();
+    // Loads the preset of a program change that arrived while the model had no event queue
+    // (the audio thread never loads presets itself); the host face calls it from the model's
+    // thread, for example on its idle call. False when none was waiting or none was found.
+    bool applyPendingProgramChange();
 
-    OrvellaPlugin* getModel() const { return model.get(); }
-    OrvellaProcessor* getProcessor() const { return processor.get(); }
+    GenericPlugin* getModel() const { return model.get(); }
+    GenericPluginProcessor* getProcessor() const { return processor.get(); }
     CriticalSection* getLock() const { return lock.get(); }
 
 private:
@@ -62,9 +68,10 @@ private:
 
     // Declared first so that they are destroyed last: the model goes before the processor, then
     // the lock, then the pipe.
-    std::stringstream pipe{std::ios::in | std::ios::out | std::ios::binary};
+    DisplayDataStream pipe;
     std::unique_ptr<CriticalSection> lock;
-    std::unique_ptr<OrvellaProcessor> processor;
-    std::unique_ptr<OrvellaPlugin> model;
-    std::atomic<bool> programChangesEnabled{false};
+    std::unique_ptr<GenericPluginProcessor> processor;
+    std::unique_ptr<GenericPlugin> model;
+    // bank << 8 | program of the latest program change without an event queue, or -1.
+    std::atomic<int32_t> pendingProgram{-1};
 };

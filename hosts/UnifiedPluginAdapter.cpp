@@ -1,23 +1,14 @@
-#include "equaliser/UnifiedPluginAdapter.h"
+#include "hosts/UnifiedPluginAdapter.h"
 
 #include <sstream>
 
-#include "equaliser/OrvellaPlugin.h"
-#include "equaliser/OrvellaProcessor.h"
 #include "foundation/AsyncEventQueue.h"
 #include "foundation/BinaryDataReader.h"
 #include "foundation/BinaryDataWriter.h"
 #include "foundation/CriticalSection.h"
 #include "framework/ControllerMapping.h"
+#include "framework/PluginFactory.h"
 #include "framework/PluginParameter.h"
-
-namespace {
-void rewind(std::stringstream& s) {
-    s.clear();
-    s.seekp(0);
-    s.seekg(0);
-}
-} // namespace
 
 UnifiedPluginAdapter::UnifiedPluginAdapter() : lock(CriticalSection::create()) {}
 
@@ -30,9 +21,14 @@ UnifiedPluginAdapter::~UnifiedPluginAdapter() {
 
 void UnifiedPluginAdapter::create(int32_t channelCount) {
     if (model) return;
-    model = std::make_unique<OrvellaPlugin>(channelCount == 1 ? 1 : 2);
+    model.reset(createPlugin(channelCount == 1 ? 1 : 2));
+    if (!model) return;
     model->setAdapter(this);
     processor.reset(createPluginProcessor(model->getChannelCount()));
+    if (!processor) {
+        model.reset();
+        return;
+    }
     processor->setAdapter(this);
     processor->getEnvironment()->setSampleRate(model->getSampleRate());
     copyControllerMapping();
@@ -68,26 +64,18 @@ void UnifiedPluginAdapter::sendMidiMessage(uint8_t status, uint8_t data1, uint8_
 
 void UnifiedPluginAdapter::exchangeDisplayData() {
     if (!model || !processor) return;
+    // User-interface lock before the adapter's (see the header); the model's display side enters
+    // the user-interface lock again, which the holder may.
+    GenericPlugin::Listener* listener = model->getListener();
+    ScopedLock uiGuard(listener ? listener->getUserInterfaceLock() : nullptr);
     ScopedLock guard(lock.get());
-    // Each reader reads only what the writer of the same step wrote, whatever the pipe held.
-    rewind(pipe);
-    {
-        BinaryDataWriter writer(&pipe);
-        model->writeLevelResetRequests(writer);
-    }
-    {
-        BinaryDataReader reader(&pipe);
-        processor->readLevelResetRequests(reader);
-    }
-    rewind(pipe);
-    {
-        BinaryDataWriter writer(&pipe);
-        processor->writeDisplayData(writer);
-    }
-    {
-        BinaryDataReader reader(&pipe);
-        model->applyDisplayData(reader);
-    }
+    // Each reader reads only what the writer of the same step wrote.
+    pipe.rewind();
+    model->writeLevelResetRequests(pipe.writer());
+    processor->readLevelResetRequests(pipe.reader());
+    pipe.rewind();
+    processor->writeDisplayData(pipe.writer());
+    model->applyDisplayData(pipe.reader());
 }
 
 void UnifiedPluginAdapter::copyParametersToProcessor(bool replace) {
@@ -103,12 +91,27 @@ void UnifiedPluginAdapter::copyParametersToProcessor(bool replace) {
     processor->endUpdate();
 }
 
+bool UnifiedPluginAdapter::areProgramChangesEnabled() {
+    const GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
+    return shared && shared->areProgramChangesEnabled();
+}
+
 void UnifiedPluginAdapter::programChange(int32_t bank, int32_t program) {
-    if (!programChangesEnabled.load() || !model) return;
-    if (AsyncEventQueue* queue = model->getEventQueue())
-        queue->post(GenericPlugin::kProgramChangeEvent, int64_t(int32_t(uint32_t(bank) << 8 | uint32_t(program))));
-    // Without an event queue the preset would load here, on the audio thread, from the preset
-    // library; there is none yet, so the change is dropped.
+    if (!model || !areProgramChangesEnabled()) return;
+    const int32_t data = int32_t(uint32_t(bank) << 8 | uint32_t(program));
+    if (AsyncEventQueue* queue = model->getEventQueue()) {
+        queue->post(GenericPlugin::kProgramChangeEvent, int64_t(data));
+        return;
+    }
+    // Loading a preset reads a file, allocates and takes the adapter's lock: not on the audio
+    // thread. The latest change waits for the model's thread instead.
+    pendingProgram.store(data);
+}
+
+bool UnifiedPluginAdapter::applyPendingProgramChange() {
+    const int32_t data = pendingProgram.exchange(-1);
+    if (data < 0 || !model) return false;
+    return model->loadPresetAtIndex((data >> 8) * 128 + (data & 255));
 }
 
 void UnifiedPluginAdapter::processorNotification(int32_t value) {

@@ -1,0 +1,256 @@
+// vst2host: loads a VST 2.4 plug-in library and drives it from the command line.
+//
+//   vst2host PLUGIN.dll [options]
+//     --info                  names, vendor, unique ID, pins, parameter count, delay
+//     --params                every parameter: index, name, value, display text
+//     --bands                 the enabled bands of a 7-parameters-per-band equaliser
+//     --rate HZ --block N     sample rate (48000) and block size (512)
+//     --vendor V --product P --host-version N   pose as another host
+//     --set I=V               host parameter I to the normalised value V (repeatable)
+//     --text I=TEXT           host parameter I from a text the plug-in parses (repeatable)
+//     --program NAME          sends MIDI program changes (idle calls between them) until the
+//                             plug-in's program name is NAME
+//     --in FILE.wav | --demo-signal   the signal: a file, or noise bursts and a sweep
+//     --out FILE.wav          writes the rendered signal (32-bit float)
+//     --measure F1,F2,...     prints the gain from input to output at these frequencies, next to
+//                             the curve the plug-in reports for them (its vendor request, when it has one)
+//     --bench SECONDS         ns per frame over noise, in blocks of --block frames
+//     --automate I1,I2,...    with --bench: moves these parameters every block
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testhost/Signals.h"
+#include "testhost/WavFile.h"
+#include "testhost/windows/Vst2TestHost.h"
+
+namespace {
+
+std::wstring widen(const std::string& s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), int(s.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), int(s.size()), w.data(), n);
+    return w;
+}
+
+std::vector<double> parseList(const std::string& s) {
+    std::vector<double> out;
+    std::stringstream in(s);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(std::atof(item.c_str()));
+    return out;
+}
+
+std::string idText(int32_t id) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) s += char((uint32_t(id) >> shift) & 0xFF);
+    return s;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: vst2host PLUGIN.dll [--info] [--params] [--rate HZ] [--block N] [--set I=V] "
+                         "[--text I=TEXT] [--program NAME] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
+                         "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    Vst2TestHost::Options options;
+    float rate = 48000.0f;
+    int32_t block = 512;
+    bool info = false, params = false, bands = false, demo = false;
+    std::string inPath, outPath, programName;
+    std::vector<std::pair<int32_t, float>> sets;
+    std::vector<std::pair<int32_t, std::string>> texts;
+    std::vector<double> measure, automate;
+    double benchSeconds = 0.0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--info") info = true;
+        else if (a == "--params") params = true;
+        else if (a == "--bands") bands = true;
+        else if (a == "--rate") rate = float(std::atof(next().c_str()));
+        else if (a == "--block") block = std::atoi(next().c_str());
+        else if (a == "--vendor") options.vendor = next();
+        else if (a == "--product") options.product = next();
+        else if (a == "--host-version") options.vendorVersion = std::atoi(next().c_str());
+        else if (a == "--in") inPath = next();
+        else if (a == "--program") programName = next();
+        else if (a == "--out") outPath = next();
+        else if (a == "--demo-signal") demo = true;
+        else if (a == "--measure") measure = parseList(next());
+        else if (a == "--bench") benchSeconds = std::atof(next().c_str());
+        else if (a == "--automate") automate = parseList(next());
+        else if (a == "--set" || a == "--text") {
+            const std::string v = next();
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos) return usage();
+            const int32_t index = std::atoi(v.substr(0, eq).c_str());
+            if (a == "--set") sets.emplace_back(index, float(std::atof(v.substr(eq + 1).c_str())));
+            else texts.emplace_back(index, v.substr(eq + 1));
+        } else return usage();
+    }
+    if (block < 1 || !(rate > 0.0f)) return usage();
+
+    Vst2TestHost host(options);
+    if (!host.load(widen(argv[1]))) {
+        std::fprintf(stderr, "vst2host: %s: %s\n", argv[1], host.getError().c_str());
+        return 1;
+    }
+    host.start(rate, block);
+    for (auto& [index, value] : sets) host.setParameter(index, value);
+    for (auto& [index, text] : texts) {
+        std::vector<char> t(text.begin(), text.end());
+        t.push_back(0);
+        if (!host.dispatch(effString2Parameter, index, 0, t.data()))
+            std::fprintf(stderr, "vst2host: parameter %d refused \"%s\"\n", index, text.c_str());
+    }
+
+    if (!programName.empty()) {
+        // The plug-in reads MIDI on its audio thread and loads the preset on its own thread: a
+        // block, then the idle call and any posted messages, between the program changes.
+        std::vector<std::vector<float>> silence(size_t(host.numInputs()), std::vector<float>(size_t(block), 0.0f));
+        std::vector<std::vector<float>> out;
+        bool found = false;
+        for (int bank = 0; bank < 4 && !found; ++bank)
+            for (int program = 0; program < 128 && !found; ++program) {
+                host.sendMidi(0xB0, 0, uint8_t(bank));
+                host.sendMidi(0xB0, 32, 0);
+                host.sendMidi(0xC0, uint8_t(program), 0);
+                host.render(silence, out, block);
+                host.dispatch(effIdle);
+                Vst2TestHost::pumpMessages();
+                found = host.getText(effGetProgramName) == programName;
+            }
+        if (!found) {
+            std::fprintf(stderr, "vst2host: no program \"%s\" (are MIDI program changes enabled?)\n", programName.c_str());
+            return 1;
+        }
+        std::printf("program:  %s\n", programName.c_str());
+    }
+
+    if (info) {
+        AEffect* e = host.getEffect();
+        std::printf("effect:   %s\n", host.getText(effGetEffectName).c_str());
+        std::printf("vendor:   %s (version %d)\n", host.getText(effGetVendorString).c_str(),
+                    int(host.dispatch(effGetVendorVersion)));
+        std::printf("product:  %s\n", host.getText(effGetProductString).c_str());
+        std::printf("id:       %s\n", idText(e->uniqueID).c_str());
+        std::printf("inputs:   %d, outputs: %d, parameters: %d, programs: %d, delay: %d\n", e->numInputs,
+                    e->numOutputs, e->numParams, e->numPrograms, e->initialDelay);
+        for (int32_t p = 0; p < e->numInputs; ++p) {
+            VstPinProperties pin{};
+            host.dispatch(effGetInputProperties, p, 0, &pin);
+            std::printf("  in %d:   %s\n", p, pin.label);
+        }
+        for (int32_t p = 0; p < e->numOutputs; ++p) {
+            VstPinProperties pin{};
+            host.dispatch(effGetOutputProperties, p, 0, &pin);
+            std::printf("  out %d:  %s\n", p, pin.label);
+        }
+    }
+    if (params)
+        for (int32_t p = 0; p < host.numParams(); ++p)
+            std::printf("%4d  %-28s %.6f  %s\n", p, host.getParameterName(p).c_str(), host.getParameter(p),
+                        host.getParameterDisplay(p).c_str());
+
+    if (bands)
+        for (int32_t b = 0; b * 7 + 6 < host.numParams(); ++b) {
+            if (host.getParameterDisplay(b * 7) != "Enabled") continue;
+            std::printf("  band %2d: %-11s %10s %9s  Q %-6s %s\n", b + 1, host.getParameterDisplay(b * 7 + 4).c_str(),
+                        host.getParameterDisplay(b * 7 + 1).c_str(), host.getParameterDisplay(b * 7 + 2).c_str(),
+                        host.getParameterDisplay(b * 7 + 3).c_str(), host.getParameterDisplay(b * 7 + 5).c_str());
+        }
+
+    WavData in;
+    in.sampleRate = uint32_t(rate);
+    if (!inPath.empty()) {
+        std::string error;
+        if (!readWavFile(inPath, in, &error)) {
+            std::fprintf(stderr, "vst2host: %s: %s\n", inPath.c_str(), error.c_str());
+            return 1;
+        }
+        if (float(in.sampleRate) != rate) {
+            host.stop();
+            host.start(float(in.sampleRate), block);
+            rate = float(in.sampleRate);
+        }
+    } else if (demo) {
+        in.channels = testsignal::demoSignal(rate, 2);
+    }
+    if (!in.channels.empty()) {
+        // Channels map to the inputs in order; a mono file feeds every main input.
+        std::vector<std::vector<float>> inputs;
+        const int32_t mains = host.numOutputs();
+        for (int32_t c = 0; c < mains; ++c) inputs.push_back(in.channels[size_t(c) % in.channels.size()]);
+        WavData out;
+        out.sampleRate = in.sampleRate;
+        host.render(inputs, out.channels, block);
+        if (!outPath.empty() && !writeWavFile(outPath, out)) {
+            std::fprintf(stderr, "vst2host: cannot write %s\n", outPath.c_str());
+            return 1;
+        }
+        if (!outPath.empty())
+            std::printf("wrote %s: %zu frames, %zu channels, %u Hz\n", outPath.c_str(), out.frames(),
+                        out.channels.size(), out.sampleRate);
+        if (!measure.empty()) std::printf("  %8s     %9s  %9s\n", "", "measured", "curve");
+        for (double f : measure) {
+            const double got = testsignal::transferDb(inputs[0], out.channels[0], f, rate);
+            float gain = 0.0f;
+            const VstIntPtr code = CCONST('V', 'l', 't', 'r');
+            if (host.dispatch(effVendorSpecific, 1, code, &gain, float(f)) == 1 && gain > 0.0f)
+                std::printf("  %8.0f Hz  %+6.2f dB  %+6.2f dB\n", f, got, 20.0 * std::log10(double(gain)));
+            else
+                std::printf("  %8.0f Hz  %+6.2f dB\n", f, got);
+        }
+    }
+
+    if (benchSeconds > 0.0) {
+        const size_t frames = size_t(benchSeconds * rate);
+        std::vector<std::vector<float>> noise;
+        for (int c = 0; c < host.numOutputs(); ++c)
+            noise.push_back(testsignal::noiseBursts(rate, benchSeconds, benchSeconds, 0.25f, 99u + uint32_t(c)));
+        std::vector<std::vector<float>> out(size_t(host.numOutputs()), std::vector<float>(size_t(block)));
+        std::vector<float*> ip(size_t(std::max(host.numInputs(), 1))), op(size_t(std::max(host.numOutputs(), 1)));
+        std::vector<float> silence(size_t(block), 0.0f);
+        // Automated parameters move around where the options put them.
+        std::vector<float> base;
+        for (double index : automate) base.push_back(host.getParameter(int32_t(index)));
+        LARGE_INTEGER f0, t0, t1;
+        QueryPerformanceFrequency(&f0);
+        // Warm-up, then the best of two timed runs.
+        double best = 1e30;
+        size_t timedBlocks = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            size_t blocks = 0;
+            QueryPerformanceCounter(&t0);
+            for (size_t done = 0; done + size_t(block) <= frames; done += size_t(block), ++blocks) {
+                for (size_t k = 0; k < automate.size(); ++k) {
+                    const double phase = double(blocks) * 0.01 + double(k) * 0.37;
+                    host.setParameter(int32_t(automate[k]), float(base[k] + 0.02 * std::sin(phase)));
+                }
+                for (int c = 0; c < host.numInputs(); ++c)
+                    ip[size_t(c)] = c < host.numOutputs() ? noise[size_t(c)].data() + done : silence.data();
+                for (int c = 0; c < host.numOutputs(); ++c) op[size_t(c)] = out[size_t(c)].data();
+                host.process(ip.data(), op.data(), block);
+            }
+            QueryPerformanceCounter(&t1);
+            const double ns = double(t1.QuadPart - t0.QuadPart) * 1e9 / double(f0.QuadPart);
+            if (pass > 0 && ns < best) best = ns;
+            timedBlocks = blocks;
+        }
+        std::printf("bench: %.1f ns per frame (%zu blocks of %d at %.0f Hz)\n",
+                    best / double(timedBlocks * size_t(block)), timedBlocks, block, double(rate));
+    }
+    host.close();
+    return 0;
+}

@@ -1,0 +1,63 @@
+// What the processor does to sound through the VST 3 face: the reported latency is the measured
+// delay in every processing mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "testhost/Signals.h"
+#include "tests/vst3/conformance/Vst3Fixture.h"
+
+using namespace vst3test;
+using vst3host::Session;
+
+TEST(Vst3Sound, ReportedLatencyIsTheMeasuredDelayInEveryMode)
+{
+    Session probe(acquireFactory());
+    ASSERT_TRUE(probe.create());
+    const ParamID mode = findParameter(probe.controller(), "Processing Mode");
+    ASSERT_NE(mode, kNoParamId);
+    int32 steps = 0;
+    for (int32 i = 0; i < probe.controller()->getParameterCount(); ++i) {
+        ParameterInfo info {};
+        if (probe.controller()->getParameterInfo(i, info) == kResultOk && info.id == mode) steps = info.stepCount;
+    }
+    ASSERT_GE(steps, 2);
+    const ParamID resolution = findParameter(probe.controller(), "Processing Resolution");
+    ASSERT_NE(resolution, kNoParamId);
+    int32 resolutionSteps = 0;
+    for (int32 i = 0; i < probe.controller()->getParameterCount(); ++i) {
+        ParameterInfo info {};
+        if (probe.controller()->getParameterInfo(i, info) == kResultOk && info.id == resolution)
+            resolutionSteps = info.stepCount;
+    }
+    probe.close();
+
+    // Every mode; the last (linear phase) with every resolution.
+    std::vector<std::pair<int32, int32>> cases;
+    for (int32 m = 0; m < steps; ++m) cases.push_back({m, 0});
+    for (int32 r = 0; r <= resolutionSteps; ++r) cases.push_back({steps, r});
+    for (const auto& [m, r] : cases) {
+        Session s(acquireFactory());
+        ASSERT_TRUE(s.create());
+        ASSERT_TRUE(s.connect(Session::Link::Direct));
+        ASSERT_TRUE(s.start(44100.0, 512));
+        if (resolutionSteps > 0) s.setParameter(resolution, double(r) / resolutionSteps);
+        s.setParameter(mode, double(m) / steps);
+        std::vector<float> silence(512, 0.0f), l2(512), r2(512);
+        // The mode takes effect with the first block.
+        s.process({silence.data(), silence.data()}, {l2.data(), r2.data()}, 512);
+        const uint32 latency = s.processor()->getLatencySamples();
+        // New kernels are computed a slice per block: silence first, then the impulse.
+        const size_t preroll = size_t(latency) + 16384 + (latency > 1024 ? 4 * size_t(latency - 1024) : 0);
+        std::vector<float> quiet(preroll, 0.0f), outL, outR;
+        s.render(quiet, quiet, outL, outR, 512);
+        std::vector<float> in(size_t(latency) + 8192, 0.0f);
+        in[0] = 1.0f;
+        s.render(in, in, outL, outR, 512);
+        const size_t peak = testsignal::peakIndex(outL);
+        EXPECT_EQ(peak, size_t(latency)) << "mode " << m << " resolution " << r;
+        EXPECT_NEAR(outL[peak], 1.0f, 1e-3f) << "mode " << m << " resolution " << r;
+        EXPECT_EQ(testsignal::peakIndex(outR), size_t(latency)) << "mode " << m << " resolution " << r;
+        if (m > 0) EXPECT_GT(latency, 0u);
+    }
+}

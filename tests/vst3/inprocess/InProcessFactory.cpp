@@ -1,0 +1,7 @@
+#include "hosts/vst3/Vst3Factory.h"
+#include "tests/vst3/conformance/Vst3Fixture.h"
+
+Steinberg::IPluginFactory* acquireFactory()
+{
+    return createVst3Factory();
+}
