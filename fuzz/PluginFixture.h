@@ -9,9 +9,10 @@
 
 namespace fuzz {
 
+// Destroyed at exit, before the leak check, so that what it owns is not reported.
 inline OrvellaPlugin& plugin() {
-    static OrvellaPlugin* model = new OrvellaPlugin(2); // lives to the end of the process
-    return *model;
+    static OrvellaPlugin model(2);
+    return model;
 }
 
 inline std::vector<float> valuesOf(GenericPlugin& p) {

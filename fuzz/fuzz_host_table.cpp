@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();
-    static std::unique_ptr<OrvellaProcessor> processor(createPluginProcessor(2));
+    static std::unique_ptr<OrvellaProcessor> processor(createOrvellaProcessor(2));
     static HostParameterTable* table = [] {
         auto* t = new HostParameterTable(&fuzz::plugin(), processor.get());
         t->build();

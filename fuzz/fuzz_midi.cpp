@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::unique_ptr<OrvellaProcessor> p = [] {
-        std::unique_ptr<OrvellaProcessor> made(createPluginProcessor(2));
+        std::unique_ptr<OrvellaProcessor> made(createOrvellaProcessor(2));
         ControllerMapping* map = made->getControllerMapping();
         for (int c = 0; c < 128; ++c) map->setEntry(c, std::uint32_t(c * 3 % made->getParameterCount()));
         return made;
