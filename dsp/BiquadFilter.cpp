@@ -104,6 +104,13 @@ std::int32_t segmentCapacity(const wave::Environment* environment) {
     return environment->getBlockSize() / 4 + 1;
 }
 
+// True when the four state values of every section are finite numbers.
+bool stateIsFinite(const double* state, std::int32_t sections) {
+    double sum = 0.0;
+    for (std::int32_t i = 0; i < 4 * sections; ++i) sum += state[i] * 0.0;
+    return sum == 0.0;
+}
+
 } // namespace
 
 BiquadFilter::Cascade::Cascade(wave::Environment* environment_)
@@ -284,6 +291,10 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         }
         clearRequest = 0;
         if (other) other->clearRequest = 0;
+        // A signal that overflowed inside the sections must not stay in their state for good: the
+        // next block starts them from zeros.
+        for (Cascade* c : {this, other})
+            if (c && !stateIsFinite(c->state.data(), sectionCount)) c->clearRequest = 2;
 
         const bool unity = gains.size() == 1 && gains.valuesAt(0)[0] == 1.0f && isSteadilyOn();
         if (!unity) {
@@ -474,6 +485,9 @@ struct BiquadFilter::ChainGroup {
             copyDoubles(o.state.data(), states1 + 4 * first, 4 * c.sectionCount);
             c.clearRequest = 0;
             o.clearRequest = 0;
+            // As in Cascade::process: a state that overflowed starts from zeros in the next block.
+            if (!stateIsFinite(c.state.data(), c.sectionCount)) c.clearRequest = 2;
+            if (!stateIsFinite(o.state.data(), c.sectionCount)) o.clearRequest = 2;
             c.blockPosition += frames;
             c.coefficients.clear();
             c.gains.clear();

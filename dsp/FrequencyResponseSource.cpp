@@ -156,14 +156,14 @@ void CachedDiscreteMagnitudeResponseSource::getPowers(std::int32_t firstBin, flo
 }
 
 FrequencyResponseSource::Complex CachedDiscreteMagnitudeResponseSource::getResponse(std::int32_t bin) {
-    return Complex(std::sqrt(getPower(bin)), 0.0f);
+    return Complex(magnitudeOfPower(getPower(bin)), 0.0f);
 }
 
 void CachedDiscreteMagnitudeResponseSource::getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
     if (count <= 0) return;
     const std::int64_t end = std::int64_t(firstBin) + count;
     if (end <= std::numeric_limits<std::int32_t>::max() && fillCache(firstBin, std::int32_t(end))) {
-        for (std::int32_t i = 0; i < count; ++i) out[i] = Complex(std::sqrt(cache[firstBin + i]), 0.0f);
+        for (std::int32_t i = 0; i < count; ++i) out[i] = Complex(magnitudeOfPower(cache[firstBin + i]), 0.0f);
         return;
     }
     for (std::int32_t i = 0; i < count; ++i) out[i] = getResponse(std::int32_t(firstBin + std::int64_t(i)));

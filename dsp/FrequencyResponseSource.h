@@ -9,9 +9,14 @@
 #include "foundation/NotifyEvent.h"
 #include "foundation/Property.h"
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <vector>
+
+// The magnitude of a power. Rounding can take a power that should be zero (a notch centre) a
+// little below it, and that gives 0 here, as does NaN, never the NaN of a square root.
+inline float magnitudeOfPower(float power) { return power > 0.0f ? std::sqrt(power) : 0.0f; }
 
 class FrequencyResponseSource {
 public:

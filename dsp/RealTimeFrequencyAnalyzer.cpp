@@ -5,6 +5,9 @@
 
 namespace {
 
+// Samples per channel one analysis reads at most.
+constexpr std::int64_t kMaxAnalysedSamples = std::int64_t(1) << 22;
+
 std::int32_t powerOfTwoAtLeast(std::int32_t n) {
     std::int32_t p = 8;
     while (p < n && p < (1 << 30)) p <<= 1;
@@ -98,8 +101,11 @@ void RealTimeFrequencyAnalyzer::analyse() {
     const std::int32_t hop = length / 4;
     const std::int32_t bins = length / 2 + 1;
 
+    // A source that claims more audio than any capture holds: only its newest frames are analysed.
     std::int32_t pass = 0;
     std::int32_t frame = 0;
+    if (frameSize > 0 && std::int64_t(frameCount) * frameSize > kMaxAnalysedSamples)
+        frame = frameCount - std::int32_t(kMaxAnalysedSamples / frameSize);
     std::int32_t offset = 0;
     bool more = frameSize > 0;
     while (more) {

@@ -23,6 +23,8 @@ const float kAnalysisStart = float(std::log(20.0) / std::log(2.0));
 const float kAnalysisEnd = float(std::log(20000.0) / std::log(2.0));
 const float kAnalysisStep = (kAnalysisEnd - kAnalysisStart) * 0.001953125f;
 
+// A power that rounding took below zero (or NaN) is no power: 0.
+float nonNegativePower(float p) { return p > 0.0f ? p : 0.0f; }
 
 // (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
@@ -135,7 +137,7 @@ float OrvellaProcessor::computeAutoGain() {
     }
     float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (std::int32_t i = 0; i < kAnalysisPoints; i += 4)
-        for (std::int32_t j = 0; j < 4; ++j) sums[j] += std::sqrt(combined[i + j]) * weightingTable[i + j];
+        for (std::int32_t j = 0; j < 4; ++j) sums[j] += magnitudeOfPower(combined[i + j]) * weightingTable[i + j];
     const float sum = sums[0] + ((sums[1] + sums[2]) + sums[3]);
     const float floor = autoGainFloor();
     if (!(sum >= floor)) return 1.0f / floor;
@@ -150,7 +152,7 @@ OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQPara
 float OrvellaProcessor::BandResponse::MagnitudeResponse::computeResponse(std::int32_t bin) {
     const AlignedArray<float>& omegas = processor->getBinOmegas();
     if (bin < 0 || bin >= omegas.size()) return 1.0f;
-    return float(prototype.getMagnitude(double(omegas[bin])));
+    return nonNegativePower(float(prototype.getMagnitude(double(omegas[bin]))));
 }
 
 void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32_t firstBin, float* out,
@@ -159,6 +161,7 @@ void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32
     if (firstBin < 0 || count <= 0) return;
     const std::int32_t inside = std::max(0, std::min(count, omegas.size() - firstBin));
     if (inside > 0) prototype.getMagnitudes(omegas.data() + firstBin, out, inside);
+    for (std::int32_t i = 0; i < inside; ++i) out[i] = nonNegativePower(out[i]);
     for (std::int32_t i = inside; i < count; ++i) out[i] = 1.0f;
 }
 
@@ -242,8 +245,10 @@ void OrvellaProcessor::BandResponse::update() {
     const float w0 = float(hz * 2.0 * std::numbers::pi / double(processor->getEnvironment()->getSampleRate()));
     designBandPrototype(set->shape.getEnumValue(), std::int32_t(set->slope.getEnumValue()), getDesignGain(), q, w0,
                         prototype);
-    if (processor->globals.autoGain.getEnumValue() != AutoGainMode::Off)
+    if (processor->globals.autoGain.getEnumValue() != AutoGainMode::Off) {
         prototype.getMagnitudes(processor->analysisOmegas.data(), bandPower.data(), kAnalysisPoints);
+        for (std::int32_t i = 0; i < kAnalysisPoints; ++i) bandPower[i] = nonNegativePower(bandPower[i]);
+    }
     if (analogResponse) analogResponse->resetCache();
     if (biquadResponse) {
         biquadResponse->redesign();
@@ -688,7 +693,7 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
             }
             for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
-        for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(std::sqrt(power[i]), 0.0f);
+        for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(magnitudeOfPower(power[i]), 0.0f);
         firstBin += n;
         out += n;
         count -= n;

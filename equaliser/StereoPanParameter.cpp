@@ -30,12 +30,24 @@ std::string attenuationText(float db)
     return formatDecibelsPrecise(db);
 }
 
+// "INF" in any case at pos.
+bool isInfinityAt(const std::string& text, std::size_t pos, std::size_t end)
+{
+    return end - pos >= 3 && toLower(text[pos]) == 'i' && toLower(text[pos + 1]) == 'n' && toLower(text[pos + 2]) == 'f';
+}
+
 // Skips to the first decimal digit in [pos, end) and reads an unsigned decimal number there.
-// Signs are passed over with the rest, so "-6" and "6" read the same.
+// Signs are passed over with the rest, so "-6" and "6" read the same. "INF" (as shown for a
+// silenced channel) reads as an attenuation beyond any number.
 bool readNumberFrom(const std::string& text, std::size_t pos, std::size_t end, float& out)
 {
-    while (pos < end && !isDigit(text[pos]))
+    while (pos < end && !isDigit(text[pos])) {
+        if (isInfinityAt(text, pos, end)) {
+            out = 1e30f;
+            return true;
+        }
         ++pos;
+    }
     if (pos >= end)
         return false;
     double value = 0.0;

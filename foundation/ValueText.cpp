@@ -10,6 +10,8 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr std::size_t kMaxNumberText = 31;
+constexpr int64_t kMaxFieldWidth = 31;
+constexpr int64_t kMaxPrecision = 40;
 
 const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -36,6 +38,20 @@ float log2Of440()
     return static_cast<float>(std::log(440.0) / std::log(2.0));
 }
 
+// Reads the digits of a non-negative decimal integer; saturates at limit.
+std::size_t scanDigits(std::string_view text, int64_t limit, int64_t& value)
+{
+    std::size_t i = 0;
+    value = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        value = value * 10 + (text[i] - '0');
+        if (value > limit)
+            value = limit;
+        ++i;
+    }
+    return i;
+}
+
 // True when format holds exactly one conversion that takes a double (plus "%%" escapes). With
 // starPrecision the conversion must read its precision from an int argument (".*"); without it
 // no "*" is allowed. Anything else would make printf read arguments that are not there.
@@ -50,8 +66,12 @@ bool isSingleDoubleFormat(std::string_view format, bool starPrecision)
             continue;
         while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
             ++i;
-        while (i < format.size() && isDigit(format[i]))
-            ++i;
+        // Width and precision stay within what a number text can hold: printf would otherwise pad
+        // or expand for as long as the format asks.
+        int64_t width = 0;
+        i += scanDigits(format.substr(i), kMaxFieldWidth + 1, width);
+        if (width > kMaxFieldWidth)
+            return false;
         bool star = false;
         if (i < format.size() && format[i] == '.') {
             ++i;
@@ -59,8 +79,10 @@ bool isSingleDoubleFormat(std::string_view format, bool starPrecision)
                 star = true;
                 ++i;
             } else {
-                while (i < format.size() && isDigit(format[i]))
-                    ++i;
+                int64_t precision = 0;
+                i += scanDigits(format.substr(i), kMaxPrecision + 1, precision);
+                if (precision > kMaxPrecision)
+                    return false;
             }
         }
         if (star != starPrecision)
@@ -99,20 +121,6 @@ std::string dropNegativeZero(const char* text)
             result.erase(0, 1);
     }
     return result;
-}
-
-// Reads the digits of a non-negative decimal integer; saturates at limit.
-std::size_t scanDigits(std::string_view text, int64_t limit, int64_t& value)
-{
-    std::size_t i = 0;
-    value = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        value = value * 10 + (text[i] - '0');
-        if (value > limit)
-            value = limit;
-        ++i;
-    }
-    return i;
 }
 
 } // namespace

@@ -26,7 +26,8 @@ int compareNoCase(const std::string& a, const std::string& b);
 // form "*[+]N<conversion>": at most N decimals, one fewer for each power of ten the rounded
 // magnitude reaches beyond 10 ("*3f": 5.123, 12.35, 123.5, 1235). +inf gives "INF", -inf and
 // NaN give "-INF"; a text that rounds to zero never carries a minus sign. At most 31 characters.
-// A format that is not a single floating-point conversion gives an empty text.
+// A format that is not a single floating-point conversion, or whose field width exceeds 31 or
+// precision 40, gives an empty text.
 std::string formatNumber(double value, const std::string& format);
 
 // Level in dB with at most one decimal: "0.0" for (near) zero and NaN, "-INF" at or below -179.9.

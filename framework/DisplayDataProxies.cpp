@@ -54,8 +54,8 @@ void AudioSourceProxy::read(BinaryDataReader& reader) {
     const std::uint32_t n = reader.readUInt32();
     const std::uint32_t size = reader.readUInt32();
     if (reader.failed()) return;
-    if (channels > std::uint32_t(kMaxChannels) || size > std::uint32_t(kMaxFrameSize) ||
-        std::uint64_t(n) * size * channels > std::uint64_t(kMaxSamples)) {
+    if (channels > std::uint32_t(kMaxChannels) || size > std::uint32_t(kMaxFrameSize) || n > std::uint32_t(kMaxFrames) ||
+        std::uint64_t(n) * size * std::max<std::uint32_t>(channels, 1) > std::uint64_t(kMaxSamples)) {
         refuse(reader);
         return;
     }
@@ -65,12 +65,15 @@ void AudioSourceProxy::read(BinaryDataReader& reader) {
         frameCount = 0;
     }
     const std::int64_t perFrame = std::int64_t(frameSize) * channelCount;
-    if (perFrame * (frameCount + std::int64_t(n)) > kMaxSamples) frameCount = 0; // unconsumed for too long
+    // Unconsumed for too long: the old frames go.
+    if (std::int64_t(frameSize) * std::max(channelCount, 1) * (frameCount + std::int64_t(n)) > kMaxSamples ||
+        frameCount + std::int64_t(n) > kMaxFrames)
+        frameCount = 0;
     const std::int64_t held = perFrame * frameCount;
     const std::int64_t incoming = perFrame * n;
     if (incoming <= 0) {
         // Records without samples still count their frames (of an empty shape).
-        if (perFrame == 0) frameCount = std::int32_t(std::min<std::int64_t>(frameCount + std::int64_t(n), 0x7FFFFFFF));
+        if (perFrame == 0) frameCount += std::int32_t(n);
         return;
     }
     samples.resize(std::int32_t(held + incoming));

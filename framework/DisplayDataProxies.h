@@ -27,7 +27,10 @@ class AudioSourceProxy : public AudioSource {
 public:
     static constexpr std::int32_t kMaxChannels = 64;
     static constexpr std::int32_t kMaxFrameSize = 1 << 16;
-    // Samples held at most; older frames are dropped when more arrive unconsumed.
+    // Frames held at most (a capture buffer never hands out more at once).
+    static constexpr std::int32_t kMaxFrames = 1 << 16;
+    // Samples held at most, a channel-less record counting as one channel; older frames are dropped
+    // when more arrive unconsumed.
     static constexpr std::int64_t kMaxSamples = std::int64_t(1) << 22;
 
     void lock() override {}

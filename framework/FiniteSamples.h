@@ -1,13 +1,18 @@
 // Host audio enters the processor through these: a sample that is not a finite number (its
-// exponent bits all set: NaN or an infinity) becomes 0.
+// exponent bits all set: NaN or an infinity) becomes 0, and a finite one is bounded to
+// +-kMaxSampleLevel (about +180 dBFS, beyond any real signal), so that no filter downstream
+// overflows on it.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
+inline constexpr float kMaxSampleLevel = 1e9f;
+
 inline float finiteOrZero(float x) {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    return (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : x;
+    if ((bits & 0x7F800000u) == 0x7F800000u) return 0.0f;
+    return x > kMaxSampleLevel ? kMaxSampleLevel : (x < -kMaxSampleLevel ? -kMaxSampleLevel : x);
 }
 
 inline void copyFiniteSamples(const float* in, float* out, std::int32_t n) {

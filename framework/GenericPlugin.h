@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/wave/Environment.h"
 #include "foundation/LockFreeQueue.h"
 #include "foundation/NotifyEvent.h"
 #include "foundation/Property.h"
@@ -267,9 +268,12 @@ public:
     void notifyListener(int32_t code, int32_t argument);
     int32_t getNotificationCount() const { return notificationCount.load(); }
 
-    // Host sample rate; the adapter stores it and then calls sampleRateChanged.
+    // Host sample rate; the adapter stores it and then calls sampleRateChanged. A rate the audio
+    // graph would refuse (wave::Environment::setSampleRate) leaves the old one.
     float getSampleRate() const { return sampleRate; }
-    void setSampleRate(float rate) { sampleRate = rate; }
+    void setSampleRate(float rate) {
+        if (rate >= wave::Environment::kMinSampleRate && rate <= wave::Environment::kMaxSampleRate) sampleRate = rate;
+    }
 
     void setChannelCount(int32_t count);
 

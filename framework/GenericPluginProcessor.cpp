@@ -21,6 +21,10 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 // Items taken from a queue in one go: a producer that keeps pushing cannot hold the audio thread.
 constexpr std::uint32_t kDrainLimit = 0x10000;
+// Parameter changes and MIDI messages taken in one block: far more than hosts send, few enough that
+// a host flooding the queues cannot stall the audio. What stays queued comes in the next blocks.
+constexpr std::uint32_t kParameterDrainLimit = 4096;
+constexpr std::uint32_t kMidiDrainLimit = 1024;
 
 // Truncates towards zero; NaN gives 0 and out-of-range values the nearest int32.
 std::int32_t truncateToInt(float v) {
@@ -83,7 +87,7 @@ void GenericPluginProcessor::parameterChanged(std::int32_t index, float value, s
     ParameterItem item;
     item.index = index < 0 ? kAllParameters : std::uint32_t(index);
     item.value = index < 0 ? 0.0f : value;
-    parameterQueue.push(item);
+    if (!parameterQueue.push(item)) parameterQueueOverflow.store(true, std::memory_order_release);
     if (!(flags & FromHost) && adapter) adapter->reportParameterChange(index);
 }
 
@@ -127,6 +131,10 @@ void GenericPluginProcessor::initialize() {
                         nullptr);
     spectrumSources.assign(count(spectrumSourceCount), nullptr);
     if (midiEcho) midiEchoQueue = std::make_unique<LockFreeQueue<MidiItem>>(kMidiEchoQueueNodes);
+    const std::size_t parameters = std::size_t(std::max(getParameterCount(), 0));
+    parameterPending.assign(parameters, 0);
+    pendingParameters.assign(parameters, 0);
+    appliedValues.assign(parameters, std::numeric_limits<float>::quiet_NaN());
     initialized = true;
 }
 
@@ -170,7 +178,7 @@ void GenericPluginProcessor::process(const float* const* inputs, std::int32_t in
     std::uint32_t local = (flags && (*flags & kInputSilent)) ? (kInputSilent | kNothingRendered) : 0;
 
     bool decoded = false;
-    std::uint32_t budget = kDrainLimit;
+    std::uint32_t budget = kMidiDrainLimit;
     std::int32_t position = 0;
     while (position < frames) {
         MidiItem item;
@@ -246,8 +254,25 @@ void GenericPluginProcessor::renderChannels(const float** outputs, std::int32_t 
 
 void GenericPluginProcessor::applyQueuedParameterChanges() {
     if (!initialized) return;
+    // Ramps follow every queued change; the processing behind applyParameterChange() runs once per
+    // changed parameter, with its latest value, however many changes a host sends in a block.
+    // appliedValues keeps the value handed to the ramps: a value set after that read differs from
+    // it and is taken up by its own change.
+    std::size_t pending = 0;
+    const auto takeValue = [&](std::int32_t index, AbstractPluginParameter* parameter, float value) {
+        parameter->propagateValue(value);
+        if (std::size_t(index) >= parameterPending.size()) {
+            applyParameterChange(index);
+            return;
+        }
+        appliedValues[std::size_t(index)] = value;
+        if (!parameterPending[std::size_t(index)]) {
+            parameterPending[std::size_t(index)] = 1;
+            pendingParameters[pending++] = index;
+        }
+    };
     ParameterItem item;
-    for (std::uint32_t budget = kDrainLimit; budget > 0 && parameterQueue.pop(item); --budget) {
+    for (std::uint32_t budget = kParameterDrainLimit; budget > 0 && parameterQueue.pop(item); --budget) {
         if (item.index == kAllParameters) {
             environment->markResetPosition();
             continue;
@@ -256,7 +281,29 @@ void GenericPluginProcessor::applyQueuedParameterChanges() {
         const std::int32_t index = std::int32_t(item.index);
         AbstractPluginParameter* parameter = getParameter(index);
         if (!parameter) continue;
-        parameter->propagateValue(item.value);
+        // All of a block's changes take effect at its start, so the latest value is the one that
+        // counts; an item left queued by an earlier block cannot bring back a stale value, and one
+        // whose parameter already runs with its latest value has nothing left to do.
+        const float latest = parameter->getValue();
+        if (std::size_t(index) < appliedValues.size() && !parameterPending[std::size_t(index)] &&
+            latest == appliedValues[std::size_t(index)])
+            continue;
+        takeValue(index, parameter, latest);
+    }
+    // Changes that did not fit the queue are only in the parameters themselves: those whose value
+    // differs from the one applied last.
+    if (parameterQueueOverflow.exchange(false, std::memory_order_acquire)) {
+        for (std::int32_t i = 0; i < getParameterCount() && std::size_t(i) < appliedValues.size(); ++i) {
+            AbstractPluginParameter* parameter = getParameter(i);
+            if (!parameter) continue;
+            const float latest = parameter->getValue();
+            if (!parameterPending[std::size_t(i)] && latest == appliedValues[std::size_t(i)]) continue;
+            takeValue(i, parameter, latest);
+        }
+    }
+    for (std::size_t i = 0; i < pending; ++i) {
+        const std::int32_t index = pendingParameters[i];
+        parameterPending[std::size_t(index)] = 0;
         applyParameterChange(index);
     }
 }
@@ -277,7 +324,9 @@ void GenericPluginProcessor::applyAllParameters() {
     for (std::int32_t i = 0; i < n; ++i) {
         AbstractPluginParameter* parameter = getParameter(i);
         if (!parameter) continue;
-        parameter->propagateValue(parameter->getValue());
+        const float value = parameter->getValue();
+        parameter->propagateValue(value);
+        if (std::size_t(i) < appliedValues.size()) appliedValues[std::size_t(i)] = value;
         applyParameterChange(i);
     }
 }

@@ -200,6 +200,13 @@ private:
     std::int32_t blockFrames = 0;
     LockFreeQueue<MidiItem> midiInputQueue{kMidiQueueNodes};
     LockFreeQueue<ParameterItem> parameterQueue{kParameterQueueNodes};
+    // Set when a change found the queue full: the next block applies every parameter.
+    std::atomic<bool> parameterQueueOverflow{false};
+    // Parameters changed in the drain under way, each once, in the order of their first change.
+    std::vector<std::uint8_t> parameterPending;
+    std::vector<std::int32_t> pendingParameters;
+    // Each parameter's value when applyParameterChange() last ran for it (NaN before).
+    std::vector<float> appliedValues;
     std::unique_ptr<LockFreeQueue<MidiItem>> midiEchoQueue;
     std::vector<AudioSource*> audioSources;
     std::vector<LevelSource*> levelSources;

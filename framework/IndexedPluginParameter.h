@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Property.h"
+#include "foundation/SharedValue.h"
 #include "foundation/ValueText.h"
 #include "framework/ParameterConversions.h"
 #include "framework/PluginParameter.h"
@@ -289,7 +290,8 @@ private:
     int32_t baseIndex = 0;
     int32_t declaredMaximum = 1;
     int32_t declaredMinimum = 0;
-    T current = paramconv::intToEnum<T>(0);
+    // Set on host threads, read on the audio thread.
+    SharedValue<T> current{paramconv::intToEnum<T>(0)};
     const std::vector<std::string>* itemNames = &ownItemNames;
     std::vector<std::string> ownItemNames;
     std::vector<BlockSplit> blockSplits;

@@ -44,6 +44,20 @@ float AbstractPluginParameter::scaleRelative(float a, float b, float c) const
 // ---------------------------------------------------------------------------
 // FloatPluginParameter::ValueFormat
 
+namespace {
+
+// "-INF" (any case) at pos, as the formatters show a level at or below their floor: the end of the
+// word, and -infinity in x. pos when there is none.
+size_t scanMinusInfinity(const std::string& text, size_t pos, float& x)
+{
+    if (text.size() - pos < 4 || compareNoCase(text.substr(pos, 4), "-inf") != 0)
+        return pos;
+    x = -std::numeric_limits<float>::infinity();
+    return pos + 4;
+}
+
+} // namespace
+
 float FloatPluginParameter::ValueFormat::toDisplayValue(float v) const
 {
     const float p = toProcessingValue(v);
@@ -74,13 +88,21 @@ bool FloatPluginParameter::ValueFormat::parseText(const std::string& input, floa
         ++pos;
 
     double number = 0.0;
-    const size_t numberEnd = paramconv::scanDecimal(text, pos, number);
-    if (numberEnd == pos) {
-        if (unit == nullptr)
-            return false;
-        return unit->parseText(text.substr(pos), out);
-    }
+    size_t numberEnd = paramconv::scanDecimal(text, pos, number);
     float x = paramconv::narrowToFloat(number);
+    if (numberEnd == pos) {
+        // What the formatters show for a level at or below the floor reads back as the lowest value.
+        const size_t infinite = scanMinusInfinity(text, pos, x);
+        if (infinite == pos) {
+            float typed = 0.0f;
+            if (unit == nullptr || !unit->parseText(text.substr(pos), typed))
+                return false;
+            // A note name is a value like any other: the parameter's range applies.
+            out = owner->clampToRange(typed);
+            return true;
+        }
+        numberEnd = infinite;
+    }
 
     pos = numberEnd;
     while (pos < text.size() && text[pos] == ' ')
@@ -110,11 +132,15 @@ bool FloatPluginParameter::ValueFormat::parseText(const std::string& input, floa
         const float lo = std::fmin(a, b);
         if (!(hi > 0.0f))
             x = -std::fabs(x);
+        const bool lowest = x == -std::numeric_limits<float>::infinity();
         if (!(x >= lo))
             x = lo;
         else if (x > hi)
             x = hi;
         result = fromDisplayValue(x);
+        // "-INF" is the end of the range that shows lowest, exactly.
+        if (lowest)
+            result = b <= a ? owner->getMinimum() : owner->getMaximum();
     }
     out = owner->clampToRange(result);
     return true;

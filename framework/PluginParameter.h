@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Property.h"
+#include "foundation/SharedValue.h"
 #include "framework/GenericParameterOwner.h"
 
 class FloatPluginParameterUnit;
@@ -137,7 +138,8 @@ protected:
     float defaultValue = 0.0f;
     float maximum = 1.0f;
     float minimum = 0.0f;
-    float value = 0.0f;
+    // Set on host threads, read on the audio thread.
+    SharedValue<float> value{0.0f};
 };
 
 // A float parameter that drives bound ramped control values (not owned).

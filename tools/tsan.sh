@@ -13,7 +13,12 @@ if command -v ccache >/dev/null; then
 fi
 [ -f "$BT/build.ninja" ] || cmake -S . -B "$BT" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVELLA_TSAN=ON "${LAUNCH[@]}" >/dev/null
-cmake --build "$BT" -j"$JOBS" --target test_gui
+cmake --build "$BT" -j"$JOBS" --target test_gui test_equaliser test_framework test_hosts
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 # Posting from other threads while the UI thread drains; the GUI lock; timers changed elsewhere.
 "$BT/bin/test_gui" --gtest_filter='PostedMessages.*:GuiLock.*:Timers.*' "$@"
+# Four host threads setting parameters while the audio thread renders, in every mode.
+"$BT/bin/test_equaliser" --gtest_filter='OrvellaProcessorThreads.*' "$@"
+# The processor base, the model's notification and the host faces' locks.
+"$BT/bin/test_framework" "$@"
+"$BT/bin/test_hosts" "$@"

@@ -1,6 +1,7 @@
 #include "dsp/fft/FrequencyResponseKernel.h"
 
 #include <algorithm>
+#include <cmath>
 
 // Samples the response on bins 0 .. L/2 into the kernel workspace.
 class FrequencyResponseKernel::InitSpectrumTask : public Convolver::UpdateTask {
@@ -20,6 +21,10 @@ public:
             const std::int32_t n = std::min(kPiece, count - done);
             if (owner.source) owner.source->getResponses(first + done, values, n);
             else std::fill(values, values + n, FrequencyResponseSource::Complex(1.0f, 0.0f));
+            // A bin the source cannot give a number for passes nothing rather than spreading its
+            // NaN over the whole kernel.
+            for (std::int32_t i = 0; i < n; ++i)
+                if (!std::isfinite(values[i].real()) || !std::isfinite(values[i].imag())) values[i] = {0.0f, 0.0f};
             owner.workspace.loadSpectrum(first + done, reinterpret_cast<const float*>(values), n);
             done += n;
         }
@@ -58,7 +63,10 @@ public:
         const float* x = owner.workspace.data();
         const float* w = t.window();
         float* out = version->samples.data();
-        for (std::int32_t i = first; i < first + count; ++i) out[i] = x[(i + half) & mask] * scale * w[i];
+        for (std::int32_t i = first; i < first + count; ++i) {
+            const float v = x[(i + half) & mask] * scale * w[i];
+            out[i] = std::isfinite(v) ? v : 0.0f; // never a kernel that poisons every convolver on it
+        }
     }
 
 private:

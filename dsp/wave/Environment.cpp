@@ -36,8 +36,9 @@ void Environment::reset() {
 }
 
 void Environment::setSampleRate(float rate) {
-    // A rate from the host that is not a positive finite number is refused; the old rate stays.
-    if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+    // A rate from the host outside what audio hardware runs at (NaN included) is refused; the old
+    // rate stays.
+    if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate)) return;
     const float previous = sampleRate;
     sampleRate = rate;
     if (std::fabs(rate - previous) > 1.1920929e-7f) {

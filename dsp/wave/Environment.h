@@ -34,8 +34,10 @@ public:
     // retargeted from here on jump, and those already running finish at their next render.
     void markResetPosition() { resetPosition = position; }
 
+    static constexpr float kMinSampleRate = 8000.0f;
+    static constexpr float kMaxSampleRate = 768000.0f;
     // Stores the rate; a change of more than the float epsilon also restarts time as reset() does.
-    // A rate that is not positive and finite is ignored.
+    // A rate outside kMinSampleRate .. kMaxSampleRate (NaN included) is ignored.
     void setSampleRate(float rate);
 
     // Order 0 goes to the front (the front group), order 1 right after the front group, any other

@@ -213,19 +213,19 @@ TEST(GlobalParameters, OutputLevelIsAFaderInDecibels)
         {"+12 dB", faderPositionOfDb(12.0)},
         {"2x", faderPositionOfDb(20.0 * std::log10(2.0))},
         {"50 dB", 1.0},
-        {"-INF", -1.0},
+        {"-INF", -1.0},       // what the lowest position shows reads back as that position
+        {"-INF dB", -1.0},
+        {"-inf dB", -1.0},
     };
     for (const auto& c : typed) {
         float out = 99.0f;
         const bool ok = level.parseText(c.typed, out);
-        if (std::string(c.typed) == "-INF") {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(out, 99.0f);
-            continue;
-        }
         ASSERT_TRUE(ok) << c.typed;
         EXPECT_NEAR(out, c.position, 1e-5) << c.typed;
     }
+    float lowest = 99.0f;
+    ASSERT_TRUE(level.parseText(level.formatValue(-1.0f), lowest));
+    EXPECT_EQ(lowest, -1.0f);
 }
 
 TEST(GlobalParameters, OutputLevelSendsLinearGainToItsSources)

@@ -252,6 +252,34 @@ TEST(OrvellaParameters, ParsesTypedTextAndRefusalsKeepTheValue)
     }
 }
 
+// A note name is a frequency like a typed number: the band's range (10 Hz .. 30 kHz) applies.
+TEST(OrvellaParameters, TypedNoteNamesAreClampedToTheBandRange)
+{
+    TestModel model;
+    EQParameterSet& band = *model.getBand(0);
+    const float lowest = band.frequency.getMinimum(), highest = band.frequency.getMaximum();
+    const struct {
+        const char* text;
+        double stored;
+    } cases[] = {
+        {"A41", highest},
+        {"G#12", highest},
+        {"C11", highest},
+        {"B-3", lowest},
+        {"C-1", lowest},
+        {"A4", std::log2(440.0)},
+        {"a#5 - 20", std::log2(440.0) + 1.0 + (1.0 - 0.2) / 12.0},
+        {"E0", std::log2(440.0 * std::pow(2.0, -53.0 / 12.0))},
+    };
+    for (const auto& c : cases) {
+        float out = -1.0f;
+        ASSERT_TRUE(band.frequency.parseText(c.text, out)) << c.text;
+        EXPECT_NEAR(out, c.stored, 1e-5) << c.text;
+        EXPECT_GE(out, lowest) << c.text;
+        EXPECT_LE(out, highest) << c.text;
+    }
+}
+
 TEST(OrvellaParameters, ShapeHandsTheFilterShapeToItsTargets)
 {
     TestModel model;

@@ -99,8 +99,6 @@ TEST(StereoPanParameter, RefusesTextsItCannotRead)
         {0, "s 3"},                           // Side while the names are Left and Right
         {1, "L 3"},                           // Left while the names are Mid and Side
         {0, "L"},                             // no number
-        {0, "Left: -INF dB / Right: 0 dB"},   // a full pan has no number to read
-        {0, "Left: 0 dB / Right: -INF dB"},
         {0, "/ 3"},
         {0, "3 /"},
         {0, ""},
@@ -127,6 +125,14 @@ TEST(StereoPanParameter, ItsOwnTextsReadBack)
             ASSERT_TRUE(pan.parseText(text, back)) << text;
             // two decimals of dB: 0.005 dB is at most 0.06 % of the gain
             EXPECT_NEAR(back, v, 1e-3) << text;
+        }
+        // A full pan silences one channel: "-INF dB" reads back as that full pan.
+        for (float v : {-1.0f, 1.0f}) {
+            const std::string text = pan.formatValue(v);
+            EXPECT_NE(text.find("-INF dB"), std::string::npos) << text;
+            float back = 99.0f;
+            EXPECT_TRUE(pan.parseText(text, back)) << text;
+            EXPECT_EQ(back, v) << text;
         }
     }
 }

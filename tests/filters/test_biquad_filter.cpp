@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -33,6 +34,28 @@ public:
     Script script;
     int updates = 0;
     int segmentsSeen = 0;
+};
+
+// A script that runs the prototype's sections with the same sets in every block, fully wet.
+ScriptedFilter::Script fixedSets(const AnalogFilterPrototype& p, const double* sets) {
+    return [&p, sets](std::int32_t frames, BiquadFilter::Cascade& c) {
+        c.setSectionCount(p.getSectionCount());
+        c.appendCoefficients(std::uint32_t(frames), sets);
+        c.appendGain(std::uint32_t(frames), 1.0f);
+    };
+}
+
+// One prototype's matched sections, run unchanged in every block at 48 kHz.
+struct FixedCascade {
+    FixedCascade(int shape, int order, float gainDb, float q, double hz) {
+        env.setSampleRate(48000);
+        designBand(p, shape, order, gainDb, q, hz, 48000);
+        designMatchedBiquads(p, sets);
+    }
+    wave::Environment env;
+    AnalogFilterPrototype p;
+    double sets[40] = {};
+    ScriptedFilter filter{&env, fixedSets(p, sets)};
 };
 
 // Host side of one channel: feeds a signal into an Input node.
@@ -416,18 +439,11 @@ TEST(BiquadCascade, ReseedOfTheLeaderReseedsTheLinkedPartner) {
 }
 
 TEST(BiquadCascade, NoDenormalsAfterLoudInputAndSilence) {
-    wave::Environment env;
-    env.setSampleRate(48000);
     // Eight high-Q low-frequency sections: slowly decaying state.
-    AnalogFilterPrototype p;
-    designBand(p, Shape::Bell, 16, 18, 40, 30, 48000);
-    double sets[40] = {};
-    designMatchedBiquads(p, sets);
-    ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
-        c.setSectionCount(p.getSectionCount());
-        c.appendCoefficients(std::uint32_t(frames), sets);
-        c.appendGain(std::uint32_t(frames), 1.0f);
-    });
+    FixedCascade fixed(Shape::Bell, 16, 18, 40, 30);
+    AnalogFilterPrototype& p = fixed.p;
+    ScriptedFilter& filter = fixed.filter;
+    wave::Environment& env = fixed.env;
     Channel ch(&env);
     ch.signal = noise(48000 / 2, 13, 1.0f);
     ch.signal.resize(48000 / 2 + 48000, 0.0f);
@@ -445,6 +461,38 @@ TEST(BiquadCascade, NoDenormalsAfterLoudInputAndSilence) {
     EXPECT_FALSE(subnormal);
 }
 
+// Samples that overflow inside the sections (here the filter's own input, unbounded) leave no
+// infinity or NaN in the state: one block after them the output is finite and the cascade runs
+// on from zeros.
+TEST(BiquadCascade, OverflowedStateIsClearedAfterTheBlock) {
+    for (bool sectionBySection : {false, true}) {
+        SCOPED_TRACE(sectionBySection);
+        FixedCascade fixed(Shape::LowCut, 16, 0, 0.7f, 1000);
+        AnalogFilterPrototype& p = fixed.p;
+        ScriptedFilter& filter = fixed.filter;
+        wave::Environment& env = fixed.env;
+        filter.getCascade().seedMode.set(sectionBySection ? 1 : 0);
+        Channel ch(&env);
+        ch.signal = noise(256 * 12, 5, 0.5f);
+        for (int i = 256 * 4; i < 256 * 4 + 960; ++i) ch.signal[std::size_t(i)] = (i & 1) ? FLT_MAX : -FLT_MAX;
+        filter.setInput(&ch.input);
+        int block = 0, lastBad = -1;
+        while (ch.position + 256 <= ch.signal.size()) {
+            env.beginBlock();
+            ch.feed(256);
+            const float* out = filter.getOutputData(256, 0);
+            for (int i = 0; i < 256; ++i)
+                if (!std::isfinite(out[i])) lastBad = block;
+            env.advance(256, 0);
+            ++block;
+        }
+        // The burst ends inside block 7; block 8 may still carry its overflow, block 9 may not.
+        EXPECT_LE(lastBad, 8);
+        const double* state = filter.getCascade().getState();
+        for (int i = 0; i < 4 * p.getSectionCount(); ++i) EXPECT_TRUE(std::isfinite(state[i])) << i;
+    }
+}
+
 // Rendered sines through a matched bell: the measured gain follows the analog prototype.
 TEST(BiquadCascade, RenderedBellFollowsAnalogPrototype) {
     const double rate = 48000;
@@ -455,11 +503,7 @@ TEST(BiquadCascade, RenderedBellFollowsAnalogPrototype) {
     double sets[40] = {};
     ASSERT_EQ(designMatchedBiquads(p, sets), 0);
     for (double hz : {100.0, 700.0, 1000.0, 1400.0, 5000.0}) {
-        ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
-            c.setSectionCount(p.getSectionCount());
-            c.appendCoefficients(std::uint32_t(frames), sets);
-            c.appendGain(std::uint32_t(frames), 1.0f);
-        });
+        ScriptedFilter filter(&env, fixedSets(p, sets));
         Channel ch(&env);
         const std::size_t n = 48000;
         ch.signal.resize(n);

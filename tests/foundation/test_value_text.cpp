@@ -83,6 +83,27 @@ TEST(ValueText, FormatNumberIsLimitedTo31Characters)
     EXPECT_EQ(formatNumber(1.0, "%.40f").size(), 31u);
 }
 
+// Field widths beyond what a number text holds, and precisions beyond 40, are refused rather than
+// padded or expanded for as long as they ask.
+TEST(ValueText, FormatNumberRefusesUnboundedWidths)
+{
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"%31.1f", "                            1.5"},
+        {"%-8.2f|", "1.50    |"},
+        {"%32f", ""},
+        {"%1777777777A", ""},
+        {"%99999999999999999999f", ""},
+        {"%.41f", ""},
+        {"%.99999999999f", ""},
+        {"*3f", "1.500"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(1.5, c.format), c.text) << c.format;
+}
+
 TEST(ValueText, DecibelTexts)
 {
     const struct {

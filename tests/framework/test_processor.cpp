@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -113,7 +114,8 @@ TEST_F(ProcessorTest, BlockEntrySetsTheControlWord) {
 #endif
 }
 
-// Changes made inside a batch stay queued until the batch closes, then apply in order.
+// Changes made inside a batch stay queued until the batch closes, then apply once per parameter,
+// in the order of their first change, with the latest value.
 TEST_F(ProcessorTest, BatchHoldsChangesUntilItCloses) {
     TestProcessor p;
     HostBlock block(2, 256);
@@ -132,9 +134,33 @@ TEST_F(ProcessorTest, BatchHoldsChangesUntilItCloses) {
     EXPECT_EQ(p.getUpdateNestCount(), 0);
     block.run(p);
     const std::int32_t other = p.other.getIndex(), gain = p.gain.getIndex();
-    EXPECT_EQ(p.applied, (std::vector<std::int32_t>{other, gain, other}));
+    EXPECT_EQ(p.applied, (std::vector<std::int32_t>{other, gain}));
+    EXPECT_EQ(p.other.getValue(), 2.0f);
     EXPECT_EQ(p.testChannels[0]->seen, p.applied);
     EXPECT_FLOAT_EQ(p.testChannels[0]->volume.gain.getTarget(), 0.5f);
+}
+
+// A host that sends far more changes than the queue holds: the next block applies each changed
+// parameter once, with its latest value, and nothing is lost when the queue overflowed.
+TEST_F(ProcessorTest, FloodOfChangesAppliesEachParameterOnce) {
+    TestProcessor p;
+    HostBlock block(2, 256);
+    for (int i = 0; i < 200000; ++i) {
+        p.other.setValue(float(i % 10), GenericParameterOwner::FromHost);
+        p.gain.setValue(float(i % 3) * 0.25f, GenericParameterOwner::FromHost);
+    }
+    p.other.setValue(7.0f, GenericParameterOwner::FromHost);
+    block.run(p);
+    std::vector<std::int32_t> sorted = p.applied;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    EXPECT_NE(std::find(p.applied.begin(), p.applied.end(), p.other.getIndex()), p.applied.end());
+    EXPECT_FLOAT_EQ(p.testChannels[0]->volume.gain.getTarget(), p.gain.getValue());
+    // What the overflow left behind is applied once more at most; then all is quiet.
+    block.run(p);
+    p.applied.clear();
+    block.run(p);
+    EXPECT_TRUE(p.applied.empty());
 }
 
 // A change slides over the ramp time; after the all-parameters marker it is in force at once.

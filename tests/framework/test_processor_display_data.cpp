@@ -1,6 +1,7 @@
 #include "ProcessorHarness.h"
 #include "foundation/BinaryDataReader.h"
 #include "foundation/BinaryDataWriter.h"
+#include "dsp/RealTimeFrequencyAnalyzer.h"
 #include "framework/DisplayDataProxies.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,9 @@ TEST(DisplayDataTest, ImplausibleRecordsAreRefused) {
     struct Case {
         std::uint32_t channels, frames, size;
     };
-    for (const Case& c : {Case{2, 0xFFFFFFFFu, 4096}, Case{100000, 1, 1}, Case{2, 1, 0x7FFFFFFF}}) {
+    // More frames than a capture buffer hands out, with or without channels.
+    for (const Case& c : {Case{2, 0xFFFFFFFFu, 4096}, Case{100000, 1, 1}, Case{2, 1, 0x7FFFFFFF},
+                          Case{0, 0xFFFFFFFFu, 65536}, Case{0, 65537, 1}, Case{1, 65537, 1}, Case{0, 65536, 65536}}) {
         AudioSourceProxy proxy;
         std::ostringstream out;
         BinaryDataWriter writer(&out);
@@ -218,6 +221,31 @@ TEST(DisplayDataTest, ImplausibleRecordsAreRefused) {
     spectrum.read(sreader);
     EXPECT_TRUE(sreader.failed());
     EXPECT_EQ(spectrum.getBinCount(), 0);
+}
+
+// Records of empty frames pile up only to what a capture buffer holds, and the analyser reads
+// such a proxy in bounded time.
+TEST(DisplayDataTest, ChannelLessRecordsStayBounded) {
+    std::ostringstream out;
+    BinaryDataWriter writer(&out);
+    for (int i = 0; i < 8; ++i) {
+        writer.writeUInt32(0);
+        writer.writeUInt32(AudioSourceProxy::kMaxFrames);
+        writer.writeUInt32(64);
+    }
+    std::istringstream in(out.str());
+    BinaryDataReader reader(&in);
+    AudioSourceProxy proxy;
+    for (int i = 0; i < 8; ++i) proxy.read(reader);
+    EXPECT_FALSE(reader.failed());
+    EXPECT_LE(proxy.getFrameCount(), AudioSourceProxy::kMaxFrames);
+    EXPECT_EQ(proxy.getFrameSize(), 64);
+
+    RealTimeFrequencyAnalyzer analyser(1, 2, 4096, 120.0f);
+    analyser.getMeasurement(0)->setSource(&proxy);
+    analyser.getMeasurement(0)->lock();
+    analyser.getMeasurement(0)->unlock();
+    EXPECT_EQ(proxy.getFrameCount(), 0); // consumed
 }
 
 TEST(DisplayDataTest, SpectrumProxyKeepsPeaksUntilConsumed) {

@@ -1,0 +1,57 @@
+// Host threads set parameters while the audio thread renders: the setters share one lock, as the
+// host adapter's are, and the audio thread takes none. Built with ORVELLA_TSAN this must run
+// without a report (fuzz/run.sh tsan).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "orvella_processor_harness.h"
+
+using namespace ptest;
+
+TEST(OrvellaProcessorThreads, FourSettersAgainstTheAudioThread) {
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        auto p = make();
+        p->globals.processingMode.setValue(float(mode), 0);
+        p->globals.autoGain.setValue(2.0f, 0);
+        for (int k = 0; k < 4; ++k) setBand(*p, k, k, 200.0 * (k + 1), 3.0f, 1.0f);
+        // Mode and resolution rebuild the whole path; they are set between runs, not here.
+        std::vector<AbstractPluginParameter*> targets;
+        for (std::int32_t i = 0; i < p->getParameterCount(); ++i)
+            if (i != p->globals.processingMode.getIndex() && i != p->globals.processingResolution.getIndex())
+                targets.push_back(p->getParameter(i));
+
+        std::mutex hostLock;
+        std::atomic<bool> done{false};
+        std::vector<std::thread> setters;
+        for (int t = 0; t < 4; ++t) {
+            setters.emplace_back([&, t] {
+                std::mt19937 rng(std::uint32_t(17 + t));
+                std::uniform_int_distribution<std::size_t> pick(0, targets.size() - 1);
+                std::uniform_real_distribution<float> u(0.0f, 1.0f);
+                while (!done.load()) {
+                    AbstractPluginParameter* q = targets[pick(rng)];
+                    std::lock_guard<std::mutex> guard(hostLock);
+                    q->setValue(q->fromNormalized(u(rng)), GenericParameterOwner::FromHost);
+                }
+            });
+        }
+        std::vector<float> in = sine(440.0, 256, 44100.0, 0.25), outL(256), outR(256);
+        const float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        bool finite = true;
+        for (int block = 0; block < 120; ++block) {
+            p->process(ins, 2, outs, 2, 256, nullptr);
+            for (int i = 0; i < 256; ++i) finite = finite && std::isfinite(outL[std::size_t(i)]) && std::isfinite(outR[std::size_t(i)]);
+        }
+        done.store(true);
+        for (auto& s : setters) s.join();
+        EXPECT_TRUE(finite);
+    }
+}
