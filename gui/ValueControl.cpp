@@ -204,6 +204,8 @@ RolloverManager::RolloverManager(Control& owner) : owner(owner), blend(owner.get
 
 RolloverManager::~RolloverManager() = default;
 
+void RolloverManager::finish() { setHighlightAlpha(highlighted ? 255 : 0); }
+
 void RolloverManager::setHighlighted(bool on) {
     if (on == highlighted) return;
     highlighted = on;
@@ -217,14 +219,14 @@ void RolloverManager::setHighlightAlpha(int alpha) {
     owner.invalidate();
 }
 
-Bitmap* RolloverManager::blendImages(Bitmap* normal, Bitmap* hover, int& alpha, Rect& source) {
+Bitmap* RolloverManager::blendImages(Bitmap* normal, Bitmap* hover, int& alpha, Rect& source, const Rect* section) {
     alpha = baseAlpha + (255 - baseAlpha) * highlightAlpha / 255;
     if (highlightAlpha == 0 || !hover) {
         if (normal) source = normal->getBounds();
         return normal;
     }
     if (highlightAlpha < 255 && normal && normal->getWidth() > 0 && normal->getHeight() > 0) {
-        blend->crossfade(*normal, *hover, highlightAlpha);
+        blend->crossfade(*normal, *hover, highlightAlpha, section);
         source = blend->getBounds();
         return blend.get();
     }

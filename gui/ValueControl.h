@@ -116,8 +116,11 @@ public:
     // Without an animator the highlight alpha jumps and the owner repaints at once.
     void setHighlighted(bool on);
     bool isHighlighted() const { return highlighted; }
+    // Cuts a running transition short: the alpha takes its end value.
+    void finish();
     // The image to draw, its alpha and source rectangle: normal, hover or a cross-fade of both.
-    Bitmap* blendImages(Bitmap* normal, Bitmap* hover, int& alpha, Rect& source);
+    // With a section only that part is cross-faded, and the result is drawn from its top-left.
+    Bitmap* blendImages(Bitmap* normal, Bitmap* hover, int& alpha, Rect& source, const Rect* section = nullptr);
 
     int getHighlightAlpha() const { return highlightAlpha; }
     // Where a running highlight animation writes.
