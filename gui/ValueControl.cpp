@@ -125,6 +125,23 @@ int ValueControl::changeLinkedValue(int phase, int delta, int flags) {
     return 0;
 }
 
+void ValueControl::wheelEdit(ValueDragMapper& mapper, int phase, float amount, std::uint32_t mods) {
+    if (phase == WheelBegin) {
+        mapper.wheel(WheelBegin, 0, mods);
+        if (!editing) changeValue(EditBegin, 0);
+    } else if (phase == WheelStep) {
+        if (const int steps = mapper.wheel(WheelStep, amount, mods)) changeValue(EditChange, steps);
+    } else if (editing && pressedButtons == 0) {
+        changeValue(EditEnd, 0);
+    }
+}
+
+void ValueControl::jumpTo(int target) {
+    absoluteChange = true;
+    changeValue(EditChange, target - rawValue);
+    absoluteChange = false;
+}
+
 float ValueControl::normalizedOf(int v) const {
     const float fraction = static_cast<float>(v - minimum) / static_cast<float>(maximum - minimum);
     return toNormalized ? toNormalized(fraction) : fraction;

@@ -13,6 +13,7 @@ namespace gui {
 class Animation;
 class Bitmap;
 class ValueControl;
+class ValueDragMapper;
 
 enum EditPhase : int { EditBegin = 0, EditChange = 1, EditEnd = 2 };
 
@@ -88,6 +89,11 @@ public:
 
 protected:
     int changeLinkedValue(int phase, int delta, int flags);
+    // A wheel gesture as one edit: phase 0 restarts the mapper and begins, 1 changes by the
+    // mapper's steps for amount, 2 ends.
+    void wheelEdit(ValueDragMapper& mapper, int phase, float amount, std::uint32_t mods);
+    // A change that jumps to target.
+    void jumpTo(int target);
     static int applyToGroup(LinkedGroup& group, ValueControl& source, int phase, int delta, int flags);
 
     int editTarget = 0;
