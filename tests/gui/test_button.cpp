@@ -75,7 +75,9 @@ TEST_F(Buttons, BackgroundCrossFade) {
         button->getRollover().setHighlightAlpha(c.highlight);
         const Color px = at(10, 5);
         EXPECT_NEAR(px.a, c.alpha, 1) << c.highlight;
-        if (c.highlight) EXPECT_NEAR(px.r, c.grey, 1) << c.highlight;
+        if (c.highlight) {
+            EXPECT_NEAR(px.r, c.grey, 1) << c.highlight;
+        }
     }
 }
 
