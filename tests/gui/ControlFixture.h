@@ -3,8 +3,15 @@
 #include "gui/Canvas.h"
 #include "gui/Control.h"
 #include "gui/MemoryBitmap.h"
+#include "foundation/NotifyEvent.h"
 
 namespace guitest {
+
+// Counts the notices of the events it listens to into *n.
+struct EventCounter {
+    int* n;
+    void on(NotifyEvent::Argument) { ++*n; }
+};
 
 inline void fill(gui::Bitmap& b, int w, int h, gui::Color c) {
     b.setSize(w, h);

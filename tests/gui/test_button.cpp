@@ -96,11 +96,8 @@ TEST_F(Buttons, MissingNormalTakesActiveFadedIn) {
 
 TEST_F(Buttons, ToggleAndReleaseOutside) {
     int clicks = 0;
-    struct Counter {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } counter{&clicks};
-    button->clicked.addListener(&counter, &Counter::on);
+    guitest::EventCounter counter{&clicks};
+    button->clicked.addListener(&counter, &guitest::EventCounter::on);
     button->toggles = true;
     press();
     release();
@@ -113,7 +110,7 @@ TEST_F(Buttons, ToggleAndReleaseOutside) {
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(button->isEditing());
     EXPECT_EQ(button->getVisualState(), Button::StateNormal);
-    button->clicked.removeListener(&counter, &Counter::on);
+    button->clicked.removeListener(&counter, &guitest::EventCounter::on);
 }
 
 TEST_F(Buttons, MomentaryHold) {
@@ -144,16 +141,13 @@ TEST_F(Buttons, ContentRectAndCommands) {
     button->getContentRect(r);
     EXPECT_EQ(r, Rect());
     int clicks = 0;
-    struct Counter {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } counter{&clicks};
-    button->clicked.addListener(&counter, &Counter::on);
+    guitest::EventCounter counter{&clicks};
+    button->clicked.addListener(&counter, &guitest::EventCounter::on);
     button->performCommand(3);
     EXPECT_EQ(clicks, 0);
     button->performCommand(2);
     EXPECT_EQ(clicks, 1);
-    button->clicked.removeListener(&counter, &Counter::on);
+    button->clicked.removeListener(&counter, &guitest::EventCounter::on);
 }
 
 TEST_F(Buttons, CaptionPlacementAndPressShift) {

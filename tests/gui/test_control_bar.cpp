@@ -2,6 +2,7 @@
 // relayout after a child hides.
 #include "gui/ControlBar.h"
 
+#include "tests/gui/ControlFixture.h"
 #include "tests/gui/FakeUserInterface.h"
 
 #include <gtest/gtest.h>
@@ -105,15 +106,12 @@ TEST_F(Bars, HiddenChildClosesItsGap) {
     gui::Control* c = fixed(10);
     EXPECT_EQ(c->getPosition().left, 28);
     int done = 0;
-    struct Counter {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } counter{&done};
-    bar->layoutDone.addListener(&counter, &Counter::on);
+    guitest::EventCounter counter{&done};
+    bar->layoutDone.addListener(&counter, &guitest::EventCounter::on);
     b->visible = false;
     EXPECT_EQ(c->getPosition().left, 14);
     EXPECT_EQ(done, 1);
-    bar->layoutDone.removeListener(&counter, &Counter::on);
+    bar->layoutDone.removeListener(&counter, &guitest::EventCounter::on);
 }
 
 } // namespace

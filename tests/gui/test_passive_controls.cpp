@@ -190,12 +190,9 @@ TEST(LabelEditing, TabWrapsAndSkips) {
     FakeUserInterface ui;
     PickyLabel label(ui, {true, false, true, false});
     int started = 0, ended = 0;
-    struct Counter {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } s{&started}, e{&ended};
-    label.editStarted.addListener(&s, &Counter::on);
-    label.editEnded.addListener(&e, &Counter::on);
+    guitest::EventCounter s{&started}, e{&ended};
+    label.editStarted.addListener(&s, &guitest::EventCounter::on);
+    label.editEnded.addListener(&e, &guitest::EventCounter::on);
     label.startEditing(2);
     EXPECT_EQ(started, 1);
     label.navigateEdit(0);
@@ -212,8 +209,8 @@ TEST(LabelEditing, TabWrapsAndSkips) {
     EXPECT_EQ(single.getEditingItem(), 1);
     single.navigateEdit(1);
     EXPECT_EQ(single.getEditingItem(), 1);
-    label.editStarted.removeListener(&s, &Counter::on);
-    label.editEnded.removeListener(&e, &Counter::on);
+    label.editStarted.removeListener(&s, &guitest::EventCounter::on);
+    label.editEnded.removeListener(&e, &guitest::EventCounter::on);
 }
 
 TEST(Light, FlashLastsFromTheLastFlash) {

@@ -3,6 +3,7 @@
 #include "gui/ValueControl.h"
 
 #include "gui/MemoryBitmap.h"
+#include "tests/gui/ControlFixture.h"
 #include "tests/gui/FakeUserInterface.h"
 
 #include <gtest/gtest.h>
@@ -148,11 +149,8 @@ TEST_F(Values, AbsoluteChangeToTheShownValue) {
     Valued* v = make(3);
     v->value = 10;
     int changes = 0;
-    struct Counter {
-        int* n;
-        void on(NotifyEvent::Argument) { ++*n; }
-    } counter{&changes};
-    v->valueChanged.addListener(&counter, &Counter::on);
+    guitest::EventCounter counter{&changes};
+    v->valueChanged.addListener(&counter, &guitest::EventCounter::on);
     v->setAbsolute(true);
     v->changeValue(gui::EditBegin, 0);
     v->changeValue(gui::EditChange, 0);
@@ -165,7 +163,7 @@ TEST_F(Values, AbsoluteChangeToTheShownValue) {
     EXPECT_EQ(v->changeValue(gui::EditChange, 4), 4);
     EXPECT_EQ(recorder.log.back(), "3:1/0=14");
     v->changeValue(gui::EditEnd, 0);
-    v->valueChanged.removeListener(&counter, &Counter::on);
+    v->valueChanged.removeListener(&counter, &guitest::EventCounter::on);
 }
 
 TEST_F(Values, PressAndReleaseAreOneEdit) {
