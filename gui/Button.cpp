@@ -2,6 +2,7 @@
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
+#include "gui/Inset.h"
 #include "gui/ImageSource.h"
 #include "gui/Text.h"
 #include "gui/UserInterface.h"
@@ -84,9 +85,7 @@ void Button::performCommand(int code) {
 }
 
 void Button::getContentRect(Rect& out) const {
-    const int inset = contentInset;
-    out = Rect(inset, inset, getWidth() - inset, getHeight() - inset);
-    if (out.isEmpty()) out = Rect();
+    out = insetOrEmpty(getLocalRect(), contentInset);
 }
 
 int Button::getAlphaAt(Point) { return 255; }

@@ -2,6 +2,7 @@
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
+#include "gui/Inset.h"
 #include "gui/ImageSource.h"
 #include "gui/UserInterface.h"
 
@@ -112,9 +113,7 @@ void Knob::setHoverZone(int zone) {
 }
 
 void Knob::getContentRect(Rect& out) const {
-    const int inset = style.contentInset;
-    out = Rect(inset, inset, getWidth() - inset, getHeight() - inset);
-    if (out.isEmpty()) out = Rect();
+    out = insetOrEmpty(getLocalRect(), style.contentInset);
 }
 
 int Knob::getAlphaAt(Point point) {

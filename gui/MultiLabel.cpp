@@ -2,6 +2,7 @@
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
+#include "gui/Inset.h"
 #include "gui/Text.h"
 #include "gui/UserInterface.h"
 
@@ -93,19 +94,15 @@ Point MultiLabel::getTextOrigin(int item) {
 }
 
 void MultiLabel::getContentRect(Rect& out) const {
-    const int inset = contentInset;
-    out = Rect(inset, inset, getWidth() - inset, getHeight() - inset);
-    if (out.isEmpty()) out = Rect();
+    out = insetOrEmpty(getLocalRect(), contentInset);
 }
 
 void MultiLabel::paint(Canvas& canvas) {
     if (backgroundImage && backgroundImage->getWidth() > 0 && backgroundImage->getHeight() > 0) {
         canvas.blitNineSlice(*backgroundImage, backgroundImage->getBounds(), getLocalRect(), 255, 0);
     } else if (isFramed()) {
-        const int f = frameWidth;
-        Rect inner(f, f, getWidth() - f, getHeight() - f);
-        if (inner.isEmpty()) inner = Rect();
-        canvas.drawRect(inner, frameColor, f);
+        const Rect inner = insetOrEmpty(getLocalRect(), frameWidth);
+        canvas.drawRect(inner, frameColor, frameWidth);
         canvas.fillRect(inner, backgroundColor);
     }
     if (editingItem >= 0 && isFramed()) canvas.drawRect(getEditRect(), frameColor, 1);
