@@ -1,21 +1,22 @@
-// A stopwatch whose time the test sets.
+// A stopwatch on the fake clock of the test interface, for animations.
 #pragma once
 #include "foundation/IntervalTimer.h"
-
-#include <cstdint>
-#include <memory>
+#include "tests/gui/FakeUserInterface.h"
 
 namespace guitest {
 
 class FakeClock : public IntervalTimer {
 public:
-    explicit FakeClock(std::shared_ptr<std::uint32_t> now) : now(std::move(now)), start(*this->now) {}
-    std::uint32_t getElapsedMs() override { return *now - start; }
-    std::uint32_t restart() override { return start = *now; }
+    explicit FakeClock(const FakeUserInterface& ui) : ui(ui), start(ui.now()) {}
+    uint32_t getElapsedMs() override { return static_cast<uint32_t>(ui.now() - start); }
+    uint32_t restart() override {
+        start = ui.now();
+        return static_cast<uint32_t>(start);
+    }
 
 private:
-    std::shared_ptr<std::uint32_t> now;
-    std::uint32_t start;
+    const FakeUserInterface& ui;
+    std::uint64_t start;
 };
 
 } // namespace guitest

@@ -20,7 +20,6 @@ const Color kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 25
 
 struct Buttons : ::testing::Test {
     FakeUserInterface ui;
-    std::shared_ptr<std::uint32_t> now = std::make_shared<std::uint32_t>(0);
     Button::Style style{ui};
     Button* button = nullptr;
     gui::MemoryBitmap target;
@@ -31,7 +30,7 @@ struct Buttons : ::testing::Test {
         guitest::fill(style.image(Button::Down), 20, 10, kRed);
         style.width = 20;
         style.height = 10;
-        button = new Button(ui, &style, new guitest::FakeClock(now));
+        button = new Button(ui, &style, new guitest::FakeClock(ui));
         button->parent = ui.root;
     }
     Color at(int x, int y) {
@@ -126,7 +125,7 @@ TEST_F(Buttons, MomentaryHold) {
         button->on = c.onBefore;
         press();
         EXPECT_EQ(button->on, c.onDuring) << c.holdMs;
-        *now += c.holdMs;
+        ui.advance(c.holdMs);
         release();
         EXPECT_EQ(button->on, c.onAfter) << c.onBefore << " " << c.holdMs;
     }

@@ -13,9 +13,9 @@ using gui::lookupDragMode;
 using gui::Point;
 
 struct Mapper : ::testing::Test {
-    std::shared_ptr<std::uint32_t> now = std::make_shared<std::uint32_t>(1000);
-    gui::ValueDragMapper mapper{new guitest::FakeClock(now)};
-    void wait(std::uint32_t ms) { *now += ms; }
+    guitest::FakeUserInterface ui;
+    gui::ValueDragMapper mapper{new guitest::FakeClock(ui)};
+    void wait(std::uint32_t ms) { ui.advance(ms); }
     ~Mapper() override { gui::resetDragModes(); }
 };
 
@@ -106,7 +106,6 @@ TEST_F(Mapper, RemainderCarriesTowardZeroBothWays) {
 }
 
 TEST_F(Mapper, DoubleClickHoldOff) {
-    guitest::FakeUserInterface ui;
     gui::Control control(ui);
     mapper.acceleration = false;
     mapper.onPress(Point(10, 10));

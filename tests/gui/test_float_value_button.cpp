@@ -19,9 +19,8 @@ const gui::Color kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen
 
 struct FloatButtons : ::testing::Test {
     FakeUserInterface ui{300, 200};
-    std::shared_ptr<std::uint32_t> now = std::make_shared<std::uint32_t>(0);
     guitest::Probe* panel = new guitest::Probe(ui, "panel");
-    gui::FloatValueButton* button = new gui::FloatValueButton(ui, nullptr, new guitest::FakeClock(now));
+    gui::FloatValueButton* button = new gui::FloatValueButton(ui, nullptr, new guitest::FakeClock(ui));
     FloatButtons() {
         panel->setBounds(0, 0, 300, 200);
         panel->parent = ui.root;

@@ -21,12 +21,11 @@ using guitest::FakeUserInterface;
 struct Knobs : ::testing::Test {
     guitest::ArtworkOpener opener;
     FakeUserInterface ui{300, 300};
-    std::shared_ptr<std::uint32_t> now = std::make_shared<std::uint32_t>(0);
     Knob::Style style{ui};
     Knob* knob = nullptr;
 
     void make() {
-        knob = new Knob(ui, style, new guitest::FakeClock(now));
+        knob = new Knob(ui, style, new guitest::FakeClock(ui));
         knob->parent = ui.root;
     }
     void makeArt() {
@@ -138,7 +137,7 @@ TEST_F(Knobs, LinearDragAndReset) {
     knob->defaultValue = 10;
     ui.root->onButtonDown(gui::LeftButton, Point(3, 30), gui::ModLeftButton);
     EXPECT_EQ(knob->getDragMode(), 1);
-    *now += 1000; // past the double-click time
+    ui.advance(1000); // past the double-click time
     ui.root->onPointerMove(Point(3, 10), gui::ModLeftButton);
     EXPECT_EQ(knob->value, 60);
     ui.root->onPointerMove(Point(3, 50), gui::ModLeftButton);

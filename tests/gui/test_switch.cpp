@@ -20,14 +20,13 @@ const gui::Color kGrey{128, 128, 128, 255}, kWhite{255, 255, 255, 255};
 
 struct Switches : ::testing::Test {
     FakeUserInterface ui{300, 300};
-    std::shared_ptr<std::uint32_t> now = std::make_shared<std::uint32_t>(0);
     Switch::Style style{ui};
 
     Switch* make(int trackW, int trackH, int handleW, int handleH) {
         guitest::fill(style.getTrackNormal(), trackW, trackH, kGrey);
         guitest::fill(style.getHandleNormal(), handleW, handleH, kWhite);
         guitest::fill(style.getHandleActive(), handleW, handleH, kWhite);
-        auto* s = new Switch(ui, style, new guitest::FakeClock(now));
+        auto* s = new Switch(ui, style, new guitest::FakeClock(ui));
         s->parent = ui.root;
         return s;
     }
@@ -96,7 +95,7 @@ TEST_F(Switches, DragFollowsThePointerAndIgnoresTheWheel) {
     s->value = 100;      // handle at y 50
     press(Point(5, 55));
     EXPECT_TRUE(s->isDragging());
-    *now += 1000;
+    ui.advance(1000);
     move(Point(5, 45));
     EXPECT_EQ(s->value, 120);
     ui.root->onWheel(Point(5, 45), 0, gui::WheelVector{0, 1.0f}, gui::WheelVector{0, 120});
