@@ -158,8 +158,4 @@ void Bitmap::setPixel(Point p, Color color) {
     markDirty({p.x, p.y, p.x + 1, p.y + 1});
 }
 
-void Bitmap::drawLine(const Rect&, PointF, PointF, Color, float) {}
-
-void Bitmap::drawGraph(const GraphStyle&, const Rect&, const Rect&, Point, bool, int) {}
-
 } // namespace gui

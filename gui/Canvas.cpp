@@ -87,9 +87,10 @@ void Canvas::drawLine(PointF from, PointF to, Color color, float width) {
 }
 
 void Canvas::drawGraph(const GraphStyle& style, const Rect& dest, Point src) {
+    // The owner gets the whole dest, so src stays the curve point at dest's top-left: a clipped
+    // graph shows exactly the pixels of the unclipped one.
     const Rect r = dest.clip(clip.get());
-    const Point moved = src + (r.topLeft() - dest.topLeft());
-    owner->drawGraph(style, r.offset(origin.get()), dest.offset(origin.get()), moved, false, opacityByte(*this));
+    owner->drawGraph(style, r.offset(origin.get()), dest.offset(origin.get()), src, false, opacityByte(*this));
 }
 
 } // namespace gui

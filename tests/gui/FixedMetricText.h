@@ -15,7 +15,7 @@ public:
     static constexpr int kAdvance = 6;
     static constexpr int kLineHeight = 12;
 
-    FixedMetricText() { changed.addListener(this, &FixedMetricText::onChanged); }
+    FixedMetricText() = default;
 
     int getWidth() override {
         measure();
@@ -34,8 +34,14 @@ public:
     // Counters for tests.
     int measures = 0, renders = 0;
 
+protected:
+    // The measures are stale before anyone hears of the change.
+    void update() override {
+        state = 2;
+        gui::Text::update();
+    }
+
 private:
-    void onChanged(NotifyEvent::Argument) { state = 2; }
 
     // Characters of the UTF-8 text (continuation bytes do not count).
     int characters() const {

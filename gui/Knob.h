@@ -1,0 +1,98 @@
+// A rotary knob: a back image with an overlay rotated to the value's angle. Dragging up and down
+// or around the indicator, a wheel, or a click on a ring without a back image changes the value.
+// Angles are in turns: 0 points up and grows clockwise.
+#pragma once
+#include "gui/ValueControl.h"
+#include "gui/ValueDragMapper.h"
+
+#include <memory>
+#include <string_view>
+
+namespace gui {
+
+class Bitmap;
+class Canvas;
+
+class Knob : public RolloverValueControl {
+public:
+    enum Image : int { BackNormal = 0, BackActive, OverlayNormal, OverlayActive, OverlayRotate, OverlayDown };
+
+    class Style : public Component {
+    public:
+        explicit Style(UserInterface& ui);
+        ~Style() override;
+
+        // Half-width in degrees of the zone around the indicator that grabs it.
+        Property<float> grabAngle{nullptr, 30.0f};
+        // 0 becomes BackNormal's width / 2 - 2 when the images load.
+        Property<int> outerRadius{nullptr, 0};
+        Property<int> innerRadius{nullptr, 2};
+        Property<int> contentInset{nullptr, 0};
+
+        // The back names may be empty (the image stays as it was); the overlays always load.
+        void loadImages(std::string_view backNormal, std::string_view overlayNormal, std::string_view backActive,
+                        std::string_view overlayActive, std::string_view overlayRotate, std::string_view overlayDown);
+        Bitmap& image(int index) { return *images[index]; }
+
+    private:
+        std::unique_ptr<Bitmap> images[6];
+    };
+
+    Knob(UserInterface& ui, Style& style, IntervalTimer* dragClock = nullptr);
+    ~Knob() override;
+
+    Property<bool> accelerate{this, true};
+    // A rotary drag ignores a move that would change the value by more than half the range.
+    Property<bool> preventJumps{nullptr, true};
+    // Degrees of the range, 1..360.
+    Property<int> sweepAngle{this, 300};
+    // Degrees the arc is turned, -359..359.
+    Property<int> rotationOffset{this, 0};
+    Property<bool> showDefaultWhenDisabled{this, false};
+    Property<float> fineFactor{this, 0.1f};
+
+    void valuePropertyChanged(const void* property) override;
+    void getContentRect(Rect& out) const override;
+    int getAlphaAt(Point point) override;
+    void paint(Canvas& canvas) override;
+    void paintHighlighted(Canvas& canvas, bool highlighted) override;
+    void onMouseDown(int button, Point point, std::uint32_t mods) override;
+    void onMouseDrag(Point point, std::uint32_t mods) override;
+    void onMouseUp(int button, Point point, std::uint32_t mods) override;
+    void onMouseEnter() override;
+    void onMouseExit() override;
+    bool onMouseWheel(int phase, Point point, std::uint32_t mods, WheelVector speed, WheelVector distance) override;
+
+    // The angle of a local point (0 for the centre), of a value, and the value at an angle
+    // (not clamped).
+    float angleAt(Point point) const;
+    double angleOfValue(int v) const;
+    int valueAtAngle(float angle) const;
+    float getIndicatorAngle() const { return indicatorAngle; }
+    int getHoverZone() const { return hoverZone; }
+    int getDragMode() const { return dragMode; }
+    ValueDragMapper& getDragMapper() { return dragMapper; }
+
+private:
+    double arcStart() const;
+    // The point's angle is within halfWidth degrees of centre and it lies on the ring.
+    bool ringTest(Point point, float centre, float halfWidth) const;
+    void refreshAngle();
+    bool cacheStale() const;
+    void setHoverZone(int zone);
+
+    float indicatorAngle = 0;
+    float valueAngleAtPress = 0;
+    ValueDragMapper dragMapper;
+    float pointerAngleAtPress = 0;
+    int lastY = 0;
+    int dragMode = 0; // 0 none, 1 linear, 2 rotary
+    std::unique_ptr<Bitmap> rotated;
+    float cachedAngle = -10.0f;
+    int cachedZone = 0;
+    bool cachedDragging = false;
+    int hoverZone = 0; // 0 outside, 1 over the knob, 2 over the indicator
+    Style& style;
+};
+
+} // namespace gui
