@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -128,32 +129,22 @@ bool AcceleratedRenderer::initialize() {
     gl.ShadeModel(SMOOTH);
     gl.Disable(DEPTH_TEST);
 
-    // Unit 0: premultiplied texel times the vertex alpha; the fourth byte is 255 - alpha.
-    ext.ActiveTexture(TEXTURE0);
-    gl.TexEnvi(TEXTURE_ENV, TEXTURE_ENV_MODE, static_cast<GLint>(COMBINE));
-    gl.TexEnvi(TEXTURE_ENV, COMBINE_RGB, static_cast<GLint>(MODULATE));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE0_RGB, static_cast<GLint>(PREVIOUS));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND0_RGB, static_cast<GLint>(SRC_ALPHA));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE1_RGB, static_cast<GLint>(TEXTURE));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND1_RGB, static_cast<GLint>(SRC_COLOR));
-    gl.TexEnvi(TEXTURE_ENV, COMBINE_ALPHA, static_cast<GLint>(MODULATE));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE0_ALPHA, static_cast<GLint>(PREVIOUS));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND0_ALPHA, static_cast<GLint>(SRC_ALPHA));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE1_ALPHA, static_cast<GLint>(TEXTURE));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND1_ALPHA, static_cast<GLint>(ONE_MINUS_SRC_ALPHA));
+    // Both units: RGB = MODULATE(previous, texture) with the given operands; alpha = MODULATE(
+    // previous alpha, 1 - texture alpha), the fourth byte being 255 - alpha.
+    const auto combine = [this](GLenum unit, GLenum previousRgb, GLenum textureRgb) {
+        ext.ActiveTexture(unit);
+        const GLenum pairs[][2] = {{TEXTURE_ENV_MODE, COMBINE},      {COMBINE_RGB, MODULATE},
+                                   {SOURCE0_RGB, PREVIOUS},          {OPERAND0_RGB, previousRgb},
+                                   {SOURCE1_RGB, TEXTURE},           {OPERAND1_RGB, textureRgb},
+                                   {COMBINE_ALPHA, MODULATE},        {SOURCE0_ALPHA, PREVIOUS},
+                                   {OPERAND0_ALPHA, SRC_ALPHA},      {SOURCE1_ALPHA, TEXTURE},
+                                   {OPERAND1_ALPHA, ONE_MINUS_SRC_ALPHA}};
+        for (const auto& p : pairs) gl.TexEnvi(TEXTURE_ENV, p[0], static_cast<GLint>(p[1]));
+    };
+    // Unit 0: the premultiplied texel times the vertex alpha.
+    combine(TEXTURE0, SRC_ALPHA, SRC_COLOR);
     // Unit 1: the result weighted by the mask's alpha.
-    ext.ActiveTexture(TEXTURE1);
-    gl.TexEnvi(TEXTURE_ENV, TEXTURE_ENV_MODE, static_cast<GLint>(COMBINE));
-    gl.TexEnvi(TEXTURE_ENV, COMBINE_RGB, static_cast<GLint>(MODULATE));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE0_RGB, static_cast<GLint>(PREVIOUS));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND0_RGB, static_cast<GLint>(SRC_COLOR));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE1_RGB, static_cast<GLint>(TEXTURE));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND1_RGB, static_cast<GLint>(ONE_MINUS_SRC_ALPHA));
-    gl.TexEnvi(TEXTURE_ENV, COMBINE_ALPHA, static_cast<GLint>(MODULATE));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE0_ALPHA, static_cast<GLint>(PREVIOUS));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND0_ALPHA, static_cast<GLint>(SRC_ALPHA));
-    gl.TexEnvi(TEXTURE_ENV, SOURCE1_ALPHA, static_cast<GLint>(TEXTURE));
-    gl.TexEnvi(TEXTURE_ENV, OPERAND1_ALPHA, static_cast<GLint>(ONE_MINUS_SRC_ALPHA));
+    combine(TEXTURE1, SRC_COLOR, ONE_MINUS_SRC_ALPHA);
     ext.ActiveTexture(TEXTURE0);
 
     gl.Enable(BLEND);
@@ -295,9 +286,60 @@ void AcceleratedRenderer::drawBitmapMasked(Bitmap& bitmap, const Rect& dest, Poi
     ext.ActiveTexture(TEXTURE0);
 }
 
-// Lines and graphs are drawn by the curve renderer's OpenGL path; until it is joined here they
-// draw nothing on this back end.
-void AcceleratedRenderer::drawLine(const Rect&, PointF, PointF, Color, float) {}
+void AcceleratedRenderer::drawLine(const Rect& clip, PointF from, PointF to, Color color, float width) {
+    const Rect r = bounds.clip(clip);
+    if (r.isEmpty()) return;
+    // Worked along the major axis: (major, minor) is (x, y) for a mostly horizontal line.
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const bool transposed = std::fabs(dy) > std::fabs(dx);
+    float a0 = from.x, b0 = from.y, a1 = to.x, b1 = to.y;
+    if (transposed) {
+        std::swap(a0, b0);
+        std::swap(a1, b1);
+    }
+    const float major = a1 - a0;
+    if (std::fabs(major) < 0.01f) return;
+    const float slope = (b1 - b0) / major;
+    if (a1 < a0) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+        a0 += 1.0f, a1 += 1.0f;
+        b0 += slope, b1 += slope;
+    }
+    const float outer = std::sqrt(slope * slope + 1.0f) * width * 0.5f + std::fabs(slope) * 0.5f;
+    const float inner = std::max(outer - std::fabs(slope), 0.5f);
+    const float columns[4] = {a0 - 0.5f, a0 + 0.5f, a1 - 0.5f, a1 + 0.5f};
+    const float centres[4] = {b0 - slope, b0, b1 - slope, b1};
+    const float rows[4] = {-outer, -inner + 1.0f, inner, outer + 1.0f};
+    const float alpha = static_cast<float>(color.a) / 255.0f;
+    const float rgba[4] = {static_cast<float>(color.r) / 255.0f * alpha, static_cast<float>(color.g) / 255.0f * alpha,
+                           static_cast<float>(color.b) / 255.0f * alpha, alpha};
+    vertices.resize(32);
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const int v = c * 4 + k;
+            float mj = columns[c], mn = centres[c] + rows[k];
+            if (transposed) std::swap(mj, mn);
+            vertices[static_cast<std::size_t>(v) * 2] = mj;
+            vertices[static_cast<std::size_t>(v) * 2 + 1] = mn;
+            const bool core = (c == 1 || c == 2) && (k == 1 || k == 2);
+            for (int i = 0; i < 4; ++i) colors[static_cast<std::size_t>(v) * 4 + i] = core ? rgba[i] : 0.0f;
+        }
+    setTexturing(false);
+    gl.Scissor(r.left, bounds.height() - r.bottom, r.width(), r.height());
+    gl.Enable(SCISSOR_TEST);
+    gl.ColorPointer(4, FLOAT, 0, colors.data());
+    gl.EnableClientState(COLOR_ARRAY);
+    static const GLubyte strips[3][8] = {
+        {0, 1, 4, 5, 8, 9, 12, 13}, {1, 2, 5, 6, 9, 10, 13, 14}, {2, 3, 6, 7, 10, 11, 14, 15}};
+    for (const auto& strip : strips) gl.DrawElements(TRIANGLE_STRIP, 8, UNSIGNED_BYTE, strip);
+    gl.DisableClientState(COLOR_ARRAY);
+    gl.Disable(SCISSOR_TEST);
+    colorValid = false;
+}
+
+// Graphs are drawn by the curve renderer's OpenGL path; until it is joined here they draw
+// nothing on this back end.
 
 void AcceleratedRenderer::drawGraph(const GraphStyle&, const Rect&, const Rect&, Point, bool, int) {}
 

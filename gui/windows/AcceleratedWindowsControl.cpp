@@ -29,6 +29,17 @@ int refreshesToSkip(double periodMs, double refreshMs) {
     return n;
 }
 
+PIXELFORMATDESCRIPTOR openGLPixelFormat() {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof(pfd);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    pfd.cAlphaBits = 8;
+    return pfd;
+}
+
 DWM_TIMING_INFO makeTimingRecord() {
     DWM_TIMING_INFO timing;
     std::memset(&timing, 0, sizeof(timing));
@@ -73,13 +84,7 @@ AcceleratedWindowsControl::~AcceleratedWindowsControl() {
 void AcceleratedWindowsControl::initOpenGL() {
     HDC dc = GetDC(window);
     if (!dc) return;
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 24;
-    pfd.cAlphaBits = 8;
+    const PIXELFORMATDESCRIPTOR pfd = openGLPixelFormat();
     const int format = ChoosePixelFormat(dc, &pfd);
     if (format != 0 && SetPixelFormat(dc, format, &pfd) && !glContext) {
         glContext = wglCreateContext(dc);

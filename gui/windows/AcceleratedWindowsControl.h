@@ -20,6 +20,8 @@ namespace gui {
 int framesPerSecond(int accelerationSetting);
 // Refreshes skipped between frames for a frame period and a display refresh period (ms).
 int refreshesToSkip(double periodMs, double refreshMs);
+// The window's pixel format request: double-buffered RGBA, 24 colour and 8 alpha bits.
+PIXELFORMATDESCRIPTOR openGLPixelFormat();
 // A zeroed timing record carrying its size, as the DWM requires.
 DWM_TIMING_INFO makeTimingRecord();
 // The refresh period (ms) of a filled record; 0 when the record gives no rate.

@@ -231,6 +231,18 @@ TEST_F(Renderer, DrawsNothingOutsideTheFrame) {
     EXPECT_EQ(renderer.getPixel({46, 36}), Color(0, 0, 0, 0));
 }
 
+TEST_F(Renderer, LinesDrawThreeStripsInsideTheirClip) {
+    AcceleratedRenderer renderer(functions, 0);
+    ASSERT_TRUE(renderer.initialize());
+    renderer.beginFrame({0, 0, 50, 40});
+    renderer.drawLine({0, 0, 50, 40}, {5, 5}, {5.005f, 5.005f}, Color(1, 2, 3), 1.0f); // too short
+    renderer.drawLine({60, 0, 70, 10}, {5, 5}, {30, 20}, Color(1, 2, 3), 1.0f);        // clipped away
+    EXPECT_EQ(fake.draws, 0);
+    renderer.drawLine({0, 0, 50, 40}, {30, 20}, {5, 5}, Color(1, 2, 3), 1.0f);
+    renderer.drawLine({0, 0, 50, 40}, {10, 2}, {12, 38}, Color(1, 2, 3), 2.0f);
+    EXPECT_EQ(fake.draws, 6);
+}
+
 TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
     auto* renderer = new AcceleratedRenderer(functions, 0);
     ASSERT_TRUE(renderer->initialize());

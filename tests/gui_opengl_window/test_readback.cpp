@@ -1,5 +1,6 @@
 // The OpenGL renderer draws the same picture as the software canvas: a scene rendered both ways
 // and the OpenGL frame read back before it is shown.
+#include "gui/windows/AcceleratedWindowsControl.h"
 #include "gui/windows/WindowsBitmap.h"
 #include "gui/windows/WindowsOpenGL.h"
 
@@ -38,13 +39,7 @@ public:
                                  wc.hInstance, nullptr);
         if (!window) return;
         dc = GetDC(window);
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.nSize = sizeof(pfd);
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        pfd.iPixelType = PFD_TYPE_RGBA;
-        pfd.cColorBits = 32;
-        pfd.cAlphaBits = 8;
+        const PIXELFORMATDESCRIPTOR pfd = openGLPixelFormat();
         const int format = ChoosePixelFormat(dc, &pfd);
         if (!format || !SetPixelFormat(dc, format, &pfd)) return;
         context = wglCreateContext(dc);
@@ -186,6 +181,23 @@ TEST_F(ReadBack, BlendedDrawingMatchesWithinRounding) {
     const auto [worst, count] = compare(blendedScene, true);
     EXPECT_LE(worst, 1) << count << " pixels differ";
     std::printf("blended: largest difference %d, %d pixels differ\n", worst, count);
+}
+
+TEST_F(ReadBack, LinesCoverTheirCentreWithTheFullColour) {
+    renderer.beginFrame({0, 0, W, H});
+    renderer.getCanvas().fillRect({0, 0, W, H}, Color(0, 0, 0));
+    renderer.getCanvas().drawLine({10, 20}, {60, 20}, Color(250, 10, 20), 2.0f);
+    renderer.getCanvas().drawLine({100, 90}, {100, 10}, Color(20, 250, 10), 2.0f);
+    // Clipped away by the canvas: nothing.
+    renderer.getCanvas().clip.set({0, 100, 20, 120});
+    renderer.getCanvas().drawLine({0, 50}, {150, 50}, Color(255, 255, 255), 3.0f);
+    const std::vector<std::uint32_t> frame = window.readBack();
+    EXPECT_LE(rgbDifference(frame[20 * W + 35], 0xfa0a14u), 1);
+    EXPECT_LE(rgbDifference(frame[50 * W + 100], 0x14fa0au), 1);
+    // Outside the pen and beyond the ends stays black.
+    EXPECT_EQ(frame[25 * W + 35] & 0xffffffu, 0u);
+    EXPECT_EQ(frame[20 * W + 70] & 0xffffffu, 0u);
+    EXPECT_EQ(frame[50 * W + 130] & 0xffffffu, 0u);
 }
 
 } // namespace
