@@ -1,14 +1,14 @@
 // Bitmaps of the Windows back end: pixels in the byte order GDI shows directly, and a bitmap whose
 // pixels live in a DIB section so it can be selected into a device context.
 #pragma once
-#include "gui/Bitmap.h"
+#include "gui/opengl/AcceleratedRenderer.h"
 
 #include <windows.h>
 
 namespace gui {
 
 // Pixels stored as bytes B, G, R, A.
-class WindowsCompatibleBitmap : public Bitmap {
+class WindowsCompatibleBitmap : public AcceleratedBitmap {
 public:
     WindowsCompatibleBitmap() = default;
     ~WindowsCompatibleBitmap() override;

@@ -1,6 +1,7 @@
 #include "gui/windows/WindowsInterface.h"
 
 #include "foundation/TextEncoding.h"
+#include "gui/windows/AcceleratedWindowsControl.h"
 #include "gui/windows/ModalScope.h"
 #include "gui/windows/WindowsBitmap.h"
 #include "gui/windows/WindowsMenus.h"
@@ -22,11 +23,24 @@ MessageBoxLayout getMessageBoxLayout(int buttons) {
     return {style, confirm ? L"Confirmation" : L"Information"};
 }
 
-WindowsInterface::WindowsInterface(HWND parentWindow, const Rect& rect) {
+WindowsInterface::WindowsInterface(HWND parentWindow, const Rect& rect, int graphicsAcceleration,
+                                   const gl::Functions* openGL) {
+    if (graphicsAcceleration != 0) {
+        auto* control = new AcceleratedWindowsControl(*this, parentWindow, rect, graphicsAcceleration,
+                                                      openGL ? *openGL : windowsGLFunctions());
+        if (control->isReady()) {
+            rootControl = accelerated = control;
+            return;
+        }
+        delete control;
+    }
     rootControl = new NativeWindowsControl(*this, parentWindow, rect);
 }
 
-WindowsInterface::~WindowsInterface() = default;
+WindowsInterface::~WindowsInterface() {
+    // The render thread paints the tree: it stops before the controls go.
+    if (accelerated) accelerated->shutDown();
+}
 
 Bitmap* WindowsInterface::createBitmap() { return new WindowsCompatibleBitmap; }
 OpenSaveDialog* WindowsInterface::createOpenDialog() { return new WindowsOpenSaveDialog(rootControl, false); }

@@ -3,6 +3,7 @@
 #pragma once
 #include "gui/Geometry.h"
 #include "gui/UserInterface.h"
+#include "gui/opengl/GLFunctions.h"
 
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 
 namespace gui {
 
+class AcceleratedWindowsControl;
 class WindowsControl;
 
 // Style and title of a message box for a set of buttons (bit 0 OK, bit 1 OK and Cancel).
@@ -21,7 +23,11 @@ MessageBoxLayout getMessageBoxLayout(int buttons);
 
 class WindowsInterface : public UserInterface {
 public:
-    WindowsInterface(HWND parentWindow, const Rect& rect);
+    // graphicsAcceleration is the shared "GraphicsAcceleration" setting: 0 draws with GDI, any
+    // other value with OpenGL, falling back to GDI when the OpenGL set-up fails. openGL replaces
+    // opengl32's entry points when given.
+    WindowsInterface(HWND parentWindow, const Rect& rect, int graphicsAcceleration = 0,
+                     const gl::Functions* openGL = nullptr);
     ~WindowsInterface() override;
 
     Bitmap* createBitmap() override;
@@ -38,8 +44,11 @@ public:
     bool showMessageBox(const std::string& text, int buttons) override;
 
     WindowsControl* getWindowsControl() const { return rootControl; }
+    // The OpenGL root control tells of its end (it may be deleted before the interface).
+    void acceleratedControlDeleted() { accelerated = nullptr; }
 
 private:
+    AcceleratedWindowsControl* accelerated = nullptr;
     WindowsControl* rootControl = nullptr;
 };
 

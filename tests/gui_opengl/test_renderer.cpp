@@ -1,0 +1,296 @@
+// The OpenGL renderer against a recording fake of OpenGL: set-up refusals, upload accounting,
+// texture lifetime and strip indices.
+#include "gui/MemoryBitmap.h"
+#include "gui/opengl/AcceleratedRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace gui;
+using namespace gui::gl;
+
+struct Upload {
+    bool whole;
+    int x, y, w, h;
+};
+
+struct FakeGL {
+    std::string version = "2.1 Mesa";
+    std::string vendor = "Mesa";
+    bool nullExtensions = false;
+    std::string extensions = "GL_ARB_multitexture GL_ARB_texture_non_power_of_two";
+    bool missingEntryPoint = false;
+    std::vector<Upload> uploads;
+    std::vector<GLuint> deleted;
+    int draws = 0;
+    GLuint nextName = 1;
+} fake;
+
+void ORVELLA_GLAPI noEnum(GLenum) {}
+void ORVELLA_GLAPI noArgs() {}
+void ORVELLA_GLAPI texEnvi(GLenum, GLenum, GLint) {}
+void ORVELLA_GLAPI twoEnums(GLenum, GLenum) {}
+void ORVELLA_GLAPI pointer(GLint, GLenum, GLsizei, const void*) {}
+void ORVELLA_GLAPI rect4(GLint, GLint, GLsizei, GLsizei) {}
+void ORVELLA_GLAPI ortho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) {}
+void ORVELLA_GLAPI clear(GLbitfield) {}
+void ORVELLA_GLAPI color4f(GLfloat, GLfloat, GLfloat, GLfloat) {}
+void ORVELLA_GLAPI drawArrays(GLenum, GLint, GLsizei) { ++fake.draws; }
+void ORVELLA_GLAPI drawElements(GLenum, GLsizei, GLenum, const void*) { ++fake.draws; }
+void ORVELLA_GLAPI genTextures(GLsizei n, GLuint* names) {
+    for (int i = 0; i < n; ++i) names[i] = fake.nextName++;
+}
+void ORVELLA_GLAPI bindTexture(GLenum, GLuint) {}
+void ORVELLA_GLAPI texParameteri(GLenum, GLenum, GLint) {}
+void ORVELLA_GLAPI texImage(GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void*) {
+    fake.uploads.push_back({true, 0, 0, w, h});
+}
+void ORVELLA_GLAPI texSubImage(GLenum, GLint, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, const void*) {
+    fake.uploads.push_back({false, x, y, w, h});
+}
+void ORVELLA_GLAPI pixelStorei(GLenum, GLint) {}
+void ORVELLA_GLAPI deleteTextures(GLsizei n, const GLuint* names) { fake.deleted.insert(fake.deleted.end(), names, names + n); }
+const GLubyte* ORVELLA_GLAPI getString(GLenum name) {
+    const std::string* s = name == VERSION ? &fake.version : name == VENDOR ? &fake.vendor : &fake.extensions;
+    if (name == EXTENSIONS && fake.nullExtensions) return nullptr;
+    return reinterpret_cast<const GLubyte*>(s->c_str());
+}
+void ORVELLA_GLAPI activeTexture(GLenum) {}
+void ORVELLA_GLAPI multiTexCoord(GLenum, GLfloat, GLfloat) {}
+void* procAddress(const char* name) {
+    const std::string n = name;
+    if (n == "glActiveTexture" || n == "glClientActiveTexture") return reinterpret_cast<void*>(activeTexture);
+    if (n == "glMultiTexCoord2f" && !fake.missingEntryPoint) return reinterpret_cast<void*>(multiTexCoord);
+    return nullptr;
+}
+
+Functions fakeFunctions() {
+    Functions f;
+    f.GetString = getString;
+    f.MatrixMode = noEnum;
+    f.LoadIdentity = noArgs;
+    f.ShadeModel = noEnum;
+    f.Disable = noEnum;
+    f.Enable = noEnum;
+    f.TexEnvi = texEnvi;
+    f.BlendFunc = twoEnums;
+    f.EnableClientState = noEnum;
+    f.DisableClientState = noEnum;
+    f.VertexPointer = pointer;
+    f.ColorPointer = pointer;
+    f.TexCoordPointer = pointer;
+    f.Viewport = rect4;
+    f.Ortho = ortho;
+    f.Clear = clear;
+    f.Scissor = rect4;
+    f.Color4f = color4f;
+    f.DrawArrays = drawArrays;
+    f.DrawElements = drawElements;
+    f.GenTextures = genTextures;
+    f.BindTexture = bindTexture;
+    f.TexParameteri = texParameteri;
+    f.TexImage2D = texImage;
+    f.TexSubImage2D = texSubImage;
+    f.PixelStorei = pixelStorei;
+    f.DeleteTextures = deleteTextures;
+    f.getProcAddress = procAddress;
+    return f;
+}
+
+class TestBitmap : public AcceleratedBitmap {
+public:
+    TestBitmap(int w, int h) { setSize(w, h); }
+
+protected:
+    Pixel colorToPixel(Color c) const override {
+        return static_cast<Pixel>(c.b) | static_cast<Pixel>(c.g) << 8 | static_cast<Pixel>(c.r) << 16 |
+               static_cast<Pixel>(c.a) << 24;
+    }
+    Color pixelToColor(Pixel p, int alpha) const override {
+        return Color(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                     static_cast<std::uint8_t>(alpha));
+    }
+};
+
+class Renderer : public ::testing::Test {
+protected:
+    void SetUp() override { fake = FakeGL(); }
+    Functions functions = fakeFunctions();
+};
+
+TEST_F(Renderer, InitializeRefusesUnfitContexts) {
+    struct Case {
+        const char* version;
+        const char* vendor;
+        bool nullExtensions;
+        bool missingEntryPoint;
+        int flags;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"2.1 Mesa 22.3.6", "Mesa", false, false, 0, true},
+        {"1.3", "Mesa", false, false, 0, true},
+        {"1.2.1", "Mesa", false, false, 0, false},
+        {"OpenGL", "Mesa", false, false, 0, false},
+        {"4", "Mesa", false, false, 0, false},
+        {"", "Mesa", false, false, 0, false},
+        {"2.1", "Matrox Graphics Inc.", false, false, 0, false},
+        {"2.1", "MATROX", false, false, 0, false},
+        {"2.1", "matrox", false, false, 0, false},
+        {"2.1", "mAtRoX", false, false, AcceleratedRenderer::allowMatrox, true},
+        {"2.1", "Mesa", true, false, 0, false},
+        {"2.1", "Mesa", false, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        fake = FakeGL();
+        fake.version = c.version;
+        fake.vendor = c.vendor;
+        fake.nullExtensions = c.nullExtensions;
+        fake.missingEntryPoint = c.missingEntryPoint;
+        AcceleratedRenderer renderer(functions, c.flags);
+        EXPECT_EQ(renderer.initialize(), c.accepted) << c.version << " / " << c.vendor;
+    }
+    // The extension must be a whole word of the list.
+    fake = FakeGL();
+    fake.extensions = "GL_ARB_texture_non_power_of_two_x GL_EXT_other";
+    AcceleratedRenderer renderer(functions, 0);
+    EXPECT_FALSE(renderer.initialize());
+}
+
+TEST_F(Renderer, UploadsOnlyWhatChanged) {
+    AcceleratedRenderer renderer(functions, 0);
+    ASSERT_TRUE(renderer.initialize());
+    TestBitmap bitmap(40, 30);
+    bitmap.getCanvas().fillRect({0, 0, 40, 30}, Color(10, 20, 30));
+    renderer.beginFrame({0, 0, 100, 80});
+
+    renderer.getCanvas().blit(bitmap, {5, 5, 45, 35}, {0, 0});
+    ASSERT_EQ(fake.uploads.size(), 1u);
+    EXPECT_TRUE(fake.uploads[0].whole);
+    EXPECT_EQ(fake.uploads[0].w, 40);
+    EXPECT_EQ(fake.uploads[0].h, 30);
+    EXPECT_EQ(bitmap.getTextureState(), 2);
+
+    // Drawing again uploads nothing; a pixel uploads 1 x 1.
+    fake.uploads.clear();
+    renderer.getCanvas().blit(bitmap, {5, 5, 45, 35}, {0, 0});
+    EXPECT_TRUE(fake.uploads.empty());
+    bitmap.setPixel({7, 9}, Color(255, 0, 0));
+    renderer.getCanvas().blit(bitmap, {5, 5, 45, 35}, {0, 0});
+    ASSERT_EQ(fake.uploads.size(), 1u);
+    EXPECT_FALSE(fake.uploads[0].whole);
+    EXPECT_EQ(fake.uploads[0].x, 7);
+    EXPECT_EQ(fake.uploads[0].y, 9);
+    EXPECT_EQ(fake.uploads[0].w, 1);
+    EXPECT_EQ(fake.uploads[0].h, 1);
+
+    // Four separate small rectangles: at most three uploads, covering all four.
+    fake.uploads.clear();
+    const Rect spots[] = {{0, 0, 2, 2}, {30, 0, 32, 2}, {0, 25, 2, 27}, {31, 1, 33, 3}};
+    for (const Rect& r : spots) bitmap.getCanvas().fillRect(r, Color(1, 2, 3));
+    renderer.getCanvas().blit(bitmap, {5, 5, 45, 35}, {0, 0});
+    EXPECT_LE(fake.uploads.size(), 3u);
+    for (const Rect& r : spots) {
+        bool covered = false;
+        for (const Upload& u : fake.uploads)
+            covered |= !u.whole && u.x <= r.left && u.y <= r.top && u.x + u.w >= r.right && u.y + u.h >= r.bottom;
+        EXPECT_TRUE(covered) << r.left << "," << r.top;
+    }
+    // The fourth joined the one nearest to it: the union of the second and fourth.
+    bool merged = false;
+    for (const Upload& u : fake.uploads) merged |= u.x == 30 && u.y == 0 && u.w == 3 && u.h == 3;
+    EXPECT_TRUE(merged);
+
+    // A size change uploads the whole texture again.
+    fake.uploads.clear();
+    bitmap.setSize(20, 20);
+    bitmap.getCanvas().fillRect({0, 0, 20, 20}, Color(1, 2, 3));
+    renderer.getCanvas().blit(bitmap, {0, 0, 20, 20}, {0, 0});
+    ASSERT_EQ(fake.uploads.size(), 1u);
+    EXPECT_TRUE(fake.uploads[0].whole);
+    EXPECT_EQ(fake.uploads[0].w, 20);
+}
+
+TEST_F(Renderer, DrawsNothingOutsideTheFrame) {
+    AcceleratedRenderer renderer(functions, 0);
+    ASSERT_TRUE(renderer.initialize());
+    renderer.beginFrame({0, 0, 50, 40});
+    renderer.fillRect({60, 0, 70, 10}, Color(1, 2, 3));
+    renderer.fillRect({0, 40, 10, 50}, Color(1, 2, 3));
+    TestBitmap bitmap(8, 8);
+    renderer.drawBitmap(bitmap, {50, 0, 58, 8}, {0, 0}, 255);
+    EXPECT_EQ(fake.draws, 0);
+    EXPECT_TRUE(fake.uploads.empty());
+    renderer.fillRect({45, 35, 70, 70}, Color(1, 2, 3));
+    EXPECT_EQ(fake.draws, 1);
+    EXPECT_EQ(renderer.getPixel({46, 36}), Color(0, 0, 0, 0));
+}
+
+TEST_F(Renderer, LinesDrawThreeStripsInsideTheirClip) {
+    AcceleratedRenderer renderer(functions, 0);
+    ASSERT_TRUE(renderer.initialize());
+    renderer.beginFrame({0, 0, 50, 40});
+    renderer.drawLine({0, 0, 50, 40}, {5, 5}, {5.005f, 5.005f}, Color(1, 2, 3), 1.0f); // too short
+    renderer.drawLine({60, 0, 70, 10}, {5, 5}, {30, 20}, Color(1, 2, 3), 1.0f);        // clipped away
+    EXPECT_EQ(fake.draws, 0);
+    renderer.drawLine({0, 0, 50, 40}, {30, 20}, {5, 5}, Color(1, 2, 3), 1.0f);
+    renderer.drawLine({0, 0, 50, 40}, {10, 2}, {12, 38}, Color(1, 2, 3), 2.0f);
+    EXPECT_EQ(fake.draws, 6);
+}
+
+TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
+    auto* renderer = new AcceleratedRenderer(functions, 0);
+    ASSERT_TRUE(renderer->initialize());
+    renderer->beginFrame({0, 0, 50, 40});
+    auto* a = new TestBitmap(4, 4);
+    auto* b = new TestBitmap(4, 4);
+    auto* survivor = new TestBitmap(4, 4);
+    renderer->drawBitmap(*a, {0, 0, 4, 4}, {0, 0}, 255);
+    renderer->drawBitmap(*b, {0, 0, 4, 4}, {0, 0}, 255);
+    renderer->drawBitmap(*survivor, {0, 0, 4, 4}, {0, 0}, 255);
+    const GLuint nameA = a->getTexture();
+    EXPECT_EQ(renderer->getPool().liveCount(), 3u);
+
+    // Bitmaps die on other threads, at once: no OpenGL call there, the pool's count stays right.
+    std::thread t1([a] { delete a; });
+    std::thread t2([b] { delete b; });
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(fake.deleted.empty());
+    EXPECT_EQ(renderer->getPool().pendingCount(), 2u);
+    renderer->beginFrame({0, 0, 50, 40});
+    EXPECT_EQ(fake.deleted.size(), 2u);
+    EXPECT_NE(std::find(fake.deleted.begin(), fake.deleted.end(), nameA), fake.deleted.end());
+
+    // Dropping the resources deletes the rest; the bitmap outlives the renderer.
+    AcceleratedRenderer::deleteResources(renderer->getPool());
+    EXPECT_EQ(fake.deleted.size(), 3u);
+    EXPECT_EQ(renderer->getPool().liveCount(), 0u);
+    delete renderer;
+    delete survivor;
+    EXPECT_EQ(fake.deleted.size(), 3u);
+}
+
+TEST_F(Renderer, StripIndicesFitSixteenBitsAtWideWindows) {
+    AcceleratedRenderer renderer(functions, 0);
+    ASSERT_TRUE(renderer.initialize());
+    for (int width : {100, 6000, 12000}) {
+        renderer.beginFrame({0, 0, width, 50});
+        for (int k : {5, 9}) {
+            const auto& indices = renderer.getStripIndices(k);
+            const int columns = std::min(width + 1, AcceleratedRenderer::maxStripColumns(k));
+            ASSERT_EQ(indices.size(), static_cast<std::size_t>(k * columns * 2));
+            // Strip row j, column i: (k + 1) i + j and the one above it, never wrapped.
+            const std::size_t last = static_cast<std::size_t>(k * columns * 2) - 1;
+            EXPECT_EQ(indices[last], (k + 1) * (columns - 1) + k) << width << " " << k;
+            EXPECT_EQ(indices[2], k + 1);
+        }
+    }
+}
+
+} // namespace
