@@ -4,6 +4,8 @@
 #include "gui/Canvas.h"
 #include "gui/Inset.h"
 #include "gui/ImageSource.h"
+#include "gui/Menu.h"
+#include "gui/RootControl.h"
 #include "gui/Text.h"
 #include "gui/UserInterface.h"
 
@@ -257,6 +259,17 @@ void Button::onMouseDown(int button, Point point, std::uint32_t mods) {
         }
     }
     RolloverValueControl::onMouseDown(button, point, mods);
+    if (button == LeftButton && !momentaryPress && popupMenu.get()) {
+        // The menu tracks the mouse itself; its choice lands inside this press's edit.
+        releaseCapture();
+        popupMenu.get()->show(getRootContentRect());
+        onMouseUp(LeftButton, point, mods);
+        RootControl* root = getRoot();
+        if (!root || !root->getHoverChild()) {
+            hovered = false;
+            setVisualState(StateNormal, false);
+        }
+    }
 }
 
 void Button::onMouseDrag(Point point, std::uint32_t mods) {

@@ -13,6 +13,7 @@ namespace gui {
 
 class Bitmap;
 class Canvas;
+class PopupMenu;
 class Text;
 
 class Button : public RolloverValueControl {
@@ -78,6 +79,8 @@ public:
     // A toggling button held longer than 500 ms switches off again on release.
     Property<bool> momentaryOnHold{nullptr, false};
     Property<int> contentInset{nullptr, 0};
+    // Shown below the button by a left press (not owned).
+    Property<PopupMenu*> popupMenu{nullptr, nullptr};
 
     void propertyChanged(const void* property) override;
     void performCommand(int code) override;

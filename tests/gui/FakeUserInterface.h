@@ -2,6 +2,7 @@
 // recording root control, bitmaps in plain memory and texts of fixed metrics.
 #pragma once
 #include "gui/MemoryBitmap.h"
+#include "gui/Menu.h"
 #include "gui/RootControl.h"
 #include "gui/Timer.h"
 #include "gui/UserInterface.h"
@@ -61,6 +62,19 @@ public:
     int fullScreenEntered = 0, fullScreenLeft = 0;
 };
 
+// A popup menu that records where it was shown and chooses the item at position `choice`
+// (none when out of range), as a user would.
+class FakePopupMenu : public gui::PopupMenu {
+public:
+    void show(const gui::Rect& rect) override {
+        shownAt.push_back(rect);
+        opening.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+        if (gui::MenuItem* item = getItem(choice)) item->onSelected();
+    }
+    int choice = -1;
+    std::vector<gui::Rect> shownAt;
+};
+
 class FakeUserInterface : public gui::UserInterface {
 public:
     explicit FakeUserInterface(int width = 200, int height = 100) {
@@ -70,7 +84,7 @@ public:
 
     gui::Bitmap* createBitmap() override { return new gui::MemoryBitmap; }
     gui::OpenSaveDialog* createOpenDialog() override { return nullptr; }
-    gui::PopupMenu* createPopupMenu() override { return nullptr; }
+    gui::PopupMenu* createPopupMenu() override { return new FakePopupMenu; }
     gui::OpenSaveDialog* createSaveDialog() override { return nullptr; }
     gui::SelectFolderDialog* createSelectFolderDialog() override { return nullptr; }
     gui::Text* createText() override { return new FixedMetricText; }
