@@ -2,6 +2,7 @@
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
 #include "gui/Curve.h"
+#include "gui/CurvePen.h"
 #include "gui/GraphStyle.h"
 #include "gui/PixelKernels.h"
 
@@ -12,8 +13,6 @@
 namespace gui {
 
 namespace {
-
-constexpr int kMaxSamples = 9;
 
 bool isClear(Pixel p) { return p == 0xff000000u; }
 
@@ -43,67 +42,28 @@ float edgeCoverage(int y, float start, float end, float inv) {
     return 1;
 }
 
-// A curve's pen as it moves along the columns.
-struct CurveCursor {
-    float innerTop = 0, outerTop = 0;
+// A curve's pen with the colours and rows the software path works with.
+struct CurveCursor : CurvePen {
     Pixel far = 0, near = 0;
-    const Curve* curve = nullptr;
     Pixel line = 0;
-    float innerBottom = 0, outerBottom = 0;
     int innerTopRow = 0, outerTopRow = 0, innerBottomRow = 0, outerBottomRow = 0;
     float invUpper = 0, invLower = 0;
-    float yOffset = 0;
-    int n = 3;
-    float window[kMaxSamples] = {};
-    float weights[kMaxSamples / 2] = {};
-    float width = 1;
-    int curveX = 0; // curve coordinate of the window's centre
 
     void start(const GraphStyle::CurveStyle& style, int x) {
-        curve = style.curve;
-        width = std::isfinite(style.width) ? std::max(style.width, 0.0f) : 0.0f;
-        n = penSampleCount(width);
-        const float r = std::max((width + 1) / 2, 1.0f);
-        for (int i = 0; i < n / 2; ++i) weights[i] = std::clamp(r - i, 0.0f, 1.0f) / r;
-        curveX = x;
-        for (int k = 0; k < n; ++k) window[k] = sample(x - n / 2 + k);
-        edges();
-    }
-    float sample(int x) const {
-        const float v = curve ? curve->evaluate(static_cast<float>(x)) + yOffset : yOffset;
-        return std::isfinite(v) ? std::clamp(v, -1e6f, 1e6f) : 1e6f;
+        CurvePen::start(style, x);
+        rows();
     }
     void advance() {
-        ++curveX;
-        std::copy(window + 1, window + n, window);
-        window[n - 1] = sample(curveX + n / 2);
-        edges();
+        CurvePen::advance();
+        rows();
     }
-    void edges() {
-        const int c = n / 2;
-        float left = 0, right = 0;
-        for (int i = 0; i < c; ++i) {
-            const float dL = (window[c - i] - window[c - i - 1]) * weights[i];
-            const float dR = (window[c + i + 1] - window[c + i]) * weights[i];
-            if (i == 0 || dL * left >= 0) left += dL;
-            if (i == 0 || dR * right >= 0) right += dR;
-        }
-        float su = 0, sd = 0;
-        if (left > 0) su = left;
-        if (left < 0) sd = -left;
-        if (right < 0) su = std::max(su, -right);
-        if (right > 0) sd = std::max(sd, right);
-        const float v = window[c];
-        outerTop = v - (std::sqrt(su * su + 1) * width + su) * 0.5f;
-        innerTop = outerTop + su;
-        outerBottom = v + (std::sqrt(sd * sd + 1) * width + sd) * 0.5f;
-        innerBottom = outerBottom - sd;
+    void rows() {
         outerTopRow = floorInt(outerTop);
         innerTopRow = floorInt(innerTop);
         innerBottomRow = floorInt(innerBottom);
         outerBottomRow = floorInt(outerBottom);
-        invUpper = su > 0 ? 1 / su : 0;
-        invLower = sd > 0 ? 1 / sd : 0;
+        invUpper = upperSlope > 0 ? 1 / upperSlope : 0;
+        invLower = lowerSlope > 0 ? 1 / lowerSlope : 0;
     }
     // Mixes this pen's line and fill into out at row y; g is the row's place in dest (0..1).
     Pixel cover(int y, float g, Pixel out) const {
@@ -135,7 +95,7 @@ struct CurveCursor {
 
 int penSampleCount(float width) {
     const float w = std::isfinite(width) ? std::clamp(width, 0.0f, 100.0f) : 0.0f;
-    return std::clamp(3 + 2 * static_cast<int>((w + 0.99f) / 2), 3, kMaxSamples);
+    return std::clamp(3 + 2 * static_cast<int>((w + 0.99f) / 2), 3, CurvePen::kMaxSamples);
 }
 
 // Rows [first, last) of column x: the gradient from a at row ya to b at row yb, blended over.
