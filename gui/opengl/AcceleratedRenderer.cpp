@@ -1,5 +1,7 @@
 #include "gui/opengl/AcceleratedRenderer.h"
 
+#include "gui/CurvePen.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -338,10 +340,171 @@ void AcceleratedRenderer::drawLine(const Rect& clip, PointF from, PointF to, Col
     colorValid = false;
 }
 
-// Graphs are drawn by the curve renderer's OpenGL path; until it is joined here they draw
-// nothing on this back end.
+namespace {
 
-void AcceleratedRenderer::drawGraph(const GraphStyle&, const Rect&, const Rect&, Point, bool, int) {}
+struct Premultiplied {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+Premultiplied premultiply(Color c) {
+    const float a = static_cast<float>(c.a);
+    return {static_cast<float>(c.r) * a / 65025.0f, static_cast<float>(c.g) * a / 65025.0f,
+            static_cast<float>(c.b) * a / 65025.0f, a / 255.0f};
+}
+
+Premultiplied mixColours(const Premultiplied& a, const Premultiplied& b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+bool slopesApart(const CurvePen& a, const CurvePen& b) {
+    return std::fabs(a.upperSlope - b.upperSlope) > 0.2f || std::fabs(a.lowerSlope - b.lowerSlope) > 0.2f;
+}
+
+} // namespace
+
+// The graph as Gouraud-shaded strips: per emitted column 4 vertices per curve (the region below,
+// the lower edge, the core and the upper edge of its pen) and two for the region above.
+void AcceleratedRenderer::drawGraph(const GraphStyle& style, const Rect& clip, const Rect& dest, Point src, bool,
+                                    int opacity) {
+    const Rect r = bounds.clip(clip);
+    const int count = std::clamp(static_cast<int>(style.curveCount), 0, 2);
+    if (r.isEmpty() || count == 0) return;
+    const int perColumn = 4 * count + 2;
+    const int k = perColumn - 1;
+    const std::vector<std::uint16_t>& strips = getStripIndices(k);
+    const int batchColumns = static_cast<int>(strips.size()) / (2 * k);
+    if (batchColumns < 2) return;
+
+    opacity = std::clamp(opacity, 0, 255);
+    const auto weigh = [opacity](Color c) {
+        c.a = static_cast<std::uint8_t>(div255(c.a * opacity));
+        return c;
+    };
+    const Color top = weigh(style.top), bottom = weigh(style.bottom);
+    Color above[2], line[2], below[2];
+    CurvePen current[2], next[2], emitted[2];
+    for (int i = 0; i < count; ++i) {
+        const GraphStyle::CurveStyle& cs = style.curves[i];
+        above[i] = weigh(cs.above);
+        line[i] = weigh(cs.line);
+        below[i] = weigh(cs.below);
+        current[i].yOffset = static_cast<float>(dest.top - src.y);
+        current[i].start(cs, r.left - dest.left + src.x);
+        next[i] = current[i];
+        next[i].advance();
+    }
+    const Premultiplied pTop = premultiply(top), pBottom = premultiply(bottom);
+    Premultiplied pAbove[2], pLine[2], pBelow[2];
+    for (int i = 0; i < count; ++i) {
+        pAbove[i] = premultiply(above[i]);
+        pLine[i] = premultiply(line[i]);
+        pBelow[i] = premultiply(below[i]);
+    }
+    const int last = count - 1;
+    const bool belowGradient = !(below[last] == bottom);
+    const bool aboveGradient = !(top == above[0]);
+    const float destTop = static_cast<float>(dest.top);
+    const float destHeight = static_cast<float>(std::max(dest.height(), 1));
+    const auto along = [&](float y) { return std::clamp((y - destTop) / destHeight, 0.0f, 1.0f); };
+
+    // The vertex array was reserved in beginFrame for (width + 1) x 10 vertices.
+    const std::size_t maxColumns = static_cast<std::size_t>(r.width()) + 1;
+    vertices.resize(maxColumns * static_cast<std::size_t>(perColumn) * 2);
+    int columns = 0;
+    for (int x = r.left; x <= r.right; ++x) {
+        bool emit = x == r.left || x == r.right;
+        for (int i = 0; i < count && !emit; ++i)
+            emit = slopesApart(next[i], emitted[i]) || slopesApart(next[i], current[i]);
+        if (emit) {
+            float* vx = vertices.data() + static_cast<std::size_t>(columns) * perColumn * 2;
+            float* cx = colors.data() + static_cast<std::size_t>(columns) * perColumn * 4;
+            const float px = static_cast<float>(x) + 0.499f;
+            float ys[10];
+            int n = 0;
+            float limit = static_cast<float>(dest.bottom);
+            for (int i = last; i >= 0; --i) {
+                const CurvePen& pen = current[i];
+                const float v = pen.centre();
+                if (i == last) limit = std::max(limit, pen.outerBottom + 1);
+                float y[4] = {limit, pen.outerBottom + 1, std::max(pen.innerBottom, v + 0.5f),
+                              std::min(pen.innerTop + 1, v + 0.5f)};
+                float cap = limit;
+                if (i != last && pen.outerBottom + 1 > limit) {
+                    // The pen reaches into the curve below: meet it at the vertex emitted before.
+                    float m = ys[n - 1];
+                    y[3] = std::min(y[3], m);
+                    if (m - y[3] > 1) m = (m + y[3]) * 0.5f;
+                    y[0] = y[1] = y[2] = m;
+                    cap = m;
+                }
+                for (float& value : y) ys[n++] = std::min(value, cap);
+                limit = std::min(limit, pen.outerTop);
+            }
+            ys[n++] = limit;
+            ys[n++] = std::min(limit, destTop);
+            Premultiplied cs[10];
+            cs[0] = pBottom;
+            for (int i = last, b = 0; i >= 0; --i, b += 4) {
+                cs[b + 1] = pBelow[i];
+                cs[b + 2] = cs[b + 3] = pLine[i];
+                cs[b + 4] = pAbove[i];
+            }
+            cs[n - 1] = pTop;
+            if (belowGradient) cs[1] = mixColours(pBelow[last], pBottom, along(ys[1]));
+            if (aboveGradient) cs[n - 2] = mixColours(pTop, pAbove[0], along(ys[n - 2]));
+            for (int j = 0; j < n; ++j) {
+                vx[j * 2] = px;
+                vx[j * 2 + 1] = ys[j];
+                cx[j * 4] = cs[j].r;
+                cx[j * 4 + 1] = cs[j].g;
+                cx[j * 4 + 2] = cs[j].b;
+                cx[j * 4 + 3] = cs[j].a;
+            }
+            ++columns;
+            for (int i = 0; i < count; ++i) emitted[i] = current[i];
+        }
+        for (int i = 0; i < count; ++i) {
+            current[i] = next[i];
+            next[i].advance();
+        }
+    }
+
+    setTexturing(false);
+    gl.Scissor(r.left, bounds.height() - r.bottom, r.width(), r.height());
+    gl.Enable(SCISSOR_TEST);
+    // Strip row j joins vertex rows j and j + 1; a wide graph is drawn in batches of columns
+    // that share their edge column, so the 16-bit indices never overflow.
+    const auto drawRow = [&](int j, const Color* single) {
+        if (single) {
+            if (single->a == 0) return;
+            gl.DisableClientState(COLOR_ARRAY);
+            setColor(*single);
+        } else {
+            gl.EnableClientState(COLOR_ARRAY);
+        }
+        for (int start = 0; start < columns - 1; start += batchColumns - 1) {
+            const int n = std::min(batchColumns, columns - start);
+            const std::size_t first = static_cast<std::size_t>(start) * perColumn;
+            gl.VertexPointer(2, FLOAT, 0, vertices.data() + first * 2);
+            gl.ColorPointer(4, FLOAT, 0, colors.data() + first * 4);
+            gl.DrawElements(TRIANGLE_STRIP, 2 * n, UNSIGNED_SHORT,
+                            strips.data() + static_cast<std::size_t>(j) * batchColumns * 2);
+        }
+    };
+    for (int i = last, b = 0; i >= 0; --i, b += 4) {
+        const Color& lower = i == last ? bottom : above[i + 1];
+        const bool plain = lower == below[i] && !(i == last && belowGradient);
+        drawRow(b, plain ? &lower : nullptr);
+        drawRow(b + 1, nullptr);
+        drawRow(b + 3, nullptr);
+        drawRow(b + 2, &line[i]);
+    }
+    drawRow(perColumn - 2, aboveGradient ? nullptr : &top);
+    gl.DisableClientState(COLOR_ARRAY);
+    gl.VertexPointer(2, FLOAT, 0, vertices.data());
+    gl.Disable(SCISSOR_TEST);
+    colorValid = false;
+}
 
 Color AcceleratedRenderer::getPixel(Point) { return Color(0, 0, 0, 0); }
 

@@ -1,5 +1,7 @@
 // The OpenGL renderer draws the same picture as the software canvas: a scene rendered both ways
 // and the OpenGL frame read back before it is shown.
+#include "gui/Curve.h"
+#include "gui/GraphStyle.h"
 #include "gui/windows/AcceleratedWindowsControl.h"
 #include "gui/windows/WindowsBitmap.h"
 #include "gui/windows/WindowsOpenGL.h"
@@ -11,6 +13,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -125,6 +128,38 @@ void blendedScene(Canvas& c, Sources& s) {
     c.blitMasked(s.opaque, {50, 85, 80, 108}, {0, 0}, s.mask, {0, 0});
 }
 
+// Curves of the graph scene, in pixels: a slow wave, a steep peak and a flat line.
+struct Wave : Curve {
+    float evaluate(float x) const override { return 30.0f + 12.0f * std::sin(x * 0.08f); }
+};
+struct Peak : Curve {
+    float evaluate(float x) const override { return 70.0f - 30.0f / (1.0f + (x - 80.0f) * (x - 80.0f) / 60.0f); }
+};
+struct Flat : Curve {
+    float evaluate(float) const override { return 20.3f; }
+};
+
+void graphScene(Canvas& c, Sources&) {
+    static const Wave wave;
+    static const Peak peak;
+    static const Flat flat;
+    // One curve with a gradient below it.
+    GraphStyle one(wave, Color(255, 240, 200), Color(20, 40, 80, 0), Color(40, 160, 220, 160), 1.5f);
+    one.bottom = Color(40, 160, 220, 0);
+    c.drawGraph(one, {0, 0, W, 60}, {0, 0});
+    // Two curves, the lower one steep.
+    GraphStyle two(wave, Color(120, 255, 120), Color(0, 0, 0, 0), Color(250, 60, 30, 90), 1.0f);
+    two.curveCount = 2;
+    two.curves[1] = {&peak, Color(250, 60, 30, 90), Color(250, 60, 30), Color(0, 0, 0, 0), 2.0f};
+    two.bottom = Color(0, 0, 0, 0);
+    c.drawGraph(two, {0, 40, W, H}, {0, 0});
+    // A flat pen of width 1 in a clipped part of the frame.
+    c.clip.set({100, 0, 150, 40});
+    c.drawGraphColored(flat, {90, 0, 160, 40}, {0, 0}, Color(255, 255, 255), Color(0, 0, 0, 0),
+                       Color(200, 0, 200, 200), 1.0f);
+    c.clip.set({0, 0, W, H});
+}
+
 int rgbDifference(std::uint32_t a, std::uint32_t b) {
     int d = 0;
     for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(static_cast<int>((a >> (8 * i)) & 0xff) - static_cast<int>((b >> (8 * i)) & 0xff)));
@@ -138,8 +173,10 @@ protected:
         ASSERT_TRUE(renderer.initialize());
     }
 
-    // The largest colour difference between the two renderings, and how many pixels differ.
-    std::pair<int, int> compare(void (*scene)(Canvas&, Sources&), bool withBase) {
+    // The largest colour difference between the two renderings, and how many pixels differ;
+    // pixels for which apart(x, y) holds are measured separately into *apartWorst.
+    std::pair<int, int> compare(void (*scene)(Canvas&, Sources&), bool withBase,
+                                bool (*apart)(int, int) = nullptr, int* apartWorst = nullptr) {
         WindowsBitmap software(W, H);
         renderer.beginFrame({0, 0, W, H});
         if (withBase) {
@@ -155,6 +192,10 @@ protected:
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const int d = rgbDifference(frame[static_cast<std::size_t>(y) * W + x], software.row(y)[x]);
+                if (apart && apart(x, y)) {
+                    *apartWorst = std::max(*apartWorst, d);
+                    continue;
+                }
                 worst = std::max(worst, d);
                 count += d != 0;
             }
@@ -181,6 +222,34 @@ TEST_F(ReadBack, BlendedDrawingMatchesWithinRounding) {
     const auto [worst, count] = compare(blendedScene, true);
     EXPECT_LE(worst, 1) << count << " pixels differ";
     std::printf("blended: largest difference %d, %d pixels differ\n", worst, count);
+}
+
+// Rows a pen touches: within its half width plus the reach of its slope, and a pixel more.
+bool onPen(const Curve& curve, int x, int y, int top, float width) {
+    const float v = curve.evaluate(static_cast<float>(x)) + static_cast<float>(top) + 0.5f;
+    const float slope = std::max(std::fabs(curve.evaluate(x + 1.0f) - curve.evaluate(static_cast<float>(x))),
+                                 std::fabs(curve.evaluate(static_cast<float>(x)) - curve.evaluate(x - 1.0f)));
+    return std::fabs(static_cast<float>(y) + 0.5f - v) <= width * 0.5f + slope + 1.5f;
+}
+
+bool onAnyPen(int x, int y) {
+    static const Wave wave;
+    static const Peak peak;
+    static const Flat flat;
+    return (y < 60 && onPen(wave, x, y, 0, 1.5f)) || (y >= 40 && onPen(wave, x, y, 40, 1.0f)) ||
+           (y >= 40 && onPen(peak, x, y, 40, 2.0f)) || (x >= 100 && x < 150 && y < 40 && onPen(flat, x, y, 0, 1.0f));
+}
+
+TEST_F(ReadBack, GraphsMatchTheSoftwareRendering) {
+    int penWorst = 0;
+    const auto [worst, count] = compare(graphScene, true, onAnyPen, &penWorst);
+    // Gradients are interpolated in floats here and in 8-bit steps by the software path.
+    EXPECT_LE(worst, 4) << count << " pixels differ";
+    // Pens are shaded linearly across their edges while the software pen boosts partial
+    // coverage, so they differ more; a missing or misplaced pen differs by about 230.
+    EXPECT_LE(penWorst, 128);
+    std::printf("graphs: fills largest difference %d (%d pixels differ); pens largest difference %d\n", worst,
+                count, penWorst);
 }
 
 TEST_F(ReadBack, LinesCoverTheirCentreWithTheFullColour) {
