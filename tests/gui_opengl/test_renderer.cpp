@@ -1,10 +1,13 @@
 // The OpenGL renderer against a recording fake of OpenGL: set-up refusals, upload accounting,
 // texture lifetime and strip indices.
+#include "gui/Curve.h"
+#include "gui/GraphStyle.h"
 #include "gui/MemoryBitmap.h"
 #include "gui/opengl/AcceleratedRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,10 @@ struct FakeGL {
     std::vector<GLuint> deleted;
     int draws = 0;
     GLuint nextName = 1;
+    // Indexed draws: the vertex array's start and the highest vertex number of each.
+    const float* vertexArray = nullptr;
+    std::vector<std::pair<const float*, int>> indexed;
+    std::vector<int> indexCounts;
 } fake;
 
 void ORVELLA_GLAPI noEnum(GLenum) {}
@@ -36,12 +43,19 @@ void ORVELLA_GLAPI noArgs() {}
 void ORVELLA_GLAPI texEnvi(GLenum, GLenum, GLint) {}
 void ORVELLA_GLAPI twoEnums(GLenum, GLenum) {}
 void ORVELLA_GLAPI pointer(GLint, GLenum, GLsizei, const void*) {}
+void ORVELLA_GLAPI vertexPointer(GLint, GLenum, GLsizei, const void* p) { fake.vertexArray = static_cast<const float*>(p); }
 void ORVELLA_GLAPI rect4(GLint, GLint, GLsizei, GLsizei) {}
 void ORVELLA_GLAPI ortho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble) {}
 void ORVELLA_GLAPI clear(GLbitfield) {}
 void ORVELLA_GLAPI color4f(GLfloat, GLfloat, GLfloat, GLfloat) {}
 void ORVELLA_GLAPI drawArrays(GLenum, GLint, GLsizei) { ++fake.draws; }
-void ORVELLA_GLAPI drawElements(GLenum, GLsizei, GLenum, const void*) { ++fake.draws; }
+void ORVELLA_GLAPI drawElements(GLenum, GLsizei count, GLenum type, const void* indices) {
+    ++fake.draws;
+    if (type != UNSIGNED_SHORT) return;
+    const auto* list = static_cast<const std::uint16_t*>(indices);
+    fake.indexed.emplace_back(fake.vertexArray, *std::max_element(list, list + count));
+    fake.indexCounts.push_back(count);
+}
 void ORVELLA_GLAPI genTextures(GLsizei n, GLuint* names) {
     for (int i = 0; i < n; ++i) names[i] = fake.nextName++;
 }
@@ -81,7 +95,7 @@ Functions fakeFunctions() {
     f.BlendFunc = twoEnums;
     f.EnableClientState = noEnum;
     f.DisableClientState = noEnum;
-    f.VertexPointer = pointer;
+    f.VertexPointer = vertexPointer;
     f.ColorPointer = pointer;
     f.TexCoordPointer = pointer;
     f.Viewport = rect4;
@@ -291,6 +305,52 @@ TEST_F(Renderer, StripIndicesFitSixteenBitsAtWideWindows) {
             EXPECT_EQ(indices[2], k + 1);
         }
     }
+}
+
+struct Flat : Curve {
+    float evaluate(float) const override { return 10.0f; }
+};
+// Its slope flips every column, so every column is emitted.
+struct Zigzag : Curve {
+    float evaluate(float x) const override { return static_cast<int>(x) % 2 ? 12.0f : 10.0f; }
+};
+
+TEST_F(Renderer, GraphsEmitColumnsWhereSlopesChangeAndBatchWideFrames) {
+    AcceleratedRenderer renderer(functions, 0);
+    ASSERT_TRUE(renderer.initialize());
+    renderer.beginFrame({0, 0, 100, 40});
+    const Flat flat;
+    GraphStyle one(flat, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
+    renderer.drawGraph(one, {0, 0, 100, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
+    // Below, lower edge, upper edge, core; the clear region above is skipped. Two columns each.
+    EXPECT_EQ(fake.indexCounts, std::vector<int>(4, 4));
+    renderer.drawGraph(one, {200, 0, 300, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
+    EXPECT_EQ(fake.indexCounts.size(), 4u);
+
+    const int width = 12000;
+    renderer.beginFrame({0, 0, width, 40});
+    fake.indexed.clear();
+    fake.indexCounts.clear();
+    const Zigzag zigzag;
+    GraphStyle two(zigzag, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
+    two.curveCount = 2;
+    two.curves[1] = {&zigzag, Color(0, 0, 200), Color(255, 0, 0), Color(0, 200, 0), 2.0f};
+    renderer.drawGraph(two, {0, 0, width, 40}, {0, 0, width, 40}, {0, 0}, false, 255);
+    const int batch = AcceleratedRenderer::maxStripColumns(9);
+    ASSERT_FALSE(fake.indexed.empty());
+    // Every draw stays inside the vertices written: (width + 1) columns of 10.
+    const float* start = fake.indexed.front().first;
+    int columnsDrawn = 0;
+    for (std::size_t i = 0; i < fake.indexed.size(); ++i) {
+        const auto [array, highest] = fake.indexed[i];
+        const std::ptrdiff_t first = (array - start) / 2;
+        EXPECT_LT(first + highest, static_cast<std::ptrdiff_t>(width + 1) * 10);
+        EXPECT_LE(fake.indexCounts[i], 2 * batch);
+        if (i < 2) columnsDrawn += fake.indexCounts[i] / 2;
+    }
+    // The first strip row in two batches that share one column.
+    EXPECT_EQ(columnsDrawn, width + 2);
+    EXPECT_EQ(fake.vertexArray, start);
 }
 
 } // namespace
