@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace window {
 
@@ -34,7 +35,7 @@ float SpectrumPresenter::levelToDb(float m, int i) const {
 
 void SpectrumPresenter::buildKernel() {
     const int n = smoothing;
-    const float w = static_cast<float>(2.0 * M_PI / (n + 1));
+    const float w = static_cast<float>(2.0 * std::numbers::pi / (n + 1));
     const float norm = 1.0f / (static_cast<float>(n + 1) * 0.5f);
     for (int i = 0; i < 16; ++i)
         kernel[i] = i < n ? (0.5f - 0.5f * std::cos(static_cast<float>(i + 1) * w)) * norm : 0.0f;

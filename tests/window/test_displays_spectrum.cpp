@@ -64,7 +64,9 @@ TEST(SpectrumKernel, HannWeightsSumToOne) {
         for (int i = 0; i < 16; ++i) sum += k[i];
         EXPECT_NEAR(sum, 1.0f, 1e-5f) << n;
         EXPECT_EQ(n < 16 ? k[n] : 0.0f, 0.0f) << n;
-        if (n == 16) EXPECT_GT(k[15], 0.0f);
+        if (n == 16) {
+            EXPECT_GT(k[15], 0.0f);
+        }
     }
     EXPECT_FLOAT_EQ(presenter.getKernel()[15], presenter.getKernel()[0]);
     presenter.smoothing = 1;
