@@ -98,6 +98,7 @@ int LevelMeterDisplay::snapToSegment(float value) const {
     const int seg = std::max(1, segmentSize.get());
     float r = (p - origin) / static_cast<float>(seg);
     r = isVertical() ? std::floor(r) : std::ceil(r);
+    if (!(std::fabs(r) < 1e6f)) return origin; // a degenerate mapping
     return static_cast<int>(r * static_cast<float>(seg) + origin);
 }
 

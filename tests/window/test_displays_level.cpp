@@ -69,6 +69,12 @@ TEST_F(Meter, GeometryFollowsTheSegmentImage) {
     EXPECT_FLOAT_EQ(meter->valueToPixel(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(meter->valueToPixel(-60.0f), 199.0f);
     EXPECT_FLOAT_EQ(meter->pixelToValue(199.0f), -60.0f);
+    // An empty range maps nowhere and snaps to the origin instead of overflowing.
+    meter->rangeMinimum = 0.0f;
+    EXPECT_EQ(meter->snapToSegment(-3.0f), 16);
+    meter->setSources(&left, nullptr);
+    left.levels[0] = -3.0f;
+    paint();
 }
 
 TEST_F(Meter, NoSourcePaintsOnlyTheBackground) {

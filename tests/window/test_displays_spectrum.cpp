@@ -212,3 +212,36 @@ TEST_F(Presenter, TiltPivotsAtOneKilohertz) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Presenter, NewLayoutKeepsTheShownLevels) {
+    source.flat(-20.0f);
+    run(30, 40);
+    presenter.pointCount = 400; // the display grew
+    presenter.live = false;
+    run(1, 40);
+    EXPECT_LE(presenter.getPoints().back().index, 399);
+    EXPECT_NEAR(presenter.getCurve()[200], -20.0f, 0.1f);
+    // A new bin count (another transform length) also carries the levels over.
+    source.bins.assign(8192, std::pow(10.0f, -20.0f / 20.0f));
+    run(1, 40);
+    EXPECT_NEAR(presenter.getCurve()[200], -20.0f, 0.1f);
+}
+
+TEST_F(Presenter, FocusSlowsRisingNearIt) {
+    presenter.focusPoint = 100;
+    presenter.riseDamping = 1.0f;
+    source.flat(-20.0f);
+    run(1, 40);
+    EXPECT_NEAR(presenter.getPoints().back().shown, -60.0f + 40.0f * (1.0f - std::pow(10.0f, -0.8f)), 0.05f);
+    bool found = false;
+    for (const auto& p : presenter.getPoints()) {
+        if (p.index != 100) continue;
+        found = true;
+        EXPECT_EQ(p.shown, -60.0f);
+    }
+    EXPECT_TRUE(found);
+}
+
+} // namespace
