@@ -1,0 +1,151 @@
+// Binding value controls to the real model: every edit reaches the host as begin, perform, end
+// for the head parameter and each linked one; the values come back from the host.
+#include "tests/window/WindowFixture.h"
+
+#include "framework/PluginState.h"
+#include "gui/Animation.h"
+#include "gui/Knob.h"
+
+using gui::Point;
+
+namespace {
+
+struct Binding : windowtest::WindowFixture {
+    gui::Knob::Style* style = nullptr;
+
+    void SetUp() override {
+        WindowFixture::SetUp();
+        makeStyle();
+    }
+    void makeStyle() {
+        style = new gui::Knob::Style(*ui);
+        style->loadImages("KnobOuterBackNormal.png", "KnobOuterOverlayNormal.png", "KnobOuterBackActive.png",
+                          "KnobOuterOverlayActive.png", "KnobOuterOverlayRotate.png", "KnobOuterOverlayDown.png");
+    }
+    gui::Knob* knobAt(int x, int y) {
+        auto* knob = new gui::Knob(*ui, *style, new guitest::FakeClock(*ui));
+        knob->parent = ui->root;
+        knob->setPosition(x, y);
+        knob->accelerate = false;
+        return knob;
+    }
+    AbstractPluginParameter* gain(int band) const { return &model.getBand(band)->gain; }
+    int32_t undoPosition() const { return model.getUndoHistory()->getPosition(); }
+    // A linear drag on the knob at (x, y): press, k moves of 20 px upwards, release.
+    void drag(int x, int y, int moves) {
+        ui->root->onButtonDown(gui::LeftButton, Point(x + 3, y + 30), gui::ModLeftButton);
+        ui->advance(1000);
+        for (int k = 1; k <= moves; ++k) {
+            ui->root->onPointerMove(Point(x + 3, y + 30 - 20 * k), gui::ModLeftButton);
+            ui->drain();
+        }
+        ui->root->onButtonUp(gui::LeftButton, Point(x + 3, y + 30 - 20 * moves), 0);
+        ui->drain();
+    }
+};
+
+TEST_F(Binding, DragSendsOneGesturePerLinkedParameter) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    window->linkParameter(gain(1), knob, GenericPluginInterface::LinkFollow);
+    window->linkParameter(gain(2), knob, GenericPluginInterface::LinkFollow);
+    EXPECT_EQ(knob->parameterIndex.get(), gain(0)->getIndex());
+    EXPECT_EQ(knob->maximum.get(), 36000);
+
+    const int32_t before = undoPosition();
+    drag(10, 10, 3);
+    for (int band : {0, 1, 2})
+        EXPECT_EQ(host.gestures(gain(band)->getIndex()), "bpppe") << band;
+    EXPECT_EQ(host.gestures(gain(3)->getIndex()), "");
+    // The host's echo set the model; the linked parameters follow the head.
+    const float v = gain(0)->getValue();
+    EXPECT_GT(v, gain(0)->getDefaultValue());
+    EXPECT_FLOAT_EQ(gain(1)->getValue(), v);
+    EXPECT_FLOAT_EQ(gain(2)->getValue(), v);
+    EXPECT_EQ(undoPosition(), (before + 1) % model.getUndoHistory()->getCapacity());
+    EXPECT_TRUE(model.getCurrentPreset()->modified.get());
+}
+
+TEST_F(Binding, TheWindowNeverWritesAParameter) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    const float start = gain(0)->getValue();
+    host.echo = false;
+    drag(10, 10, 2);
+    EXPECT_EQ(host.gestures(gain(0)->getIndex()), "bppe");
+    EXPECT_FLOAT_EQ(gain(0)->getValue(), start);
+    // Nothing changed in the model: no undo step.
+    EXPECT_EQ(undoPosition(), 0);
+    // The host's value reaches the control through the model's notice.
+    gain(0)->setValue(gain(0)->getMaximum(), 0);
+    ui->drain();
+    EXPECT_EQ(knob->value.get(), knob->maximum.get());
+}
+
+TEST_F(Binding, ClickThatChangesNothingAddsNoUndoStep) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    ui->root->onButtonDown(gui::LeftButton, Point(13, 40), gui::ModLeftButton);
+    ui->root->onButtonUp(gui::LeftButton, Point(13, 40), 0);
+    ui->drain();
+    const std::string g = host.gestures(gain(0)->getIndex());
+    ASSERT_FALSE(g.empty());
+    EXPECT_EQ(g.front(), 'b');
+    EXPECT_EQ(g.back(), 'e');
+    EXPECT_EQ(undoPosition(), 0);
+    drag(10, 10, 1);
+    EXPECT_EQ(undoPosition(), 1);
+}
+
+TEST_F(Binding, RebindingAndUnbinding) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    window->attachControl(gain(0), knob);
+    window->attachControl(gain(1), knob);
+    EXPECT_EQ(window->getControl(gain(0)->getIndex()), nullptr);
+    EXPECT_EQ(window->getControl(gain(1)->getIndex()), knob);
+    EXPECT_EQ(knob->parameterIndex.get(), gain(1)->getIndex());
+    window->linkParameter(gain(2), knob, GenericPluginInterface::LinkFollow);
+    window->detachControl(gain(1), knob);
+    EXPECT_EQ(window->getLink(gain(2)->getIndex()).previous, -1);
+    EXPECT_EQ(window->getControl(gain(1)->getIndex()), nullptr);
+}
+
+TEST_F(Binding, MixedStateAndParameterUnderThePoint) {
+    gui::Knob* knob = knobAt(100, 100);
+    window->attachControl(gain(0), knob);
+    window->linkParameter(gain(1), knob, GenericPluginInterface::LinkScaled);
+    EXPECT_FALSE(knob->mixed.get());
+    gain(1)->setValue(gain(1)->getMaximum(), 0);
+    ui->drain();
+    EXPECT_TRUE(knob->mixed.get());
+    EXPECT_EQ(window->getParameterIndexAt(Point(100 + knob->getWidth() / 2, 100 + knob->getHeight() / 2)),
+              gain(0)->getIndex());
+    EXPECT_EQ(window->getParameterIndexAt(Point(5, 5)), -1);
+}
+
+TEST_F(Binding, DisplayGesturesGoStraightToTheHost) {
+    window->notifyParameterEdit(0, 7, 0.0f);
+    window->notifyParameterEdit(1, 7, 0.5f);
+    window->notifyParameterEdit(3, 7, 0.5f);
+    window->notifyParameterEdit(2, 7, 0.0f);
+    EXPECT_EQ(host.gestures(7), "bpe");
+    EXPECT_EQ(undoPosition(), 0);
+}
+
+TEST_F(Binding, WindowLifetimeWithPendingWork) {
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        gui::Knob* knob = knobAt(10, 10);
+        window->attachControl(gain(0), knob);
+        window->setAnimator(new gui::Animator(*ui));
+        window->getAnimator()->running = true;
+        gain(0)->setValue(float(cycle % 5), 0); // a notice left in the queue
+        ui->postMessage(knob, 1, 2);
+        close();
+        open();
+        makeStyle();
+    }
+    EXPECT_EQ(model.getListener(), window.get());
+}
+
+} // namespace
