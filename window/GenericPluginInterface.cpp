@@ -9,6 +9,8 @@
 #include "framework/PluginParameter.h"
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
+#include "gui/PopupButton.h"
+#include "gui/Text.h"
 #include "gui/RootControl.h"
 #include "window/ParameterControls.h"
 
@@ -28,6 +30,10 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     const int32_t count = std::max<int32_t>(0, model->getParameterCount());
     links.resize(size_t(count));
     controls.assign(size_t(count), nullptr);
+    valueDisplay = new ParameterValueDisplay(*this);
+    valueDisplay->parent = ui->getRootControl();
+    valueDisplay->getText(0).bold = true;
+    valueDisplay->getText(1).bold = false;
 }
 
 GenericPluginInterface::~GenericPluginInterface()
@@ -37,6 +43,8 @@ GenericPluginInterface::~GenericPluginInterface()
     while (model->getNotificationCount() != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(GenericPlugin::kNotificationWaitMs));
     ui->removeListener(this);
+    delete valueDisplay;
+    valueDisplay = nullptr;
     // The animator goes before the tree it animates; the interface deletes the tree.
     animator.reset();
     for (gui::ValueControl* c : controls)
@@ -106,6 +114,8 @@ void GenericPluginInterface::attachControl(AbstractPluginParameter* parameter, g
         configureForParameter(*control, *parameter);
         control->parameterIndex = i;
         control->setListener(this);
+        control->rightClicked.setHandler(
+            NotifyEvent::createHandler(this, &GenericPluginInterface::onControlRightClicked));
     }
     if (gui::ValueControl* d = controls[size_t(i)]) {
         if (d->parameterIndex.get() == i)
@@ -203,6 +213,7 @@ void GenericPluginInterface::handleControlEdit(gui::ValueControl& c, int32_t i, 
         for (int32_t k = i; k != -1; k = links[size_t(k)].next) {
             if (interfaceListener)
                 interfaceListener->beginEdit(k);
+            valueDisplay->parameterEdited(0, k, 0.0f);
             const int32_t q = links[size_t(k)].next;
             if (q != -1)
                 captureLink(q, b, head, headCaptured);
@@ -219,6 +230,7 @@ void GenericPluginInterface::handleControlEdit(gui::ValueControl& c, int32_t i, 
         for (int32_t k = i; k != -1;) {
             if (interfaceListener)
                 interfaceListener->performEdit(k, w);
+            valueDisplay->parameterEdited(1, k, w);
             const int32_t q = links[size_t(k)].next;
             if (q == -1)
                 break;
@@ -247,6 +259,7 @@ void GenericPluginInterface::handleControlEdit(gui::ValueControl& c, int32_t i, 
         for (int32_t k = i; k != -1; k = links[size_t(k)].next) {
             if (interfaceListener)
                 interfaceListener->endEdit(k);
+            valueDisplay->parameterEdited(2, k, 0.0f);
             const int32_t q = links[size_t(k)].next;
             if (q != -1 && !links[size_t(q)].captured)
                 captureLink(q, b, head, headCaptured);
@@ -280,9 +293,8 @@ int GenericPluginInterface::getLinkedValueChange(gui::ValueControl& c, int d)
 
 void GenericPluginInterface::notifyParameterEdit(int32_t phase, int32_t index, float value)
 {
-    if (!interfaceListener)
-        return;
-    switch (phase) {
+    if (interfaceListener) {
+        switch (phase) {
     case 0:
         interfaceListener->beginEdit(index);
         break;
@@ -295,6 +307,8 @@ void GenericPluginInterface::notifyParameterEdit(int32_t phase, int32_t index, f
     default:
         break;
     }
+    }
+    valueDisplay->parameterEdited(phase, index, value);
 }
 
 void GenericPluginInterface::addUndoStep()
@@ -343,6 +357,7 @@ void GenericPluginInterface::onParameterChanged(int32_t index)
     } else if (!refreshControl(index)) {
         updateLinkedMixedState(index);
     }
+    valueDisplay->parameterChanged(index);
 }
 
 void GenericPluginInterface::refreshAllParameters()
@@ -369,4 +384,177 @@ int32_t GenericPluginInterface::getParameterIndexAt(gui::Point point)
     }
     auto* vc = dynamic_cast<gui::ValueControl*>(c);
     return vc ? vc->parameterIndex.get() : -1;
+}
+
+bool GenericPluginInterface::isItemEditable(ParameterValueDisplay& display, int item)
+{
+    const auto& entries = display.getEntries();
+    return item >= 1 && item <= int(entries.size()) && entries[size_t(item - 1)].parameter->isNumeric();
+}
+
+bool GenericPluginInterface::parseValueText(ParameterValueDisplay& display, int item, const std::string& text,
+                                            float& value)
+{
+    const auto& entries = display.getEntries();
+    if (item < 1 || item > int(entries.size()))
+        return false;
+    return entries[size_t(item - 1)].parameter->parseText(text, value);
+}
+
+void GenericPluginInterface::setValue(ParameterValueDisplay& display, int item, float value)
+{
+    display.applyEditedValue(item - 1, value);
+}
+
+void GenericPluginInterface::applyTypedValue(int32_t index, float value)
+{
+    if (!validIndex(index))
+        return;
+    for (int32_t k = index; k != -1; k = links[size_t(k)].next) {
+        // A bare perform is dropped or mis-recorded by some hosts: one whole gesture per value.
+        if (interfaceListener) {
+            interfaceListener->beginEdit(k);
+            interfaceListener->performEdit(k, value);
+            interfaceListener->endEdit(k);
+        }
+        valueDisplay->parameterEdited(1, k, value);
+        const int32_t q = links[size_t(k)].next;
+        if (q == -1)
+            break;
+        ParameterLink& link = links[size_t(q)];
+        if (link.mode != LinkFollow && !link.captured) {
+            AbstractPluginParameter* p = model->getParameter(q);
+            gui::ValueControl* b = controls[size_t(index)];
+            if (link.mode == LinkControlSteps && b)
+                link.startValue = float(b->mapNormalizedToValue(p->toNormalized(p->getValue())));
+            else
+                link.startValue = p->getValue();
+            link.captured = true;
+        }
+    }
+}
+
+static gui::Rect rootRect(gui::Control& control)
+{
+    gui::Rect r;
+    control.getContentRect(r);
+    for (gui::Control* c = &control; c && c->getParent(); c = c->getParent()) {
+        const gui::Rect& at = c->getPosition();
+        r = gui::Rect(r.left + at.left, r.top + at.top, r.right + at.left, r.bottom + at.top);
+    }
+    return r;
+}
+
+void GenericPluginInterface::placeValueDisplay(ParameterValueDisplay& display)
+{
+    const auto& entries = display.getEntries();
+    if (entries.empty())
+        return;
+    gui::ValueControl* c = getControl(entries.front().parameter->getIndex());
+    gui::Control* root = ui->getRootControl();
+    if (!c || !root)
+        return;
+    gui::Rect anchor = rootRect(*c);
+    if (gui::PopupButton* source = display.getPopupSource()) {
+        const gui::Rect other = rootRect(*source);
+        if (anchor.width() > 0 && anchor.height() > 0 && other.width() > 0 && other.height() > 0)
+            anchor = gui::Rect(std::min(anchor.left, other.left), std::min(anchor.top, other.top),
+                               std::max(anchor.right, other.right), std::max(anchor.bottom, other.bottom));
+    }
+    placeBeside(display, anchor, 3, 4, root->getLocalRect());
+}
+
+void GenericPluginInterface::placeBeside(gui::Control& control, const gui::Rect& anchor, int side, int gap,
+                                         const gui::Rect& bounds)
+{
+    gui::Control* root = ui->getRootControl();
+    if (!root)
+        return;
+    const gui::Rect& rr = root->getLocalRect();
+    gui::Rect area(std::max(bounds.left, rr.left), std::max(bounds.top, rr.top), std::min(bounds.right, rr.right),
+                   std::min(bounds.bottom, rr.bottom));
+    if (area.width() <= 0 || area.height() <= 0)
+        area = bounds;
+    gui::Rect content;
+    control.getContentRect(content);
+    const int w = content.width(), h = content.height();
+    int pos[2] = {(anchor.left + anchor.right) / 2 - w / 2, (anchor.top + anchor.bottom) / 2 - h / 2};
+    const int axis = side < 2 ? 0 : 1;
+    const int size = axis == 0 ? w : h;
+    const int nearEdge = axis == 0 ? anchor.left : anchor.top, farEdge = axis == 0 ? anchor.right : anchor.bottom;
+    const int start = axis == 0 ? area.left : area.top, end = axis == 0 ? area.right : area.bottom;
+    bool after = side == 1 || side == 3;
+    for (int attempt = 0; attempt < 2; ++attempt, after = !after) {
+        pos[axis] = after ? farEdge + gap : nearEdge - gap - size;
+        if (pos[axis] >= start && pos[axis] + size <= end)
+            break;
+    }
+    const int starts[2] = {area.left, area.top}, ends[2] = {area.right, area.bottom}, sizes[2] = {w, h};
+    for (int a = 0; a < 2; ++a)
+        pos[a] = pos[a] < starts[a] ? starts[a] : std::min(pos[a], ends[a] - sizes[a]);
+    control.parent = root;
+    control.setPosition(pos[0] - content.left, pos[1] - content.top);
+}
+
+void GenericPluginInterface::registerControl(gui::Control* control)
+{
+    if (!control)
+        return;
+    control->doubleClickEnabled = true;
+    control->doubleClicked.setHandler(
+        NotifyEvent::createHandler(this, &GenericPluginInterface::onControlDoubleClicked));
+    control->mouseEntered.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::onControlEntered));
+    control->mouseExited.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::onControlExited));
+    control->rightClicked.setHandler(
+        NotifyEvent::createHandler(this, &GenericPluginInterface::onControlRightClicked));
+    if (auto* popup = dynamic_cast<gui::PopupButton*>(control))
+        valueDisplay->registerPopupButton(popup);
+}
+
+void GenericPluginInterface::hideValueDisplayUnlessUsed()
+{
+    if (!valueDisplay->isTyping() && !valueDisplay->isPointerInside()) {
+        valueDisplay->setShown(false);
+        valueDisplay->clearPopupSource();
+        valueDisplay->refresh(false);
+    } else {
+        valueDisplay->setHideAfterEdit(valueDisplay->isTyping());
+    }
+}
+
+void GenericPluginInterface::onControlEntered(NotifyEvent::Argument argument)
+{
+    if (auto* c = dynamic_cast<gui::ValueControl*>(reinterpret_cast<gui::Control*>(argument)))
+        valueDisplay->addControlParameter(this, c);
+}
+
+void GenericPluginInterface::onControlExited(NotifyEvent::Argument)
+{
+    // The display stays for the hide period, so that the next control hovered joins its list.
+    if (!valueDisplay->isTyping() && !valueDisplay->isPointerInside())
+        valueDisplay->startHideTimer();
+    else
+        valueDisplay->setHideAfterEdit(valueDisplay->isTyping());
+}
+
+void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argument)
+{
+    auto* control = reinterpret_cast<gui::Control*>(argument);
+    if (dynamic_cast<gui::PopupButton*>(control))
+        hideValueDisplayUnlessUsed();
+    if (auto* c = dynamic_cast<gui::ValueControl*>(control))
+        if (!valueDisplay->isShown())
+            valueDisplay->addControlParameter(this, c);
+    valueDisplay->editItem(1);
+}
+
+void GenericPluginInterface::onControlRightClicked(NotifyEvent::Argument argument)
+{
+    auto* c = dynamic_cast<gui::ValueControl*>(reinterpret_cast<gui::Control*>(argument));
+    if (!interfaceListener || !c)
+        return;
+    gui::Point at;
+    const gui::Rect r = rootRect(*c);
+    at = gui::Point(r.left, r.top);
+    interfaceListener->showHostContextMenu(c->parameterIndex.get(), at);
 }

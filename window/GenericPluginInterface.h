@@ -13,6 +13,7 @@
 #include "gui/Geometry.h"
 #include "gui/UserInterface.h"
 #include "gui/ValueControl.h"
+#include "window/ParameterValueDisplay.h"
 
 class AbstractPluginParameter;
 
@@ -23,6 +24,7 @@ class Control;
 
 class GenericPluginInterface : public GenericPlugin::Listener,
                                public gui::UserInterface::Listener,
+                               public ParameterValueDisplay::Listener,
                                public gui::ValueControlListener {
 public:
     // The host editor's side.
@@ -76,6 +78,25 @@ public:
     // Links parameter directly behind the parameter of control.
     virtual void linkParameter(AbstractPluginParameter* parameter, gui::ValueControl* control, uint32_t mode);
 
+    // ParameterValueDisplay::Listener: item i >= 1 stands for entry i - 1.
+    bool isItemEditable(ParameterValueDisplay& display, int item) override;
+    bool parseValueText(ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
+    void setValue(ParameterValueDisplay& display, int item, float value) override;
+    void placeValueDisplay(ParameterValueDisplay& display) override;
+    // Places control beside the anchor (root coordinates) on side 0 left, 1 right, 2 above,
+    // 3 below, flipping once when it does not fit and clamped into bounds.
+    void placeBeside(gui::Control& control, const gui::Rect& anchor, int side, int gap, const gui::Rect& bounds);
+    // A typed value for a parameter and its chain, one gesture per parameter.
+    void applyTypedValue(int32_t index, float value);
+
+    // Hooks the control's pointer events to the value display.
+    void registerControl(gui::Control* control);
+    virtual void onControlEntered(NotifyEvent::Argument control);
+    virtual void onControlExited(NotifyEvent::Argument control);
+    void onControlDoubleClicked(NotifyEvent::Argument control);
+    void onControlRightClicked(NotifyEvent::Argument control);
+    ParameterValueDisplay* getValueDisplay() const { return valueDisplay; }
+
     // The gesture path of displays that edit without a value control: 0 begin, 1 change, 2 end.
     void notifyParameterEdit(int32_t phase, int32_t index, float value);
     void addUndoStep();
@@ -107,6 +128,7 @@ protected:
     virtual void pullDisplayData(NotifyEvent::Argument);
 
 private:
+    void hideValueDisplayUnlessUsed();
     void handleControlEdit(gui::ValueControl& control, int32_t index, int phase, int delta);
     void captureLink(int32_t q, gui::ValueControl* headControl, AbstractPluginParameter* head, bool& headCaptured);
     bool validIndex(int32_t index) const { return index >= 0 && index < int32_t(controls.size()); }
@@ -119,4 +141,5 @@ private:
     std::vector<gui::ValueControl*> controls;
     InterfaceListener* interfaceListener;
     GenericPlugin* model;
+    ParameterValueDisplay* valueDisplay = nullptr;
 };

@@ -1,6 +1,6 @@
 // Binding value controls to the real model: every edit reaches the host as begin, perform, end
 // for the head parameter and each linked one; the values come back from the host.
-#include "tests/window/WindowFixture.h"
+#include "tests/window/KnobRow.h"
 
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
@@ -10,26 +10,7 @@ using gui::Point;
 
 namespace {
 
-struct Binding : windowtest::WindowFixture {
-    gui::Knob::Style* style = nullptr;
-
-    void SetUp() override {
-        WindowFixture::SetUp();
-        makeStyle();
-    }
-    void makeStyle() {
-        style = new gui::Knob::Style(*ui);
-        style->loadImages("KnobOuterBackNormal.png", "KnobOuterOverlayNormal.png", "KnobOuterBackActive.png",
-                          "KnobOuterOverlayActive.png", "KnobOuterOverlayRotate.png", "KnobOuterOverlayDown.png");
-    }
-    gui::Knob* knobAt(int x, int y) {
-        auto* knob = new gui::Knob(*ui, *style, new guitest::FakeClock(*ui));
-        knob->parent = ui->root;
-        knob->setPosition(x, y);
-        knob->accelerate = false;
-        return knob;
-    }
-    AbstractPluginParameter* gain(int band) const { return &model.getBand(band)->gain; }
+struct Binding : windowtest::KnobFixture {
     int32_t undoPosition() const { return model.getUndoHistory()->getPosition(); }
     // A linear drag on the knob at (x, y): press, k moves of 20 px upwards, release.
     void drag(int x, int y, int moves) {
