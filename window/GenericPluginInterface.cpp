@@ -30,6 +30,8 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     const int32_t count = std::max<int32_t>(0, model->getParameterCount());
     links.resize(size_t(count));
     controls.assign(size_t(count), nullptr);
+    layoutBuilder.window = this;
+    layoutBuilder.parent = layoutBuilder.root = ui->getRootControl();
     valueDisplay = new ParameterValueDisplay(*this);
     valueDisplay->parent = ui->getRootControl();
     valueDisplay->getText(0).bold = true;

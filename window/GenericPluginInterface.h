@@ -13,6 +13,7 @@
 #include "gui/Geometry.h"
 #include "gui/UserInterface.h"
 #include "gui/ValueControl.h"
+#include "window/LayoutBuilder.h"
 #include "window/ParameterValueDisplay.h"
 
 class AbstractPluginParameter;
@@ -120,6 +121,8 @@ public:
     int32_t getParameterCount() const { return int32_t(controls.size()); }
 
     uint32_t features = 0;
+    // Places the controls the product window creates.
+    LayoutBuilder layoutBuilder;
 
 protected:
     virtual void storeExtraState() {}
