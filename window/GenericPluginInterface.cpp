@@ -22,6 +22,7 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
 {
     ui->addListener(this);
     model->setListener(this);
+    attached = true;
     if (GenericPlugin::UndoHistory* history = model->getUndoHistory())
         history->pushInitialState();
     if (GenericPlugin::CompareStates* states = model->getCompareStates())
@@ -40,10 +41,7 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
 
 GenericPluginInterface::~GenericPluginInterface()
 {
-    // No notice may reach a window being torn down; the model waits for running ones.
-    model->setListener(nullptr);
-    while (model->getNotificationCount() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(GenericPlugin::kNotificationWaitMs));
+    detachFromModel();
     ui->removeListener(this);
     delete valueDisplay;
     valueDisplay = nullptr;
@@ -54,6 +52,18 @@ GenericPluginInterface::~GenericPluginInterface()
             c->setListener(nullptr);
     controls.clear();
     ui.reset();
+}
+
+void GenericPluginInterface::detachFromModel()
+{
+    if (!attached)
+        return;
+    attached = false;
+    // No notice may reach a window being torn down; the model waits for running ones.
+    if (model->getListener() == this)
+        model->setListener(nullptr);
+    while (model->getNotificationCount() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(GenericPlugin::kNotificationWaitMs));
 }
 
 CriticalSection* GenericPluginInterface::getUserInterfaceLock()

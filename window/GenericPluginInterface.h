@@ -61,6 +61,10 @@ public:
     GenericPluginInterface(const GenericPluginInterface&) = delete;
     GenericPluginInterface& operator=(const GenericPluginInterface&) = delete;
 
+    // Leaves the model and waits until no notice runs; once is enough. A derived window calls
+    // it first in its destructor, before its own members go.
+    void detachFromModel();
+
     // GenericPlugin::Listener
     CriticalSection* getUserInterfaceLock() override;
     void pluginNotification(int32_t code, int32_t argument) override;
@@ -145,4 +149,5 @@ private:
     InterfaceListener* interfaceListener;
     GenericPlugin* model;
     ParameterValueDisplay* valueDisplay = nullptr;
+    bool attached = false;
 };

@@ -130,3 +130,43 @@ TEST_F(Binding, WindowLifetimeWithPendingWork) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Binding, LinkModesFollowTheHead) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    // Each link goes directly behind the head: the chain runs 0, 1, 2, 3.
+    window->linkParameter(gain(3), knob, GenericPluginInterface::LinkScaled);
+    window->linkParameter(gain(2), knob, GenericPluginInterface::LinkControlSteps);
+    window->linkParameter(gain(1), knob, GenericPluginInterface::LinkFollow);
+    EXPECT_EQ(window->getLink(gain(0)->getIndex()).next, gain(1)->getIndex());
+    // Control steps: band 2 starts near the top, so it reaches the end of the range first.
+    gain(2)->setValue(gain(2)->getMaximum() - 1.0f, 0);
+    ui->drain();
+    knob->changeValue(0, 0);
+    EXPECT_EQ(window->getLinkedValueChange(*knob, 100000), 36000 - knob->mapNormalizedToValue(
+                                                                        gain(2)->toNormalized(gain(2)->getValue())));
+    for (int k = 0; k < 4; ++k) {
+        knob->changeValue(1, 3000);
+        ui->drain();
+    }
+    knob->changeValue(2, 0);
+    ui->drain();
+    for (int band : {0, 1, 2, 3})
+        EXPECT_EQ(host.gestures(gain(band)->getIndex()), "bppppe") << band;
+    EXPECT_FLOAT_EQ(gain(1)->getValue(), gain(0)->getValue());
+    EXPECT_FLOAT_EQ(gain(2)->getValue(), gain(2)->getMaximum());
+    EXPECT_LT(gain(0)->getValue(), gain(0)->getMaximum());
+    EXPECT_TRUE(knob->mixed.get());
+    // A jump (delta 0) gives every linked parameter the head's value.
+    window->valueControlEdited(*knob, 0, 0);
+    knob->value = 9000;
+    window->valueControlEdited(*knob, 1, 0);
+    window->valueControlEdited(*knob, 2, 0);
+    ui->drain();
+    for (int band : {1, 2, 3})
+        EXPECT_FLOAT_EQ(gain(band)->getValue(), gain(0)->getValue()) << band;
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "tests/window/KnobRow.h"
 
 #include "framework/PluginState.h"
+#include "gui/Animation.h"
 #include "gui/Text.h"
 
 using gui::Point;
@@ -107,6 +108,50 @@ TEST_F(ValueDisplay, TypedValueMovesTheLinkedParameters) {
     ui->drain();
     EXPECT_EQ(host.gestures(gain(5)->getIndex()), "bpe");
     EXPECT_FLOAT_EQ(gain(5)->getValue(), gain(0)->getValue());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ValueDisplay, PlacedBelowFlippedAboveOrClamped) {
+    auto* box = new gui::Control(*ui);
+    box->parent = ui->root;
+    box->setBounds(0, 0, 100, 40);
+    struct Case {
+        gui::Rect anchor;
+        Point expected;
+    } cases[] = {
+        {{350, 100, 450, 140}, {350, 144}}, // below, centred
+        {{350, 540, 450, 580}, {350, 496}}, // no room below: above
+        {{0, 556, 60, 600}, {0, 512}},      // flipped above and clamped at the left edge
+        {{350, 20, 450, 556}, {350, 560}},  // exactly fits below
+        {{350, 0, 450, 599}, {350, 0}},     // fits neither way: the second try (above), clamped
+    };
+    for (const Case& c : cases) {
+        window->placeBeside(*box, c.anchor, 3, 4, ui->root->getLocalRect());
+        EXPECT_EQ(Point(box->getPosition().left, box->getPosition().top), c.expected)
+            << c.anchor.left << "," << c.anchor.top;
+    }
+}
+
+TEST_F(ValueDisplay, ClosingWithPendingWorkLeavesNothingRunning) {
+    window->setAnimator(new gui::Animator(*ui));
+    window->getAnimator()->running = true;
+    hover(0); // the fade-in runs on the animator
+    away();   // the hide timer runs
+    ASSERT_TRUE(display().getHideTimer()->running.get());
+    ui->postMessage(&display(), 7, 0);
+    gain(0)->setValue(1.0f, 0); // a notice waits in the queue
+    close();
+    EXPECT_EQ(model.getListener(), nullptr);
+    open();
+    makeStyle();
+    // The new window works from a clean start.
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    ui->drain();
+    EXPECT_EQ(window->getValueDisplay()->getEntries().size(), 0u);
 }
 
 } // namespace
