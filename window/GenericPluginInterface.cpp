@@ -9,6 +9,8 @@
 #include "framework/PluginParameter.h"
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
+#include "gui/Bitmap.h"
+#include "gui/ImageSource.h"
 #include "gui/PopupButton.h"
 #include "gui/Text.h"
 #include "gui/RootControl.h"
@@ -45,6 +47,7 @@ GenericPluginInterface::~GenericPluginInterface()
     ui->removeListener(this);
     delete valueDisplay;
     valueDisplay = nullptr;
+    images.clear();
     // The animator goes before the tree it animates; the interface deletes the tree.
     animator.reset();
     for (gui::ValueControl* c : controls)
@@ -103,7 +106,31 @@ void GenericPluginInterface::setAnimator(gui::Animator* newAnimator)
         animator->tick.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::pullDisplayData));
 }
 
-void GenericPluginInterface::pullDisplayData(NotifyEvent::Argument) {}
+void GenericPluginInterface::pullDisplayData(NotifyEvent::Argument)
+{
+    if (GenericPlugin::Adapter* adapter = model->getAdapter())
+        if (model->getListener() == this)
+            adapter->exchangeDisplayData();
+    if (midiReceivers.empty())
+        return;
+    if (LockFreeQueue<GenericPlugin::EchoedMidi>* queue = model->getMidiEchoQueue()) {
+        GenericPlugin::EchoedMidi m;
+        while (queue->pop(m))
+            for (MidiMessageReceiver* r : midiReceivers)
+                r->receiveMidiMessage(m.status, m.data1, m.data2);
+    }
+}
+
+void GenericPluginInterface::loadImages(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        std::unique_ptr<gui::Bitmap> bitmap(ui->createBitmap());
+        if (!bitmap)
+            continue;
+        gui::loadImage(*bitmap, name + ".png");
+        images.push_back(std::move(bitmap));
+    }
+}
 
 gui::ValueControl* GenericPluginInterface::getControl(int32_t index) const
 {

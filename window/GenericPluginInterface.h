@@ -20,6 +20,7 @@ class AbstractPluginParameter;
 
 namespace gui {
 class Animator;
+class Bitmap;
 class Control;
 }
 
@@ -116,6 +117,10 @@ public:
     void setAnimator(gui::Animator* newAnimator);
     gui::Animator* getAnimator() const { return animator.get(); }
 
+    // Loads "<name>.png" for each name into the window's image list, in order.
+    void loadImages(const std::vector<std::string>& names);
+    gui::Bitmap* getImage(size_t index) const { return index < images.size() ? images[index].get() : nullptr; }
+
     gui::UserInterface& getUserInterface() const { return *ui; }
     GenericPlugin* getModel() const { return model; }
     InterfaceListener* getInterfaceListener() const { return interfaceListener; }
@@ -125,6 +130,8 @@ public:
     int32_t getParameterCount() const { return int32_t(controls.size()); }
 
     uint32_t features = 0;
+    // Receive the MIDI messages the processor echoes; not owned.
+    std::vector<MidiMessageReceiver*> midiReceivers;
     // Places the controls the product window creates.
     LayoutBuilder layoutBuilder;
 
@@ -144,6 +151,7 @@ private:
     std::unique_ptr<gui::UserInterface> ui;
     std::unique_ptr<gui::Animator> animator;
     std::string backgroundImageName;
+    std::vector<std::unique_ptr<gui::Bitmap>> images;
     std::vector<ParameterLink> links;
     std::vector<gui::ValueControl*> controls;
     InterfaceListener* interfaceListener;

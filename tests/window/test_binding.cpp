@@ -170,3 +170,45 @@ TEST_F(Binding, LinkModesFollowTheHead) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the display-data exchanges the window asks for.
+struct CountingAdapter : windowtest::NullAdapter {
+    int exchanges = 0;
+    void exchangeDisplayData() override { ++exchanges; }
+};
+
+TEST_F(Binding, AnimatorTickPullsDisplayDataWhileCurrent) {
+    CountingAdapter counting;
+    model.setAdapter(&counting);
+    window->setAnimator(new gui::Animator(*ui));
+    window->getAnimator()->running = true;
+    ui->advance(1000);
+    const int ticks = counting.exchanges;
+    EXPECT_GT(ticks, 0);
+    // Another window took the model: this one no longer pulls.
+    model.setListener(nullptr);
+    ui->advance(1000);
+    EXPECT_EQ(counting.exchanges, ticks);
+    model.setAdapter(&adapter);
+}
+
+TEST_F(Binding, ParameterNoticesTravelInTheRenderQueue) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    gain(0)->setValue(gain(0)->getMaximum(), 0);
+    ui->drainQueue(ui->getParameterQueue());
+    EXPECT_EQ(knob->value.get(), knob->maximum.get());
+}
+
+TEST_F(Binding, WindowImagesFromTheResources) {
+    window->loadImages({"CurvePeak", "ControlsGlow", "NoSuchImage"});
+    ASSERT_NE(window->getImage(0), nullptr);
+    EXPECT_GT(window->getImage(0)->getWidth(), 0);
+    EXPECT_GT(window->getImage(1)->getWidth(), 0);
+    EXPECT_EQ(window->getImage(2)->getWidth(), 0);
+    EXPECT_EQ(window->getImage(3), nullptr);
+}
+
+} // namespace
