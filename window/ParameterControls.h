@@ -1,0 +1,15 @@
+// Preparing value controls for plug-in parameters.
+#pragma once
+
+class AbstractPluginParameter;
+
+namespace gui {
+class ValueControl;
+}
+
+// Float parameters span this many control steps.
+constexpr int kFloatParameterSteps = 36000;
+
+// Range, default value and hint of a value control from a parameter: an indexed parameter's
+// own range, else 0..kFloatParameterSteps with the default's position.
+void configureForParameter(gui::ValueControl& control, const AbstractPluginParameter& parameter);
