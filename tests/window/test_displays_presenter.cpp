@@ -1,5 +1,5 @@
 // The spectrum presenter with a scripted source and a manual clock.
-#include "window/SpectrumPresenter.h"
+#include "window/AnalyserPresenter.h"
 
 #include <gtest/gtest.h>
 

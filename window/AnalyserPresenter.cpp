@@ -1,4 +1,4 @@
-#include "window/SpectrumPresenter.h"
+#include "window/AnalyserPresenter.h"
 
 #include "dsp/fft/Kernels.h"
 #include "gui/Curve.h"
