@@ -23,7 +23,10 @@ for f in fuzz/fuzz_*.cpp; do
   name=$(basename "$f" .cpp)
   [[ -z $FILTER || $name == *$FILTER* ]] && targets+=("$name")
 done
-cmake --build "$BF" -j"$JOBS" --target "${targets[@]}"
+cmake --build "$BF" -j"$JOBS" --target "${targets[@]}" png_seeds
+# The PNG reader starts from valid images; the other decoders find their headers themselves.
+mkdir -p "$BF/corpus/fuzz_png"
+[ -n "$(ls -A "$BF/corpus/fuzz_png")" ] || "$BF/fuzz/png_seeds" "$BF/corpus/fuzz_png"
 
 mkdir -p "$BF/logs"
 run_one() {
