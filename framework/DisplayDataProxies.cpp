@@ -54,8 +54,7 @@ void AudioSourceProxy::read(BinaryDataReader& reader) {
     const std::uint32_t n = reader.readUInt32();
     const std::uint32_t size = reader.readUInt32();
     if (reader.failed()) return;
-    if (channels > std::uint32_t(kMaxChannels) || size > std::uint32_t(kMaxFrameSize) || n > std::uint32_t(kMaxFrames) ||
-        std::uint64_t(n) * size * std::max<std::uint32_t>(channels, 1) > std::uint64_t(kMaxSamples)) {
+    if (!acceptsRecord(channels, n, size)) {
         refuse(reader);
         return;
     }

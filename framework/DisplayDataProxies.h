@@ -32,6 +32,12 @@ public:
     // Samples held at most, a channel-less record counting as one channel; older frames are dropped
     // when more arrive unconsumed.
     static constexpr std::int64_t kMaxSamples = std::int64_t(1) << 22;
+    // Whether a record of this shape is one a producer can send.
+    static bool acceptsRecord(std::uint32_t channels, std::uint32_t frames, std::uint32_t frameSize) {
+        return channels <= std::uint32_t(kMaxChannels) && frameSize <= std::uint32_t(kMaxFrameSize) &&
+               frames <= std::uint32_t(kMaxFrames) &&
+               std::uint64_t(frames) * frameSize * (channels ? channels : 1u) <= std::uint64_t(kMaxSamples);
+    }
 
     void lock() override {}
     // The reader has consumed what it saw.

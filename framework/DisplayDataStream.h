@@ -26,19 +26,14 @@ class GenericPluginBase;
 // channel, frame-size float32 samples.
 struct AudioFramesRecord {
     static constexpr std::size_t kHeaderBytes = 12;
-    // What the proxies believe; a record beyond these fails the stream.
-    static constexpr std::uint32_t kMaxChannels = std::uint32_t(AudioSourceProxy::kMaxChannels);
-    static constexpr std::uint32_t kMaxFrameSize = std::uint32_t(AudioSourceProxy::kMaxFrameSize);
-    static constexpr std::uint64_t kMaxSamples = std::uint64_t(AudioSourceProxy::kMaxSamples);
 
     std::uint32_t channelCount = 0;
     std::uint32_t frameCount = 0;
     std::uint32_t frameSize = 0;
 
     std::uint64_t sampleCount() const { return std::uint64_t(channelCount) * frameCount * frameSize; }
-    bool isAcceptable() const {
-        return channelCount <= kMaxChannels && frameSize <= kMaxFrameSize && sampleCount() <= kMaxSamples;
-    }
+    // What the proxies accept; a record beyond that fails the stream.
+    bool isAcceptable() const { return AudioSourceProxy::acceptsRecord(channelCount, frameCount, frameSize); }
     // False when the stream ran short.
     bool readHeader(BinaryDataReader& reader);
     void writeHeader(BinaryDataWriter& writer) const;
