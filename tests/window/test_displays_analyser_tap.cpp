@@ -1,7 +1,7 @@
 // A real sine through the processor's post-processing capture tap and the analyser into the
 // presenter: the plotted peak sits at the sine's frequency and level.
-#include "window/FrequencyDisplay.h"
-#include "window/AnalyserPresenter.h"
+#include "window/displays/FrequencyDisplay.h"
+#include "window/displays/AnalyserPresenter.h"
 
 #include "dsp/RealTimeFrequencyAnalyzer.h"
 #include "tests/equaliser/orvella_processor_harness.h"

@@ -1,6 +1,6 @@
 // The frequency axis and the piano keyboard laid along it.
-#include "window/FrequencyDisplay.h"
-#include "window/PianoDisplay.h"
+#include "window/displays/FrequencyDisplay.h"
+#include "window/displays/PianoDisplay.h"
 
 #include "gui/Canvas.h"
 #include "tests/gui/ControlFixture.h"

@@ -1,6 +1,6 @@
 // Level meters: mapping, segment snapping, bars and held peaks for 0, 1 and 2 sources, the
 // clip segment, peak resets and the peak label's text.
-#include "window/LevelMeter.h"
+#include "window/displays/LevelMeter.h"
 
 #include "gui/Bitmap.h"
 #include "gui/Text.h"

@@ -1,5 +1,5 @@
 // The spectrum presenter with a scripted source and a manual clock.
-#include "window/AnalyserPresenter.h"
+#include "window/displays/AnalyserPresenter.h"
 
 #include <gtest/gtest.h>
 

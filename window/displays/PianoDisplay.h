@@ -1,6 +1,6 @@
 // Piano keys laid along a frequency axis, each key at its note's frequency (note 69 = 440 Hz).
 #pragma once
-#include "window/FrequencyDisplay.h"
+#include "window/displays/FrequencyDisplay.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "window/AnalyserPresenter.h"
+#include "window/displays/AnalyserPresenter.h"
 
 #include "dsp/fft/Kernels.h"
 #include "gui/Curve.h"

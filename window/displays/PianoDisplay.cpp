@@ -1,4 +1,4 @@
-#include "window/PianoDisplay.h"
+#include "window/displays/PianoDisplay.h"
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"

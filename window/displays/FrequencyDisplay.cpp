@@ -1,4 +1,4 @@
-#include "window/FrequencyDisplay.h"
+#include "window/displays/FrequencyDisplay.h"
 
 #include "gui/Canvas.h"
 

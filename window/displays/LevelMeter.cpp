@@ -1,4 +1,4 @@
-#include "window/LevelMeter.h"
+#include "window/displays/LevelMeter.h"
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
