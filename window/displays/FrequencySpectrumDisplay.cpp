@@ -85,6 +85,8 @@ FrequencySpectrumDisplay::FrequencySpectrumDisplay(GenericPluginInterface& windo
     rightShade.reset(ui.createBitmap());
     labelText.reset(ui.createText());
     labelText->colour = labelColor.get();
+    // The strip's hit height is the label height, also before the first label is drawn.
+    labelText->text = std::string("0");
     timer.reset(newClock(window));
     timer->restart();
 
