@@ -309,6 +309,29 @@ TEST_F(Analyser, CurveWithoutSourceLiesBelowTheArea) {
     display->updateAnimation();
 }
 
+TEST_F(Analyser, OddSizesAndInputsPaintSafely) {
+    window::SpectrumPlotter plotter(*window, *display, nullptr);
+    display->plotters = {&plotter};
+    plotter.enabled = true;
+    display->margin = 3;
+    for (Point size : {Point(0, 0), Point(1, 1), Point(2, 300), Point(801, 5), Point(5, 801)}) {
+        display->setSize(size.x, size.y);
+        display->animate();
+        paint();
+        display->onWheelSpeed(strip(0), 0, 0.5f, 1);
+        EXPECT_EQ(plotter.getRows().size(), std::size_t(size.x) + 4) << size.x;
+    }
+    // A wheel speed that is not a number leaves the range alone.
+    display->setSize(801, 200);
+    display->setView(kLog2Of1k, 0.5f, 4.0f);
+    EXPECT_TRUE(display->onWheelSpeed(strip(400), 0, std::nanf(""), 1));
+    EXPECT_NEAR(span(), 4.0f, 1e-4f);
+    display->setView(std::nanf(""), 0.5f, 4.0f);
+    EXPECT_NEAR(span(), 4.0f, 1e-4f);
+    display->plotters.clear();
+    display->updateAnimation();
+}
+
 // The window going first takes its displays with it, animating or not.
 TEST_F(Analyser, WindowClosesWhileAnimating) {
     auto* plotter = new window::SpectrumPlotter(*window, *display, nullptr);

@@ -299,6 +299,7 @@ void FrequencySpectrumDisplay::resetRange() {
 }
 
 void FrequencySpectrumDisplay::setView(float anchor, float position, float span) {
+    if (!std::isfinite(anchor) || !std::isfinite(position) || !std::isfinite(span)) return;
     const float low = std::min(anchor - position * span, highFrequency.getMaximum() - 2.0f);
     lowFrequency = low;
     highFrequency = span + lowFrequency;
