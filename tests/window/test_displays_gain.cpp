@@ -92,6 +92,9 @@ TEST_F(Gain, GainLinesForEachRange) {
     EXPECT_EQ(display->rightInset.get(), 10);
     EXPECT_TRUE(gridRows(389).count(99));
     EXPECT_TRUE(gridRows(390).empty());
+    display->rightInset = 50;
+    EXPECT_TRUE(gridRows(349).count(99));
+    EXPECT_TRUE(gridRows(350).empty());
 }
 
 TEST_F(Gain, GainScaleLabelsEveryLineButTheTop) {

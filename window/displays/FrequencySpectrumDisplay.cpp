@@ -378,8 +378,10 @@ bool FrequencySpectrumDisplay::onWheelSpeed(gui::Point point, std::uint32_t, flo
 }
 
 void FrequencySpectrumDisplay::propertyChanged(const void* property) {
-    if (property == &edgeFade || property == &gridColor) {
+    if (property == &edgeFade || property == &gridColor || property == &rightInset) {
         renderGridBitmaps();
+        invalidate();
+    } else if (property == &gridAlpha) {
         invalidate();
     } else if (property == &labelColor || property == &labelBottom || property == &labelFadeHeight) {
         labelText->colour = labelColor.get();
