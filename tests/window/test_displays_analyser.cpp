@@ -289,6 +289,40 @@ TEST_F(Analyser, JoinsTheAnimatorWhileACurveShows) {
     animator->step();
 }
 
+// A spectrum that logs its locks.
+struct LoggedSpectrum : SpectrumSource {
+    std::string* log;
+    char name;
+    float bins[64] = {};
+    LoggedSpectrum(std::string* log, char name) : log(log), name(name) {}
+    void lock() override { *log += {'L', name}; }
+    void unlock() override { *log += {'U', name}; }
+    const float* getSpectrum() override {
+        *log += {'R', name};
+        return bins;
+    }
+    std::int32_t getBinCount() override { return 64; }
+    std::uint32_t getUpdateCount() override { return ++updates; }
+    std::uint32_t updates = 0;
+};
+
+TEST_F(Analyser, StepLocksEverySourceAroundAllUpdates) {
+    std::string log;
+    LoggedSpectrum one(&log, '1'), two(&log, '2');
+    window::SpectrumPlotter a(*window, *display, &one), b(*window, *display, &two), none(*window, *display, nullptr);
+    display->plotters = {&a, &none, &b};
+    a.enabled = true;
+    log.clear();
+    ui->advance(40);
+    animator->step();
+    ASSERT_GE(log.size(), 8u);
+    EXPECT_EQ(log.substr(0, 4), "L1L2");
+    EXPECT_EQ(log.substr(log.size() - 4), "U1U2");
+    EXPECT_EQ(log.find('U'), log.size() - 4);
+    display->plotters.clear();
+    display->updateAnimation();
+}
+
 TEST_F(Analyser, CurveWithoutSourceLiesBelowTheArea) {
     window::SpectrumPlotter plotter(*window, *display, nullptr);
     display->plotters = {&plotter};
