@@ -108,12 +108,16 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
-    // Gives the window a stopped animator whose stopwatches run on the fake clock; the test steps it.
+    // The window's animator, running on the fake clock (advance() steps it).
     gui::Animator& fakeAnimator() {
-        auto* animator = new gui::Animator(*ui);
-        animator->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
-        window->setAnimator(animator);
-        return *animator;
+        if (!window->getAnimator()) {
+            auto* a = new gui::Animator(*ui);
+            a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+            a->rate = 25;
+            window->setAnimator(a);
+            a->running = true;
+        }
+        return *window->getAnimator();
     }
 };
 

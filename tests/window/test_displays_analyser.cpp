@@ -313,8 +313,8 @@ TEST_F(Analyser, StepLocksEverySourceAroundAllUpdates) {
     display->plotters = {&a, &none, &b};
     a.enabled = true;
     log.clear();
+    // One tick of the running animator.
     ui->advance(40);
-    animator->step();
     ASSERT_GE(log.size(), 8u);
     EXPECT_EQ(log.substr(0, 4), "L1L2");
     EXPECT_EQ(log.substr(log.size() - 4), "U1U2");
