@@ -279,6 +279,22 @@ TEST_F(Gain, WithoutAnAnimatorTheRangeChangesAtOnce) {
     EXPECT_EQ(display->getShownRange(), 6.0f);
 }
 
+// The display going first stops its range and strip animations; the animator runs on.
+TEST_F(Gain, DisplayGoesDuringItsAnimations) {
+    const std::size_t idle = animator->getBindingCount();
+    display->scaleEnabled = true;
+    display->labelAlpha = 50;
+    display->onMouseDrag(Point(100, 199), 0);
+    range->setValue(1.0f, 0);
+    display->onParameterChanged(-1);
+    ui->advance(50);
+    EXPECT_EQ(animator->getBindingCount(), idle + 2);
+    delete display;
+    display = nullptr;
+    EXPECT_EQ(animator->getBindingCount(), idle);
+    ui->advance(500);
+}
+
 TEST_F(Gain, WindowClosesDuringTheAnimation) {
     setRange(0);
     range->setValue(3.0f, 0);
