@@ -14,6 +14,7 @@
 #include "gui/PopupButton.h"
 #include "gui/Text.h"
 #include "gui/RootControl.h"
+#include "window/ComponentPresetHandler.h"
 #include "window/ParameterControls.h"
 
 GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface, GenericPlugin* model,
@@ -39,6 +40,7 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     valueDisplay->parent = ui->getRootControl();
     valueDisplay->getText(0).bold = true;
     valueDisplay->getText(1).bold = false;
+    createMenus();
 }
 
 GenericPluginInterface::~GenericPluginInterface()
@@ -47,6 +49,7 @@ GenericPluginInterface::~GenericPluginInterface()
     ui->removeListener(this);
     delete valueDisplay;
     valueDisplay = nullptr;
+    deleteMenus();
     images.clear();
     // The animator goes before the tree it animates; the interface deletes the tree.
     animator.reset();

@@ -15,17 +15,22 @@
 #include "gui/ValueControl.h"
 #include "window/LayoutBuilder.h"
 #include "window/ParameterValueDisplay.h"
+#include "window/PresetMenuItem.h"
 
 class AbstractPluginParameter;
+class ComponentPresetHandler;
 
 namespace gui {
 class Animator;
 class Bitmap;
 class Control;
+class Menu;
+class PopupMenu;
 }
 
 class GenericPluginInterface : public GenericPlugin::Listener,
                                public gui::UserInterface::Listener,
+                               public PresetListener,
                                public ParameterValueDisplay::Listener,
                                public gui::ValueControlListener {
 public:
@@ -129,6 +134,55 @@ public:
     ParameterLink& getLink(int32_t index) { return links[size_t(index)]; }
     int32_t getParameterCount() const { return int32_t(controls.size()); }
 
+    // ---- menus and presets
+
+    // One learned controller of the MIDI menu's "Clear" list: "<cc>: <name>"; choosing it
+    // unassigns that controller.
+    class MidiMenuItem : public gui::MenuItem {
+    public:
+        MidiMenuItem(GenericPluginInterface* window, int32_t controller, const std::string& name);
+        void onSelected() override;
+        int32_t getController() const { return controller; }
+
+    private:
+        GenericPluginInterface* window;
+        int32_t controller;
+    };
+
+    // The three menus of the header buttons, rebuilt each time they open.
+    gui::PopupMenu* getHelpMenu() const { return helpMenu.get(); }
+    gui::PopupMenu* getMidiMenu() const { return midiMenu.get(); }
+    gui::PopupMenu* getPresetMenu() const { return presetMenu.get(); }
+    virtual void buildHelpMenu();
+    virtual void buildMidiMenu();
+    virtual void buildPresetMenu();
+
+    // PresetListener: loads through the model; one undo step, or the load message.
+    void loadPreset(const Preset& preset) override;
+    void loadPreviousPreset();
+    void loadNextPreset();
+    // Over the current preset's file (nothing without one).
+    virtual void savePreset();
+    virtual void savePresetAs();
+    virtual void savePresetAsDefault();
+    // Writes parameters first .. first + count - 1 (first -1: all); the save message on failure.
+    bool savePresetToFile(const Preset& preset, int32_t first, int32_t count);
+    virtual void changePresetFolder();
+    void openOtherPreset();
+    void restoreFactoryPresets();
+
+    // Loads a preset file into one item of a component collection of the model.
+    virtual bool loadComponentPreset(const Preset& preset, uint32_t version, int32_t collection, int32_t item);
+    // Runs after a component preset menu was built; the product window adds its items.
+    virtual void extendComponentPresetMenu(int32_t /*collection*/, int32_t /*item*/, gui::Menu& /*menu*/) {}
+    // Null outside the model's collections.
+    ComponentPresetHandler* getComponentPresetHandler(int32_t collection, int32_t item) const;
+
+    static const char* const kPresetLoadError;
+    static const char* const kPresetSaveError;
+    static const char* const kRestoreQuestion;
+    static const char* const kRestoreError;
+
     uint32_t features = 0;
     // Receive the MIDI messages the processor echoes; not owned.
     std::vector<MidiMessageReceiver*> midiReceivers;
@@ -146,6 +200,18 @@ private:
     void handleControlEdit(gui::ValueControl& control, int32_t index, int phase, int delta);
     void captureLink(int32_t q, gui::ValueControl* headControl, AbstractPluginParameter* head, bool& headCaptured);
     bool validIndex(int32_t index) const { return index >= 0 && index < int32_t(controls.size()); }
+
+    // Menus and presets.
+    void createMenus();
+    void deleteMenus();
+    void onHelpMenuOpening(NotifyEvent::Argument);
+    void onMidiMenuOpening(NotifyEvent::Argument);
+    void onPresetMenuOpening(NotifyEvent::Argument);
+    void showSaveError(const std::string& path);
+    std::unique_ptr<gui::PopupMenu> helpMenu;
+    std::unique_ptr<gui::PopupMenu> midiMenu;
+    std::unique_ptr<gui::PopupMenu> presetMenu;
+    std::vector<std::vector<std::unique_ptr<ComponentPresetHandler>>> componentPresetHandlers;
 
     // Declared first so that it goes last: it deletes the control tree.
     std::unique_ptr<gui::UserInterface> ui;
