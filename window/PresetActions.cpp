@@ -22,7 +22,6 @@ const char* const GenericPluginInterface::kRestoreError =
 namespace {
 constexpr int kButtonsOk = 1;
 constexpr int kButtonsOkCancel = 3;
-constexpr int32_t kAddUndoStep = -6;
 } // namespace
 
 void GenericPluginInterface::loadPreset(const Preset& preset)
@@ -32,7 +31,7 @@ void GenericPluginInterface::loadPreset(const Preset& preset)
         return;
     }
     // After the model's notices, on the UI thread.
-    ui->pushEvent(kAddUndoStep, 0);
+    ui->pushEvent(kAddUndoStepEvent, 0);
 }
 
 void GenericPluginInterface::loadPreviousPreset()
@@ -53,6 +52,14 @@ void GenericPluginInterface::loadNextPreset()
         return;
     if (const Preset* next = manager->getAdjacentPreset(current->path.get(), PresetManager::kDirectionNext))
         loadPreset(Preset(*next));
+}
+
+void GenericPluginInterface::loadNeighbourPreset(int direction)
+{
+    if (direction < 0)
+        loadPreviousPreset();
+    else if (direction > 0)
+        loadNextPreset();
 }
 
 void GenericPluginInterface::showSaveError(const std::string& path)

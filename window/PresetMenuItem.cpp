@@ -23,21 +23,11 @@ bool samePathPrefix(const std::string& a, const std::string& b, size_t n)
     return true;
 }
 
-class FunctionHandler final : public NotifyEvent::Handler {
-public:
-    explicit FunctionHandler(std::function<void()> function) : function(std::move(function)) {}
-    void invoke(NotifyEvent::Argument) override { function(); }
-    bool equals(const NotifyEvent::Key&) const override { return false; }
-
-private:
-    std::function<void()> function;
-};
-
 } // namespace
 
 gui::MenuItem* makeMenuItem(const std::string& text, std::function<void()> onClick)
 {
-    return new gui::MenuItem(text, new FunctionHandler(std::move(onClick)));
+    return new gui::MenuItem(text, new MenuAction(std::move(onClick)));
 }
 
 PresetMenuItem::PresetMenuItem(PresetListener* listener, const Preset& preset, std::string text)

@@ -4,9 +4,21 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "framework/PresetManager.h"
 #include "gui/Menu.h"
+
+// An event handler that runs a function.
+class MenuAction final : public NotifyEvent::Handler {
+public:
+    explicit MenuAction(std::function<void()> function) : function(std::move(function)) {}
+    void invoke(NotifyEvent::Argument) override { function(); }
+    bool equals(const NotifyEvent::Key&) const override { return false; }
+
+private:
+    std::function<void()> function;
+};
 
 // A plain item whose click runs a function.
 gui::MenuItem* makeMenuItem(const std::string& text, std::function<void()> onClick);

@@ -34,19 +34,8 @@ void GenericPluginInterface::MidiMenuItem::onSelected()
         map->assign(controller, ControllerMapping::kUnassigned);
 }
 
-void GenericPluginInterface::createMenus()
+void GenericPluginInterface::createComponentPresetHandlers()
 {
-    presetMenu.reset(ui->createPopupMenu());
-    midiMenu.reset(ui->createPopupMenu());
-    helpMenu.reset(ui->createPopupMenu());
-    if (presetMenu)
-        presetMenu->opening.setHandler(
-            NotifyEvent::createHandler(this, &GenericPluginInterface::onPresetMenuOpening));
-    if (midiMenu)
-        midiMenu->opening.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::onMidiMenuOpening));
-    if (helpMenu)
-        helpMenu->opening.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::onHelpMenuOpening));
-
     for (int32_t c = 0; model->getPresetManager(c) || model->getComponentCollection(c, 0); ++c) {
         componentPresetHandlers.emplace_back();
         for (int32_t i = 0; model->getComponentCollection(c, i); ++i) {
@@ -55,14 +44,6 @@ void GenericPluginInterface::createMenus()
             componentPresetHandlers.back().push_back(std::move(handler));
         }
     }
-}
-
-void GenericPluginInterface::deleteMenus()
-{
-    presetMenu.reset();
-    midiMenu.reset();
-    helpMenu.reset();
-    componentPresetHandlers.clear();
 }
 
 ComponentPresetHandler* GenericPluginInterface::getComponentPresetHandler(int32_t collection, int32_t item) const
@@ -75,18 +56,44 @@ ComponentPresetHandler* GenericPluginInterface::getComponentPresetHandler(int32_
     return list[size_t(item)].get();
 }
 
-void GenericPluginInterface::onHelpMenuOpening(NotifyEvent::Argument) { buildHelpMenu(); }
-void GenericPluginInterface::onMidiMenuOpening(NotifyEvent::Argument) { buildMidiMenu(); }
-void GenericPluginInterface::onPresetMenuOpening(NotifyEvent::Argument) { buildPresetMenu(); }
-
-void GenericPluginInterface::buildHelpMenu()
+void GenericPluginInterface::buildHelpMenu(NotifyEvent::Argument)
 {
     if (!helpMenu)
         return;
-    helpMenu->clear();
+    gui::PopupMenu& menu = *helpMenu;
+    menu.clear();
+    menu.addItem(makeMenuItem("Help Topics", [this] { openHelpFile(); }));
+    GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
+    gui::MenuItem* hints = menu.addItem(new gui::MenuItem("Show Interactive Help Hints"));
+    hints->selected.setHandler(new MenuAction([this, hints] {
+        GenericPlugin::SharedSettings* s = GenericPlugin::getSharedSettings();
+        if (!s)
+            return;
+        s->showInteractiveHelp = !s->showInteractiveHelp.get();
+        hints->checked = s->showInteractiveHelp.get();
+        // A hint on screen stays until the pointer moves on.
+        ui->setHintsEnabled(true);
+    }));
+    hints->checked = shared && shared->showInteractiveHelp.get();
+    if (features & FeatureComponentDisplays) {
+        gui::MenuItem* displays = menu.addItem(new gui::MenuItem("Show Component Displays"));
+        displays->selected.setHandler(new MenuAction([displays] {
+            GenericPlugin::SharedSettings* s = GenericPlugin::getSharedSettings();
+            if (!s)
+                return;
+            s->showComponentDisplays = !s->showComponentDisplays.get();
+            displays->checked = s->showComponentDisplays.get();
+        }));
+        displays->checked = shared && shared->showComponentDisplays.get();
+    }
+    menu.addSeparator();
+    menu.addItem(makeMenuItem("Veltrane Web Site", [this] { openUrl(getUrl(0)); }));
+    menu.addItem(makeMenuItem("Veltrane Support", [this] { openUrl(getUrl(1)); }));
+    menu.addSeparator();
+    menu.addItem(makeMenuItem("About", [this] { showAboutDialog(); }));
 }
 
-void GenericPluginInterface::buildMidiMenu()
+void GenericPluginInterface::buildMidiMenu(NotifyEvent::Argument)
 {
     if (!midiMenu)
         return;
@@ -139,7 +146,7 @@ void GenericPluginInterface::buildMidiMenu()
         menu.addItem(makeMenuItem("Load Factory Settings", [this] { model->loadFactoryControllerMapping(); }));
 }
 
-void GenericPluginInterface::buildPresetMenu()
+void GenericPluginInterface::buildPresetMenu(NotifyEvent::Argument)
 {
     if (!presetMenu)
         return;
