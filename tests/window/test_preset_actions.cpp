@@ -108,7 +108,7 @@ TEST_F(PresetActionsTest, SaveWritesOverTheCurrentFileOnly) {
     // A file that cannot be written: the message with its path; the old file stays.
     const std::string locked = at("Presets/Gone/Mine.vtp");
     model.getCurrentPreset()->path = locked;
-    model.getCurrentPreset()->name = std::string("Mine");
+    model.getCurrentPreset()->name.set("Mine");
     window->savePreset();
     EXPECT_EQ(ui->messages, std::vector<std::string>{saveMessage(locked)});
     EXPECT_EQ(ui->messageButtons, std::vector<int>{1});
