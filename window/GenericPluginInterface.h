@@ -315,6 +315,7 @@ private:
 
     // Menus and presets.
     void createComponentPresetHandlers();
+    void loadAdjacentPreset(int32_t direction);
     void showSaveError(const std::string& path);
     std::vector<std::vector<std::unique_ptr<ComponentPresetHandler>>> componentPresetHandlers;
 

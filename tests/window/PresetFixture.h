@@ -20,16 +20,7 @@
 
 namespace windowtest {
 
-// The system's UTF-8 form of a file-system path.
-inline std::string systemPath(const std::filesystem::path& p) {
-    const std::u8string text = p.u8string();
-    std::string s(text.begin(), text.end());
-#if defined(_WIN32)
-    for (char& c : s)
-        if (c == '/') c = '\\';
-#endif
-    return s;
-}
+using product_test::systemPath;
 
 inline std::unique_ptr<std::istream> setupArchive() {
     auto in = std::make_unique<std::ifstream>(ORVELLA_SETUP_DOCS_FILE, std::ios::binary);
