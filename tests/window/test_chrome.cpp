@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/VersionInfo.h"
 #include "framework/ControllerMapping.h"
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
@@ -15,6 +16,7 @@
 #include "gui/Image.h"
 #include "gui/ImageLabel.h"
 #include "gui/Light.h"
+#include "gui/MultiLabel.h"
 #include "gui/MemoryBitmap.h"
 #include "gui/SelectButton.h"
 #include "gui/Text.h"
@@ -535,9 +537,17 @@ TEST_F(Chrome, AboutDialogClosesOnAClick) {
     EXPECT_EQ(frame.getPosition().top, framePlace.top + 46);
     EXPECT_EQ(frame.getWidth(), framePlace.width());
 
-    // A label lets the click through to the frame.
+    // The rest of the window is covered.
+    click(*knobs[0]);
+    EXPECT_EQ(host.gestures(gain(0)->getIndex()), "");
+    EXPECT_EQ(chrome->getPendingDialog(), nullptr);
+
+    // A label lets the click through to the frame; the last one is the credit line.
     ASSERT_FALSE(frame.getChildren().empty());
-    gui::Control& label = *frame.getChildren().back();
+    auto& label = dynamic_cast<gui::Label&>(*frame.getChildren().back());
+    const VersionInfo* info = GenericPlugin::getVersionInfo();
+    EXPECT_EQ(label.getText(0).text.get(), info && !info->getCreditText().empty() ? info->getCreditText()
+                                                                                 : AboutDialog::kDefaultCredit);
     EXPECT_EQ(label.hitThreshold.get(), 255);
     const Point at = label.getRootOffset() + Point(1, 1);
     ui->root->onPointerMove(at, 0);
