@@ -128,10 +128,9 @@ public:
     static const char* const kWelcomeHint;
     static const char* const kCannotResizeHint;
 
-    // Platform services the window uses; Windows installs them, tests inject them.
+    // The shell services the window uses: the platform's unless a test replaced them (null
+    // members: the platform's again).
     struct PlatformServices {
-        // Largest width and largest height over the monitors; false when unknown.
-        bool (*getLargestScreenSize)(int32_t& width, int32_t& height) = nullptr;
         // Opens a file or web address with the shell.
         void (*shellOpen)(const std::string& pathOrAddress) = nullptr;
         // The installed help file, "" when there is none.
