@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
 #include <string>
 #include <utility>
 #include <vector>
