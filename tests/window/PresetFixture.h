@@ -53,9 +53,10 @@ struct TemporaryProductFolders {
     // A path below the temporary folder as the library writes it (backslashes), a folder with
     // its trailing one.
     std::string at(const std::string& relative, bool folder = false) const {
-        std::string s = systemPath(base) + "\\" + relative;
-        for (char& c : s)
+        std::string r = relative;
+        for (char& c : r)
             if (c == '/') c = '\\';
+        const std::string s = systemPath(base) + "\\" + r;
         return folder ? s + "\\" : s;
     }
     std::filesystem::path file(const std::string& relative) const {
