@@ -256,12 +256,13 @@ public:
     LayoutBuilder layoutBuilder;
 
 protected:
-    // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
-    virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
-    virtual void configureMidiLearnOverlay(AbstractMidiLearnController& /*overlay*/) {}
     virtual void onStatesChanged() {}
     virtual void onDisplayLayoutChanged() {}
     virtual void pullDisplayData(NotifyEvent::Argument);
+
+    // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
+    virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
+    virtual void configureMidiLearnOverlay(AbstractMidiLearnController& /*overlay*/) {}
 
 private:
     void hideValueDisplayUnlessUsed();
