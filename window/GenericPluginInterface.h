@@ -256,13 +256,12 @@ public:
     LayoutBuilder layoutBuilder;
 
 protected:
-    virtual void onStatesChanged() {}
-    virtual void onDisplayLayoutChanged() {}
-    virtual void pullDisplayData(NotifyEvent::Argument);
-
     // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
     virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
     virtual void configureMidiLearnOverlay(AbstractMidiLearnController& /*overlay*/) {}
+    virtual void onStatesChanged() {}
+    virtual void onDisplayLayoutChanged() {}
+    virtual void pullDisplayData(NotifyEvent::Argument);
 
 private:
     void hideValueDisplayUnlessUsed();
