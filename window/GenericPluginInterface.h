@@ -48,9 +48,9 @@ public:
         virtual void performEdit(int32_t index, float value) = 0;
         virtual void endEdit(int32_t index) = 0;
         virtual void showHostContextMenu(int32_t /*index*/, gui::Point /*point*/) {}
-        // A host command (1: the host's options); true when the host handled it.
+        // A command for the host (1: the maker's vendor-specific call); true when handled.
         virtual bool handleHostCommand(int32_t /*code*/) { return false; }
-        // Asks the host for a new editor size; true when the host resized its window.
+        // Asks the host to give the window this size; true when the window may take it.
         virtual bool requestResize(int32_t /*width*/, int32_t /*height*/) { return false; }
 
     protected:
@@ -81,6 +81,9 @@ public:
     // Leaves the model and waits until no notice runs; once is enough. A derived window calls
     // it first in its destructor, before its own members go.
     void detachFromModel();
+    // Puts the window's own state (beyond parameters) into the model; the editors call it
+    // before they destroy the window.
+    virtual void storeExtraState() {}
 
     // GenericPlugin::Listener
     CriticalSection* getUserInterfaceLock() override;
@@ -301,7 +304,6 @@ protected:
     // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
     virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
     virtual void configureMidiLearnOverlay(AbstractMidiLearnController& /*overlay*/) {}
-    virtual void storeExtraState() {}
     virtual void onStatesChanged() {}
     virtual void onDisplayLayoutChanged() {}
     virtual void pullDisplayData(NotifyEvent::Argument);

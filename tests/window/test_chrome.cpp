@@ -56,8 +56,17 @@ public:
         VeltranePluginInterface::pluginNotification(code, argument);
     }
 
+    void onParameterChanged(int32_t index) override {
+        parameterCalls.push_back(index);
+        VeltranePluginInterface::onParameterChanged(index);
+    }
+    void onStatesChanged() override { ++statesChanged; }
+    void onDisplayLayoutChanged() override { ++layoutChanged; }
+
     bool failOverlay = false;
     int extraStateStores = 0;
+    std::vector<int32_t> parameterCalls;
+    int statesChanged = 0, layoutChanged = 0;
     std::atomic<bool> slowNotice{false}, inNotice{false};
 };
 
@@ -603,6 +612,33 @@ TEST_F(Chrome, PostedUndoStepAndIgnoredCodes) {
     for (int32_t code : {0, 1, 5, -7, -1024, -1031})
         chrome->onInterfaceEvent(code, 3);
     EXPECT_EQ(position(), start + 1);
+}
+
+TEST_F(Chrome, NoticesTakeTheirQueues) {
+    chrome->parameterCalls.clear();
+    model.notifyListener(GenericPlugin::kParametersChanged, 4);
+    model.notifyListener(GenericPlugin::kStateRestored, 0);
+    // The parameter notice waits in the queue the render thread drains too.
+    ui->drainQueue(ui->getParameterQueue());
+    EXPECT_EQ(chrome->parameterCalls, std::vector<int32_t>{4});
+    EXPECT_EQ(chrome->statesChanged, 1); // from the window's start
+    ui->drainQueue(ui->getEventQueue());
+    EXPECT_EQ(chrome->statesChanged, 2);
+    model.notifyListener(GenericPlugin::kDisplayLayoutChanged, 0);
+    ui->drain();
+    EXPECT_EQ(chrome->layoutChanged, 2);
+
+    // All parameters: one call with the feature, one per parameter without it.
+    for (bool all : {true, false}) {
+        chrome->features = all ? GPI::FeatureRefreshAll : 0;
+        chrome->parameterCalls.clear();
+        model.notifyListener(GenericPlugin::kParametersChanged, -1);
+        ui->drain();
+        if (all)
+            EXPECT_EQ(chrome->parameterCalls, std::vector<int32_t>{-1});
+        else
+            EXPECT_EQ(int32_t(chrome->parameterCalls.size()), model.getParameterCount());
+    }
 }
 
 // ---- lifetime
