@@ -116,6 +116,9 @@ public:
         clock = end;
     }
 
+    // The clock and its timers; it outlives the interface, so a test can see what is left.
+    std::shared_ptr<const FakeSchedule> getSchedule() const { return schedule; }
+
     FakeRootControl* root;
     std::vector<std::string> messages;
     bool messageAnswer = false;

@@ -656,7 +656,14 @@ TEST_F(Chrome, DestroyedWithWorkPending) {
     model.notifyListener(GenericPlugin::kParametersChanged, -1);
     chrome->midiLearnActive = false; // the overlay is fading out
     ui->advance(20);
+    const auto schedule = ui->getSchedule();
+    bool started = false;
+    for (const guitest::FakeTimer* t : schedule->timers)
+        started = started || t->isStarted();
+    EXPECT_TRUE(started);
     close();
+    // Every timer is gone with the window, the animator's included.
+    EXPECT_TRUE(schedule->timers.empty());
     EXPECT_EQ(model.getListener(), nullptr);
     // Notices after the window went reach nobody.
     model.notifyListener(GenericPlugin::kParametersChanged, -1);
@@ -679,7 +686,9 @@ TEST_F(Chrome, DestructionWaitsForARunningNotice) {
 
 TEST_F(Chrome, HundredOpenCloseCycles) {
     for (int i = 0; i < 100; ++i) {
+        const auto schedule = ui->getSchedule();
         close();
+        ASSERT_TRUE(schedule->timers.empty()) << i;
         openChrome(850, 524);
         chrome->midiLearnActive = (i % 2) == 0;
         if (i % 3 == 0)
