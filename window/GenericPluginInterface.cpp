@@ -702,11 +702,24 @@ void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argume
 
 void GenericPluginInterface::onControlRightClicked(NotifyEvent::Argument argument)
 {
-    auto* c = dynamic_cast<gui::ValueControl*>(reinterpret_cast<gui::Control*>(argument));
-    if (!interfaceListener || !c)
+    auto* control = reinterpret_cast<gui::Control*>(argument);
+    if (!interfaceListener || !control)
         return;
-    gui::Point at;
-    const gui::Rect r = rootRect(*c);
-    at = gui::Point(r.left, r.top);
-    interfaceListener->showHostContextMenu(c->parameterIndex.get(), at);
+    const gui::Point press = control->getLastPressPoint();
+    // A popup button stands for the control of the target pressed, else of its first one.
+    gui::Control* source = control;
+    if (auto* popup = dynamic_cast<gui::PopupButton*>(control)) {
+        source = nullptr;
+        for (const gui::PopupButton::Target& t : popup->targets)
+            if (t.control && t.rect.contains(press)) {
+                source = t.control;
+                break;
+            }
+        if (!source && !popup->targets.empty())
+            source = popup->targets.front().control;
+    }
+    auto* c = dynamic_cast<gui::ValueControl*>(source);
+    if (!c)
+        return;
+    interfaceListener->showHostContextMenu(c->parameterIndex.get(), press + control->getRootOffset());
 }
