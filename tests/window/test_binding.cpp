@@ -133,6 +133,30 @@ TEST_F(Binding, RightClickOpensTheHostMenuWhereItWasPressed) {
     }
 }
 
+TEST_F(Binding, DeletedControlIsForgotten) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    window->linkParameter(gain(1), knob, GenericPluginInterface::LinkFollow);
+    window->registerControl(knob);
+    gui::Knob* other = knobAt(100, 10);
+    window->attachControl(gain(2), other);
+    delete knob;
+    EXPECT_EQ(window->getControl(gain(0)->getIndex()), nullptr);
+    EXPECT_EQ(window->getControl(gain(2)->getIndex()), other);
+    // Notices for its parameter, one by one and all at once, find no control to refresh.
+    gain(0)->setValue(3.0f, 0);
+    model.notifyListener(GenericPlugin::kParametersChanged, -1);
+    ui->drain();
+    EXPECT_EQ(window->getParameterIndexAt(Point(13, 40)), -1);
+    // A new control for the parameter starts without the old chain.
+    gui::Knob* again = knobAt(10, 10);
+    window->attachControl(gain(0), again);
+    drag(10, 10, 1);
+    EXPECT_EQ(host.gestures(gain(0)->getIndex()), "bpe");
+    EXPECT_EQ(host.gestures(gain(1)->getIndex()), "");
+    EXPECT_EQ(again->value.get(), again->mapNormalizedToValue(gain(0)->toNormalized(gain(0)->getValue())));
+}
+
 TEST_F(Binding, MixedStateAndParameterUnderThePoint) {
     gui::Knob* knob = knobAt(100, 100);
     window->attachControl(gain(0), knob);
