@@ -170,7 +170,7 @@ int EQController::hitTestHandles(gui::Point point, int radius) {
         Curve& c = curve(b);
         if (!c.isInUse()) continue;
         c.updateLayout();
-        if (!c.handleRect().intersects(content)) continue;
+        if (c.handleRect().clip(content).isEmpty()) continue;
         test(b, c.handleX, c.handleY);
         if (isStereo()) {
             if (c.placement() == Left) test(b, c.handleX - 10, c.handleY);
@@ -532,7 +532,7 @@ void EQController::onMouseDrag(gui::Point point, std::uint32_t mods) {
             if (grabMode == 2) {
                 grabX = isOnGrabbedSpectrum(point) ? point.x : -1;
                 if (grabPlotter < int(plotters.size()))
-                    plotters[size_t(grabPlotter)]->presenter.riseDamping = grabX != -1 ? 1.0f : 0.0f;
+                    plotters[size_t(grabPlotter)]->getPresenter().riseDamping = grabX != -1 ? 1.0f : 0.0f;
                 if (!isNearSpectrum(point, 50)) setGrabMode(0);
                 invalidate();
             } else {
@@ -564,7 +564,7 @@ void EQController::onMouseDrag(gui::Point point, std::uint32_t mods) {
     } else if (dragState != RubberBand && dragState != DraggingBands) {
         if (std::abs(point.x - pressPoint.x) < kDragThreshold && std::abs(point.y - pressPoint.y) < kDragThreshold) {
             if (grabMode != 0 && grabPlotter < int(plotters.size()))
-                plotters[size_t(grabPlotter)]->presenter.focusPoint = float(point.x);
+                plotters[size_t(grabPlotter)]->getPresenter().focusPoint = point.x;
             return;
         }
         if (dragState == PressedOnEmpty && dragBand == -1) {
@@ -585,8 +585,7 @@ void EQController::onMouseDrag(gui::Point point, std::uint32_t mods) {
                 if (grabMode == 2 && grabPlotter < int(plotters.size())) {
                     Curve& c = curve(b);
                     c.computeResponse();
-                    plotters[size_t(grabPlotter)]->presenter.setOffsetCurve(c.responseDb.data() + 2,
-                                                                            int(c.responseDb.size()) - 4);
+                    plotters[size_t(grabPlotter)]->getPresenter().offsetCurve = &c.responseGraph;
                 }
                 beginBandDrag(mods);
             } else {
@@ -634,15 +633,14 @@ void EQController::onMouseDrag(gui::Point point, std::uint32_t mods) {
         if (grabMode == 2 && dragBand >= 0 && grabPlotter < int(plotters.size())) {
             Curve& c = curve(dragBand);
             c.computeResponse();
-            plotters[size_t(grabPlotter)]->presenter.setOffsetCurve(c.responseDb.data() + 2,
-                                                                    int(c.responseDb.size()) - 4);
+            plotters[size_t(grabPlotter)]->getPresenter().offsetCurve = &c.responseGraph;
         }
         autoAdjustRange(maxSelectedDragGain());
         updateSelectionCentre();
         invalidate();
     }
     if (grabMode != 0 && grabPlotter < int(plotters.size()))
-        plotters[size_t(grabPlotter)]->presenter.focusPoint = float(point.x);
+        plotters[size_t(grabPlotter)]->getPresenter().focusPoint = point.x;
 }
 
 void EQController::stepTouchedParameter() {

@@ -20,7 +20,7 @@
 #include "gui/Button.h"
 #include "gui/Color.h"
 #include "gui/Curve.h"
-#include "gui/Label.h"
+#include "gui/MultiLabel.h"
 #include "gui/ValueDragMapper.h"
 #include "window/ParameterValueDisplay.h"
 #include "window/displays/FrequencyGainDisplay.h"
@@ -205,7 +205,7 @@ public:
     public:
         class SoloButton : public gui::Button {
         public:
-            SoloButton(gui::UserInterface& ui, EQParameterValueDisplay& display);
+            SoloButton(gui::UserInterface& ui, EQParameterValueDisplay& display, gui::Button::Style* style);
             void onMouseDown(int button, gui::Point point, std::uint32_t mods) override;
 
         private:

@@ -12,6 +12,7 @@
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
 #include "gui/GraphStyle.h"
+#include "gui/Text.h"
 #include "gui/UserInterface.h"
 #include "window/GenericPluginInterface.h"
 
