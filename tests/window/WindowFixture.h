@@ -41,13 +41,14 @@ public:
     std::vector<bool> answers;
 };
 
-// A host adapter that ignores everything.
+// A host adapter that ignores everything but records the model's change reports (-1: a batch).
 class NullAdapter : public GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override {}
     void latencyChanged() override {}
     void sendMidiMessage(uint8_t, uint8_t, uint8_t) override {}
-    void parameterChanged(int32_t, bool) override {}
+    void parameterChanged(int32_t index, bool) override { changes.push_back(index); }
+    std::vector<int32_t> changes;
     void updateDisplay() override {}
     void exchangeDisplayData() override {}
 };
