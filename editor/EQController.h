@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/AlignedArray.h"
 #include "editor/GainQInteraction.h"
 #include "foundation/IntervalTimer.h"
 #include "foundation/NotifyEvent.h"
@@ -155,6 +156,8 @@ public:
 
     private:
         gui::Graph::Table curveTable, responseTable;
+        // The decibel kernel reads and writes whole aligned groups of four.
+        AlignedArray<float> dbScratch;
         void refreshTables();
         // The Q on the gain scale (cut shapes drag their Q vertically) and back.
         float qAsGain(float q) const;
