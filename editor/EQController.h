@@ -314,6 +314,8 @@ public:
     void beginBandDrag(std::uint32_t mods);
     float fitQToNeighbours(int x, int placement) const;
     bool isStereo() const;
+    // The window's MIDI-learn mode: the display then only lets a band be focused.
+    bool isMidiLearnOpen() const;
 
     // Spectrum grab, solo, fades.
     void setGrabMode(int mode);

@@ -384,7 +384,7 @@ void EQController::Curve::wheel(int phase, std::uint32_t mods, float amount) {
 
 void EQController::Curve::showValuesIfHovered() {
     GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
-    if (shared && !shared->showComponentDisplays) return;
+    if ((shared && !shared->showComponentDisplays) || controller.getWindow().midiLearnActive) return;
     if (controller.hoveredBand != index) return;
     controller.showBandValues(index);
     if (controller.valueDisplay && controller.valueDisplayShown && controller.shownBand == index) {
