@@ -155,6 +155,43 @@ TEST_F(EQDisplayFixture, BandControlsHoverHighlightsAndHoldsTheCentre) {
     EXPECT_EQ(eq->selectionCentre, handle(0).x);
 }
 
+TEST_F(EQDisplayFixture, MatchCurveIsTheSpectraDifferenceOnceBothAreMeasured) {
+    addPlotters(false, true, true);
+    spectra[1].shape(-40.0f);
+    spectra[2].shape(-34.0f);
+    for (auto& p : plotterStore) p->update(100);
+    eq->matchMode = 1;
+    const int x = eq->getWidth() / 2;
+    eq->computeMatchCurve();
+    EXPECT_FLOAT_EQ(eq->matchCurve.graph.evaluate(float(x)), eq->gainToY(0.0f)); // too few frames yet
+    settleSpectra();
+    setBand(0, 0, 1000.0f, 4.0f); // an existing band counts in
+    curve(0).updateResponse();
+    eq->computeMatchCurve();
+    const float db = 6.0f + curve(0).responseDb[size_t(x + 2)];
+    EXPECT_NEAR(eq->matchCurve.graph.evaluate(float(x)), eq->gainToY(db), 0.6f);
+    // A press leaves the match result.
+    click({x, 10});
+    EXPECT_EQ(eq->matchMode.get(), 0);
+}
+
+TEST_F(EQDisplayFixture, AdjacentBandsFollowTheFrequencyOrder) {
+    setBand(3, 0, 100.0f, 2.0f);
+    setBand(1, 0, 1000.0f, 2.0f);
+    setBand(7, 0, 5000.0f, 2.0f);
+    std::vector<int> sorted;
+    eq->getSortedBands(sorted);
+    EXPECT_EQ(sorted, (std::vector<int>{3, 1, 7}));
+    eq->selectAdjacentBand(true);
+    EXPECT_EQ(eq->selectedBand.get(), 3);
+    eq->selectAdjacentBand(true);
+    EXPECT_EQ(eq->selectedBand.get(), 1);
+    eq->selectAdjacentBand(false);
+    eq->selectAdjacentBand(false);
+    EXPECT_EQ(eq->selectedBand.get(), 7);
+    EXPECT_EQ(eq->countSelectedBands(), 1);
+}
+
 // ---- the golden image
 
 std::string goldenPath() { return std::string(ORVELLA_EDITOR_GOLDEN_DIR) + "/eq_display.png"; }
