@@ -76,15 +76,6 @@ EQController::~EQController() {
         a->setAnimation(nullptr, nullptr, &soloAlpha);
         a->setAnimation(nullptr, nullptr, &grabAlpha);
         a->setAnimation(nullptr, nullptr, &matchAlpha);
-        // The grab's animations of the plotters repaint this display; they stop with it. Only the
-        // addresses are compared, so plotters that already went do no harm.
-        for (window::SpectrumPlotter* p : plotters) {
-            a->setAnimation(nullptr, nullptr, &p->lineWidth);
-            a->setAnimation(nullptr, nullptr, &p->lineColor);
-            a->setAnimation(nullptr, nullptr, &p->fillColor);
-            a->setAnimation(nullptr, nullptr, &p->getPresenter().riseDamping);
-            a->setAnimation(nullptr, nullptr, &p->getPresenter().fallDamping);
-        }
     }
     for (gui::Timer* t : {fadeTimer, grabTimer, highlightTimer, clickTimer}) delete t;
     contextMenu.reset();
