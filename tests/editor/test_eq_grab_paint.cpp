@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/editor/EQDisplayFixture.h"
@@ -64,6 +65,30 @@ TEST_F(EQGrab, MovingAwayOrABandNearbyCancelsArming) {
     setBand(0, 0, 1000.0f, 0.0f);
     move(onSpectrum(x + 20));
     EXPECT_EQ(eq->grabMode, 0);
+}
+
+TEST_F(EQGrab, GrabEndsOnAPressElsewhereOnLeavingAndOnEQMatch) {
+    const int x = ix(1000.0f);
+    struct Case {
+        const char* name;
+        std::function<void(EQGrab&)> action;
+    };
+    const Case cases[] = {
+        {"press and release away from the spectrum", [x](EQGrab& t) { t.click({x + 40, t.eq->spectrumYAt(1, x + 40) + 30}); }},
+        {"leaving the display", [](EQGrab& t) { t.move({t.eq->getWidth() + 5, t.eq->getHeight() + 40}); }},
+        {"EQ Match", [](EQGrab& t) { t.eq->matchMode = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eq->matchMode = 0;
+        move({x, 5});
+        move(onSpectrum(x));
+        ui->advance(1001);
+        ASSERT_EQ(eq->grabMode, 2);
+        c.action(*this);
+        EXPECT_EQ(eq->grabMode, 0);
+        EXPECT_EQ(bandsInUse(), 0);
+    }
 }
 
 TEST_F(EQGrab, DisabledGrabNeverStarts) {
