@@ -19,6 +19,7 @@
 #include "gui/PopupButton.h"
 #include "gui/Text.h"
 #include "gui/RootControl.h"
+#include "window/ComponentPresetHandler.h"
 #include "window/MidiLearnController.h"
 #include "window/ParameterControls.h"
 
@@ -58,6 +59,7 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     valueDisplay->parent = ui->getRootControl();
     valueDisplay->getText(0).bold = true;
     valueDisplay->getText(1).bold = false;
+    createComponentPresetHandlers();
 }
 
 GenericPluginInterface::~GenericPluginInterface()
@@ -75,6 +77,7 @@ GenericPluginInterface::~GenericPluginInterface()
     presetMenu.reset();
     midiMenu.reset();
     helpMenu.reset();
+    componentPresetHandlers.clear();
     images.clear();
     // The animator stops, and goes after the tree: animated controls (the overlay, dialogs)
     // unbind themselves from it in their destructors. It survives the loss of its timer.

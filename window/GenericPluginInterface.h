@@ -16,9 +16,11 @@
 #include "gui/ValueControl.h"
 #include "window/LayoutBuilder.h"
 #include "window/ParameterValueDisplay.h"
+#include "window/PresetMenuItem.h"
 
 class AbstractMidiLearnController;
 class AbstractPluginParameter;
+class ComponentPresetHandler;
 
 namespace gui {
 class Animator;
@@ -28,11 +30,13 @@ class Control;
 class Dialog;
 class ImageLabel;
 class Light;
+class Menu;
 class PopupMenu;
 }
 
 class GenericPluginInterface : public GenericPlugin::Listener,
                                public gui::UserInterface::Listener,
+                               public PresetListener,
                                public ParameterValueDisplay::Listener,
                                public gui::ValueControlListener,
                                public PropertyOwner {
@@ -150,7 +154,7 @@ public:
     virtual void refreshPresetLabel();
     virtual void updatePresetLabel();
     // Loads the preset before (-1) or after (+1) the current one; the preset actions fill it in.
-    virtual void loadNeighbourPreset(int /*direction*/) {}
+    virtual void loadNeighbourPreset(int direction);
 
     void showHint(const std::string& text, uint32_t flags);
     void pinHelpHint();
@@ -190,9 +194,9 @@ public:
     gui::PopupMenu* getPresetMenu() const { return presetMenu.get(); }
     gui::PopupMenu* getMidiMenu() const { return midiMenu.get(); }
     gui::PopupMenu* getHelpMenu() const { return helpMenu.get(); }
-    virtual void buildPresetMenu(NotifyEvent::Argument = 0) {}
-    virtual void buildMidiMenu(NotifyEvent::Argument = 0) {}
-    virtual void buildHelpMenu(NotifyEvent::Argument = 0) {}
+    virtual void buildPresetMenu(NotifyEvent::Argument = 0);
+    virtual void buildMidiMenu(NotifyEvent::Argument = 0);
+    virtual void buildHelpMenu(NotifyEvent::Argument = 0);
 
     // gui::ValueControlListener
     int getLinkedValueChange(gui::ValueControl& control, int delta) override;
@@ -249,6 +253,47 @@ public:
     ParameterLink& getLink(int32_t index) { return links[size_t(index)]; }
     int32_t getParameterCount() const { return int32_t(controls.size()); }
 
+    // ---- menus and presets
+
+    // One learned controller of the MIDI menu's "Clear" list: "<cc>: <name>"; choosing it
+    // unassigns that controller.
+    class MidiMenuItem : public gui::MenuItem {
+    public:
+        MidiMenuItem(GenericPluginInterface* window, int32_t controller, const std::string& name);
+        void onSelected() override;
+        int32_t getController() const { return controller; }
+
+    private:
+        GenericPluginInterface* window;
+        int32_t controller;
+    };
+
+    // PresetListener: loads through the model; one undo step, or the load message.
+    void loadPreset(const Preset& preset) override;
+    void loadPreviousPreset();
+    void loadNextPreset();
+    // Over the current preset's file (nothing without one).
+    virtual void savePreset();
+    virtual void savePresetAs();
+    virtual void savePresetAsDefault();
+    // Writes parameters first .. first + count - 1 (first -1: all); the save message on failure.
+    bool savePresetToFile(const Preset& preset, int32_t first, int32_t count);
+    virtual void changePresetFolder();
+    void openOtherPreset();
+    void restoreFactoryPresets();
+
+    // Loads a preset file into one item of a component collection of the model.
+    virtual bool loadComponentPreset(const Preset& preset, uint32_t version, int32_t collection, int32_t item);
+    // Runs after a component preset menu was built; the product window adds its items.
+    virtual void extendComponentPresetMenu(int32_t /*collection*/, int32_t /*item*/, gui::Menu& /*menu*/) {}
+    // Null outside the model's collections.
+    ComponentPresetHandler* getComponentPresetHandler(int32_t collection, int32_t item) const;
+
+    static const char* const kPresetLoadError;
+    static const char* const kPresetSaveError;
+    static const char* const kRestoreQuestion;
+    static const char* const kRestoreError;
+
     uint32_t features = 0;
     // Receive the MIDI messages the processor echoes; not owned.
     std::vector<MidiMessageReceiver*> midiReceivers;
@@ -268,6 +313,12 @@ private:
     void handleControlEdit(gui::ValueControl& control, int32_t index, int phase, int delta);
     void captureLink(int32_t q, gui::ValueControl* headControl, AbstractPluginParameter* head, bool& headCaptured);
     bool validIndex(int32_t index) const { return index >= 0 && index < int32_t(controls.size()); }
+
+    // Menus and presets.
+    void createComponentPresetHandlers();
+    void loadAdjacentPreset(int32_t direction);
+    void showSaveError(const std::string& path);
+    std::vector<std::vector<std::unique_ptr<ComponentPresetHandler>>> componentPresetHandlers;
 
     // Declared first so that it goes last: it deletes the control tree.
     std::unique_ptr<gui::UserInterface> ui;

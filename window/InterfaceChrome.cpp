@@ -18,6 +18,7 @@
 #include "gui/RootControl.h"
 #include "gui/SelectButton.h"
 #include "gui/Text.h"
+#include "window/ABButton.h"
 #include "window/GenericPluginInterface.h"
 #include "window/MidiLearnController.h"
 
@@ -284,6 +285,9 @@ void GenericPluginInterface::updateStateButtons()
             b->enabled = enabled[k];
             b->opacity = enabled[k] ? 255 : kDisabledOpacity;
         }
+    // The A/B caption marks the current compare slot.
+    if (auto* ab = dynamic_cast<ABButton*>(headerButtons[Compare]))
+        ab->shownSlot = states ? states->getCurrentSlot() : 0;
 }
 
 void GenericPluginInterface::refreshPresetLabel()

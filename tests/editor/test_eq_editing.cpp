@@ -34,7 +34,7 @@ TEST_F(EQEditing, DoubleClickCreatesABellAtThePointer) {
     EXPECT_EQ(eq->selectedBand.get(), 0);
     EXPECT_EQ(undoCount(), undo + 1);
     // One batch of the model, no gesture to the host.
-    EXPECT_EQ(std::count(adapter.changes.begin(), adapter.changes.end(), -1), 1);
+    EXPECT_EQ(std::count(adapter.changed.begin(), adapter.changed.end(), -1), 1);
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -248,12 +248,12 @@ TEST_F(EQEditing, SplitOfAStereoBandAndRefusalWithoutFreeBands) {
     setBand(0, Bell, 800.0f, 4.0f, 2.0f, 3, 2);
     click(handle(0));
     const int undo = undoCount();
-    adapter.changes.clear();
+    adapter.changed.clear();
     host.calls.clear();
     EXPECT_TRUE(eq->splitSelectedBands());
     EXPECT_EQ(undoCount(), undo + 1);
     // One batch of the model reaches the host adapter; nothing goes through the host editor.
-    EXPECT_EQ(adapter.changes, std::vector<int32_t>{-1});
+    EXPECT_EQ(adapter.changed, std::vector<int32_t>{-1});
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(int(band(0).stereoPlacement.getValue()), 0);
     EXPECT_EQ(int(band(1).stereoPlacement.getValue()), 1);
@@ -270,9 +270,9 @@ TEST_F(EQEditing, DeletingTheLastBandLeavesNoFocus) {
     setBand(0, Bell, 800.0f, 4.0f);
     click(handle(0));
     EXPECT_EQ(eq->selectedBand.get(), 0);
-    adapter.changes.clear();
+    adapter.changed.clear();
     EXPECT_TRUE(eq->deleteSelectedBands());
-    EXPECT_EQ(adapter.changes, std::vector<int32_t>{-1});
+    EXPECT_EQ(adapter.changed, std::vector<int32_t>{-1});
     EXPECT_EQ(eq->selectedBand.get(), -1);
     EXPECT_EQ(bandsInUse(), 0);
     EXPECT_FALSE(eq->deleteSelectedBands());

@@ -186,13 +186,13 @@ TEST_F(EQSelection, SoloButtonSolosTheBandWhileHeld) {
     EQController::EQParameterValueDisplay& d = eq->getValueDisplay();
     ASSERT_TRUE(eq->valueDisplayShown);
     ASSERT_NE(d.soloButton, nullptr);
-    adapter.changes.clear();
+    adapter.changed.clear();
     const int32_t solo = model.globals.soloBand.getIndex();
     const gui::Point at = d.soloButton->getRootOffset();
     ui->root->routeMouseDown(gui::LeftButton, {at.x + 1, at.y + 1}, gui::ModLeftButton);
     EXPECT_TRUE(eq->soloDragActive);
     EXPECT_EQ(model.globals.getSoloedBand(), 0);
-    EXPECT_NE(std::find(adapter.changes.begin(), adapter.changes.end(), solo), adapter.changes.end());
+    EXPECT_NE(std::find(adapter.changed.begin(), adapter.changed.end(), solo), adapter.changed.end());
     // Dragging moves the frequency only; the gain stays.
     const gui::Point from{at.x + 1, at.y + 1};
     for (int i = 1; i <= 5; ++i) move({from.x + 8 * i, from.y - 6 * i}, gui::ModLeftButton);
