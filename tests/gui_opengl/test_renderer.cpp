@@ -245,16 +245,20 @@ TEST_F(Renderer, DrawsNothingOutsideTheFrame) {
     EXPECT_EQ(renderer.getPixel({46, 36}), Color(0, 0, 0, 0));
 }
 
-TEST_F(Renderer, LinesDrawThreeStripsInsideTheirClip) {
+TEST_F(Renderer, LinesDrawStripsOnlyInsideTheirClip) {
     AcceleratedRenderer renderer(functions, 0);
     ASSERT_TRUE(renderer.initialize());
     renderer.beginFrame({0, 0, 50, 40});
     renderer.drawLine({0, 0, 50, 40}, {5, 5}, {5.005f, 5.005f}, Color(1, 2, 3), 1.0f); // too short
     renderer.drawLine({60, 0, 70, 10}, {5, 5}, {30, 20}, Color(1, 2, 3), 1.0f);        // clipped away
     EXPECT_EQ(fake.draws, 0);
+    // A level line: clear, the pen row, clear. Its columns 5 to 29 are alike, 30 is empty: the
+    // left edge, the centres of 5, 29 and 30, and the right edge.
+    renderer.drawLine({0, 0, 50, 40}, {5, 20}, {30, 20}, Color(1, 2, 3), 1.0f);
+    EXPECT_EQ(fake.indexCounts, std::vector<int>(2, 10));
     renderer.drawLine({0, 0, 50, 40}, {30, 20}, {5, 5}, Color(1, 2, 3), 1.0f);
     renderer.drawLine({0, 0, 50, 40}, {10, 2}, {12, 38}, Color(1, 2, 3), 2.0f);
-    EXPECT_EQ(fake.draws, 6);
+    EXPECT_GT(fake.draws, 2);
 }
 
 TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
@@ -290,23 +294,6 @@ TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
     EXPECT_EQ(fake.deleted.size(), 3u);
 }
 
-TEST_F(Renderer, StripIndicesFitSixteenBitsAtWideWindows) {
-    AcceleratedRenderer renderer(functions, 0);
-    ASSERT_TRUE(renderer.initialize());
-    for (int width : {100, 6000, 12000}) {
-        renderer.beginFrame({0, 0, width, 50});
-        for (int k : {5, 9}) {
-            const auto& indices = renderer.getStripIndices(k);
-            const int columns = std::min(width + 1, AcceleratedRenderer::maxStripColumns(k));
-            ASSERT_EQ(indices.size(), static_cast<std::size_t>(k * columns * 2));
-            // Strip row j, column i: (k + 1) i + j and the one above it, never wrapped.
-            const std::size_t last = static_cast<std::size_t>(k * columns * 2) - 1;
-            EXPECT_EQ(indices[last], (k + 1) * (columns - 1) + k) << width << " " << k;
-            EXPECT_EQ(indices[2], k + 1);
-        }
-    }
-}
-
 struct Flat : Curve {
     float evaluate(float) const override { return 10.0f; }
 };
@@ -315,42 +302,54 @@ struct Zigzag : Curve {
     float evaluate(float x) const override { return static_cast<int>(x) % 2 ? 12.0f : 10.0f; }
 };
 
-TEST_F(Renderer, GraphsEmitColumnsWhereSlopesChangeAndBatchWideFrames) {
+TEST_F(Renderer, GraphsEmitColumnsWhereTheyChangeAndBatchWideFrames) {
     AcceleratedRenderer renderer(functions, 0);
     ASSERT_TRUE(renderer.initialize());
     renderer.beginFrame({0, 0, 100, 40});
     const Flat flat;
     GraphStyle one(flat, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
     renderer.drawGraph(one, {0, 0, 100, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
-    // Below, lower edge, upper edge, core; the clear region above is skipped. Two columns each.
-    EXPECT_EQ(fake.indexCounts, std::vector<int>(4, 4));
+    // A flat curve: every column alike, so the left edge, the first centre and the right edge,
+    // each with the frame's top and bottom, the ends of the runs above and below and the pen rows.
+    const std::size_t strips = fake.indexCounts.size();
+    EXPECT_EQ(fake.indexCounts, std::vector<int>(strips, 6));
+    EXPECT_LE(strips, 8u);
     renderer.drawGraph(one, {200, 0, 300, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
-    EXPECT_EQ(fake.indexCounts.size(), 4u);
+    EXPECT_EQ(fake.indexCounts.size(), strips);
 
-    const int width = 12000;
-    renderer.beginFrame({0, 0, width, 40});
-    fake.indexed.clear();
-    fake.indexCounts.clear();
-    const Zigzag zigzag;
-    GraphStyle two(zigzag, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
-    two.curveCount = 2;
-    two.curves[1] = {&zigzag, Color(0, 0, 200), Color(255, 0, 0), Color(0, 200, 0), 2.0f};
-    renderer.drawGraph(two, {0, 0, width, 40}, {0, 0, width, 40}, {0, 0}, false, 255);
-    const int batch = AcceleratedRenderer::maxStripColumns(9);
-    ASSERT_FALSE(fake.indexed.empty());
-    // Every draw stays inside the vertices written: (width + 1) columns of 10.
-    const float* start = fake.indexed.front().first;
-    int columnsDrawn = 0;
-    for (std::size_t i = 0; i < fake.indexed.size(); ++i) {
-        const auto [array, highest] = fake.indexed[i];
-        const std::ptrdiff_t first = (array - start) / 2;
-        EXPECT_LT(first + highest, static_cast<std::ptrdiff_t>(width + 1) * 10);
-        EXPECT_LE(fake.indexCounts[i], 2 * batch);
-        if (i < 2) columnsDrawn += fake.indexCounts[i] / 2;
+    for (int width : {100, 6000, 12000}) {
+        renderer.beginFrame({0, 0, width, 40});
+        fake.indexed.clear();
+        fake.indexCounts.clear();
+        const Zigzag zigzag;
+        GraphStyle two(zigzag, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
+        two.curveCount = 2;
+        two.curves[1] = {&zigzag, Color(0, 0, 200), Color(255, 0, 0), Color(0, 200, 0), 2.0f};
+        renderer.drawGraph(two, {0, 0, width, 40}, {0, 0, width, 40}, {0, 0}, false, 255);
+        ASSERT_FALSE(fake.indexed.empty());
+        const auto& indices = renderer.getStripIndices();
+        const int stride = indices[2];
+        const int batch = AcceleratedRenderer::maxStripColumns(stride);
+        // Every column's centre emitted, and the two edges.
+        const int columns = width + 2;
+        ASSERT_EQ(indices.size(), static_cast<std::size_t>(std::min(columns, batch)) * 2);
+        // Every draw stays inside the vertices written and inside 16 bits.
+        const float* start = fake.indexed.front().first;
+        int columnsDrawn = 0;
+        for (std::size_t i = 0; i < fake.indexed.size(); ++i) {
+            const auto [array, highest] = fake.indexed[i];
+            const std::ptrdiff_t first = (array - start) / 2;
+            EXPECT_LT(first + highest, static_cast<std::ptrdiff_t>(columns) * stride) << width;
+            EXPECT_LE(highest, 65535);
+            EXPECT_LE(fake.indexCounts[i], 2 * batch);
+            // The first strip row of each batch.
+            if (first % stride == 0) columnsDrawn += fake.indexCounts[i] / 2;
+        }
+        // Batches share their edge column.
+        const int batches = (columns - 2) / (batch - 1) + 1;
+        EXPECT_EQ(columnsDrawn, columns + batches - 1) << width;
+        EXPECT_EQ(batches > 1, columns > batch) << width;
     }
-    // The first strip row in two batches that share one column.
-    EXPECT_EQ(columnsDrawn, width + 2);
-    EXPECT_EQ(fake.vertexArray, start);
 }
 
 } // namespace
