@@ -390,7 +390,8 @@ void AcceleratedRenderer::drawColumns(const Rect& r, bool transposed) {
     std::size_t stride = 0;
     meshStarts.push_back(static_cast<std::uint32_t>(meshRows.size()));
     for (std::size_t c = 0; c < columns; ++c) stride = std::max<std::size_t>(stride, meshStarts[c + 1] - meshStarts[c]);
-    const int batch = maxStripColumns(static_cast<int>(stride));
+    lastStride = static_cast<int>(stride);
+    const int batch = maxBatchColumns(static_cast<int>(stride));
     if (batch < 2) return;
     meshVertices.resize(columns * stride * 2);
     meshColours.resize(columns * stride * 4);
@@ -410,30 +411,41 @@ void AcceleratedRenderer::drawColumns(const Rect& r, bool transposed) {
             col[3] = static_cast<float>(255 - (p >> 24)) / 255.0f;
         }
     }
-    // Pairs (stride i, stride i + 1): strip row j is drawn from the arrays shifted by j vertices.
-    const std::size_t perBatch = std::min<std::size_t>(columns, static_cast<std::size_t>(batch));
-    if (stripStride != stride || stripIndices.size() < perBatch * 2) {
-        stripIndices.clear();
-        for (std::size_t i = 0; i < perBatch; ++i) {
-            stripIndices.push_back(static_cast<std::uint16_t>(stride * i));
-            stripIndices.push_back(static_cast<std::uint16_t>(stride * i + 1));
-        }
-        stripStride = stride;
-    }
-
     setTexturing(false);
     gl.Scissor(r.left, bounds.height() - r.bottom, r.width(), r.height());
     gl.Enable(SCISSOR_TEST);
     gl.EnableClientState(COLOR_ARRAY);
-    // Batches share their edge column, so the 16-bit indices never overflow at wide frames.
-    for (std::size_t start = 0; start + 1 < columns; start += perBatch - 1) {
-        const std::size_t n = std::min(perBatch, columns - start);
-        for (std::size_t j = 0; j + 1 < stride; ++j) {
-            const std::size_t first = start * stride + j;
-            gl.VertexPointer(2, FLOAT, 0, meshVertices.data() + first * 2);
-            gl.ColorPointer(4, FLOAT, 0, meshColours.data() + first * 4);
-            gl.DrawElements(TRIANGLE_STRIP, static_cast<GLsizei>(2 * n), UNSIGNED_SHORT, stripIndices.data());
-        }
+    // Batches of columns share their edge column, so the 16-bit vertex numbers never overflow at
+    // wide frames. Between two columns, rows j and j + 1 make two triangles, left out where they
+    // have no height (rows that meet, and the padding at a column's end) or are clear at all
+    // three corners (they would leave the frame as it is).
+    for (std::size_t start = 0; start + 1 < columns; start += static_cast<std::size_t>(batch) - 1) {
+        const std::size_t n = std::min(static_cast<std::size_t>(batch), columns - start);
+        triangleIndices.clear();
+        const float* base = meshVertices.data() + start * stride * 2;
+        const float* tint = meshColours.data() + start * stride * 4;
+        const auto minorAt = [&](std::size_t v) { return base[v * 2 + (transposed ? 0 : 1)]; };
+        const auto clear = [&](std::size_t v) {
+            const float* c = tint + v * 4;
+            return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0;
+        };
+        const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+            if (clear(a) && clear(b) && clear(c)) return;
+            triangleIndices.push_back(static_cast<std::uint16_t>(a));
+            triangleIndices.push_back(static_cast<std::uint16_t>(b));
+            triangleIndices.push_back(static_cast<std::uint16_t>(c));
+        };
+        for (std::size_t c = 0; c + 1 < n; ++c)
+            for (std::size_t j = 0; j + 1 < stride; ++j) {
+                const std::size_t l0 = c * stride + j, r0 = l0 + stride;
+                if (minorAt(l0) != minorAt(l0 + 1)) triangle(l0, r0, l0 + 1);
+                if (minorAt(r0) != minorAt(r0 + 1)) triangle(r0, l0 + 1, r0 + 1);
+            }
+        if (triangleIndices.empty()) continue;
+        gl.VertexPointer(2, FLOAT, 0, base);
+        gl.ColorPointer(4, FLOAT, 0, tint);
+        gl.DrawElements(TRIANGLES, static_cast<GLsizei>(triangleIndices.size()), UNSIGNED_SHORT,
+                        triangleIndices.data());
     }
     gl.DisableClientState(COLOR_ARRAY);
     gl.VertexPointer(2, FLOAT, 0, vertices.data());
@@ -441,7 +453,7 @@ void AcceleratedRenderer::drawColumns(const Rect& r, bool transposed) {
     colorValid = false;
 }
 
-int AcceleratedRenderer::maxStripColumns(int stride) { return stride < 1 ? 0 : 65534 / stride + 1; }
+int AcceleratedRenderer::maxBatchColumns(int stride) { return stride < 1 ? 0 : 65536 / stride; }
 
 void AcceleratedRenderer::drawLine(const Rect& clip, PointF from, PointF to, Color color, float width) {
     const Rect r = bounds.clip(clip);

@@ -73,12 +73,11 @@ public:
         Pixel colour;
     };
 
-    // Indices of the last graph or line: one pair per column, (stride i, stride i + 1), kept while
-    // the stride stays. They stop at the last column whose vertex numbers fit 16 bits; wider
-    // graphs draw in several batches.
-    const std::vector<std::uint16_t>& getStripIndices() const { return stripIndices; }
-    // Columns one batch of strips with stride vertices per column may hold.
-    static int maxStripColumns(int stride);
+    // Columns of stride vertices each whose vertex numbers fit 16 bits: graphs and lines wider
+    // than that draw in several batches.
+    static int maxBatchColumns(int stride);
+    // Vertices per column of the last graph or line drawn.
+    int getLastStride() const { return lastStride; }
 
     Canvas& getCanvas() { return canvas; }
 
@@ -125,8 +124,8 @@ private:
     std::vector<Knot> knotsA, knotsB, knotsC;
     std::vector<float> meshVertices;
     std::vector<float> meshColours;
-    std::vector<std::uint16_t> stripIndices;
-    std::size_t stripStride = 0;
+    std::vector<std::uint16_t> triangleIndices;
+    int lastStride = 0;
     Canvas canvas{this};
 };
 
