@@ -11,6 +11,7 @@
 
 #include "equaliser/OrvellaPlugin.h"
 #include "framework/PluginParameter.h"
+#include "gui/Animation.h"
 #include "tests/gui/ArtworkImages.h"
 #include "tests/gui/FakeClock.h"
 #include "tests/gui/FakeUserInterface.h"
@@ -107,6 +108,17 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
+    // The window's animator, running on the fake clock (advance() steps it).
+    gui::Animator& fakeAnimator() {
+        if (!window->getAnimator()) {
+            auto* a = new gui::Animator(*ui);
+            a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+            a->rate = 25;
+            window->setAnimator(a);
+            a->running = true;
+        }
+        return *window->getAnimator();
+    }
 };
 
 } // namespace windowtest
