@@ -66,7 +66,7 @@ public:
     const gl::Functions& getFunctions() const { return gl; }
     const gl::Extensions& getExtensions() const { return ext; }
     const Rect& getBounds() const { return bounds; }
-    // A row of a column of shaded strips: its place (rows, or half rows in a built column) and
+    // A row of a column of shaded triangles: its place (rows, or half rows in a built column) and
     // its colour as a premultiplied pixel.
     struct Knot {
         int row;

@@ -187,7 +187,8 @@ TEST_F(AcceleratedWindow, AResizeDoesNotHangOnARenderThreadWithoutItsContext) {
     ASSERT_TRUE(pumpUntil([&] { return accelerated->getFrameCount() > 0; }));
     // Current here, the context cannot be made current on the render thread: no frame comes.
     HDC dc = GetDC(accelerated->getWindow());
-    ASSERT_TRUE(wglMakeCurrent(dc, accelerated->getContext()));
+    // The thread takes it for every frame and pacing step: taken here between two of them.
+    ASSERT_TRUE(pumpUntil([&] { return wglMakeCurrent(dc, accelerated->getContext()) != FALSE; }));
     const ULONGLONG start = GetTickCount64();
     {
         RootControl::MessageScope scope(*accelerated);
