@@ -351,37 +351,82 @@ void AcceleratedRenderer::addColumn(float major, const std::vector<Knot>& knots,
     if (closed) meshRows.push_back({knots.back().row * 2 + 2, knots.back().colour});
 }
 
-// Emits a column where its knots differ from the last emitted one's or from the next one's, so
-// the shading between emitted columns reproduces every column in between. Columns sit at pixel
-// centres, where the shading takes their colours exactly whichever strip the rasteriser gives
-// the pixel to; the first and last pixel are closed by columns at their outer edges.
+namespace {
+
+// Whether the shading from column a (at ax) to column b (at bx) reproduces the columns between
+// them within half a step: the same rows throughout, and colours along a straight line.
+bool spans(const std::vector<Knot>& a, int ax, const std::vector<std::vector<Knot>>& between, std::size_t count,
+           const std::vector<Knot>& b, int bx) {
+    const auto sameRows = [](const std::vector<Knot>& x, const std::vector<Knot>& y) {
+        return x.size() == y.size() &&
+               std::equal(x.begin(), x.end(), y.begin(), [](const Knot& p, const Knot& q) { return p.row == q.row; });
+    };
+    if (!sameRows(a, b)) return false;
+    for (std::size_t m = 0; m < count; ++m) {
+        const std::vector<Knot>& c = between[m];
+        if (!sameRows(a, c)) return false;
+        const float t = static_cast<float>(m + 1) / static_cast<float>(bx - ax);
+        for (std::size_t i = 0; i < c.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const float va = static_cast<float>((a[i].colour >> shift) & 0xff);
+                const float vb = static_cast<float>((b[i].colour >> shift) & 0xff);
+                const float v = static_cast<float>((c[i].colour >> shift) & 0xff);
+                if (std::fabs(va + (vb - va) * t - v) > 0.5f) return false;
+            }
+    }
+    return true;
+}
+
+} // namespace
+
+// Columns sit at pixel centres, where the shading takes their colours exactly whichever triangle
+// the rasteriser gives the pixel to; the first and last pixel are closed by columns at their
+// outer edges. A column is left out when the shading between its neighbours reproduces it: it
+// has their rows, and its colours lie on the way from one to the other.
 template <class Collect>
 void AcceleratedRenderer::buildColumns(int begin, int end, bool closed, Collect&& collect) {
     meshMajors.clear();
     meshStarts.clear();
     meshRows.clear();
     if (begin >= end) return;
-    std::vector<Knot>& current = knotsA;
-    std::vector<Knot>& next = knotsB;
-    std::vector<Knot>& emitted = knotsC;
-    current.clear();
-    collect(begin, current);
-    addColumn(static_cast<float>(begin), current, closed);
-    emitted.clear();
-    for (int x = begin; x < end; ++x) {
-        if (x + 1 < end) {
-            next.clear();
-            collect(x + 1, next);
-        } else {
-            next = current;
+    constexpr std::size_t kMaxSpan = 32;
+    std::vector<Knot>& anchor = knotsA;
+    anchor.clear();
+    collect(begin, anchor);
+    addColumn(static_cast<float>(begin), anchor, closed);
+    addColumn(static_cast<float>(begin) + 0.5f, anchor, closed);
+    int anchorX = begin;
+    if (pendingKnots.size() < kMaxSpan + 1) pendingKnots.resize(kMaxSpan + 1);
+    // Columns after the anchor; the last one ends the span being tried.
+    std::size_t pending = 0;
+    bool pendingSame = true;
+    for (int x = begin + 1; x < end; ++x) {
+        std::vector<Knot>& knots = pendingKnots[pending];
+        knots.clear();
+        collect(x, knots);
+        const bool same = sameKnots(knots, anchor);
+        // Spans are kept short: the check looks at every column of the span.
+        bool fits = pending == 0 || (pending < kMaxSpan && pendingSame && same);
+        if (!fits && pending < kMaxSpan) fits = spans(anchor, anchorX, pendingKnots, pending, knots, x);
+        if (fits) {
+            pendingSame = pendingSame && same;
+            ++pending;
+            continue;
         }
-        if (x == begin || !sameKnots(current, emitted) || !sameKnots(next, current)) {
-            addColumn(static_cast<float>(x) + 0.5f, current, closed);
-            emitted = current;
-        }
-        std::swap(current, next);
+        // The span ends at the last pending column, which becomes the anchor.
+        anchorX += static_cast<int>(pending);
+        std::swap(anchor, pendingKnots[pending - 1]);
+        addColumn(static_cast<float>(anchorX) + 0.5f, anchor, closed);
+        std::swap(pendingKnots[0], pendingKnots[pending]);
+        pending = 1;
+        pendingSame = sameKnots(pendingKnots[0], anchor);
     }
-    addColumn(static_cast<float>(end), emitted, closed);
+    if (pending > 0) {
+        anchorX += static_cast<int>(pending);
+        std::swap(anchor, pendingKnots[pending - 1]);
+        addColumn(static_cast<float>(anchorX) + 0.5f, anchor, closed);
+    }
+    addColumn(static_cast<float>(end), anchor, closed);
 }
 
 void AcceleratedRenderer::drawColumns(const Rect& r, bool transposed) {

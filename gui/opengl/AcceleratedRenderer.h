@@ -76,8 +76,9 @@ public:
     // Columns of stride vertices each whose vertex numbers fit 16 bits: graphs and lines wider
     // than that draw in several batches.
     static int maxBatchColumns(int stride);
-    // Vertices per column of the last graph or line drawn.
+    // Vertices per column of the last graph or line drawn, and its columns.
     int getLastStride() const { return lastStride; }
+    int getLastColumns() const { return static_cast<int>(meshMajors.size()); }
 
     Canvas& getCanvas() { return canvas; }
 
@@ -121,7 +122,8 @@ private:
     std::vector<float> meshMajors;
     std::vector<std::uint32_t> meshStarts;
     std::vector<Knot> meshRows;
-    std::vector<Knot> knotsA, knotsB, knotsC;
+    std::vector<Knot> knotsA;
+    std::vector<std::vector<Knot>> pendingKnots;
     std::vector<float> meshVertices;
     std::vector<float> meshColours;
     std::vector<std::uint16_t> triangleIndices;

@@ -301,6 +301,10 @@ TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
 struct Flat : Curve {
     float evaluate(float) const override { return 10.0f; }
 };
+// Slowly rising: its pen keeps its rows for a while and changes its colours evenly.
+struct Ramp : Curve {
+    float evaluate(float x) const override { return 10.0f + 0.02f * x; }
+};
 // Its slope flips every column, so every column is emitted.
 struct Zigzag : Curve {
     float evaluate(float x) const override { return static_cast<int>(x) % 2 ? 12.0f : 10.0f; }
@@ -313,16 +317,23 @@ TEST_F(Renderer, GraphsEmitColumnsWhereTheyChangeAndBatchWideFrames) {
     const Flat flat;
     GraphStyle one(flat, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
     renderer.drawGraph(one, {0, 0, 100, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
-    // A flat curve: every column alike, so the left edge, the first centre and the right edge,
-    // each with the frame's top and bottom, the ends of the runs above and below and the pen
-    // rows; two triangles for each gap between rows, between each two columns, but none for the
-    // two gaps of the clear run above (from the frame's top to its first row, and to its last).
+    // A flat curve: every column alike, so the left edge, the centres of columns 0, 32, 64, 96
+    // (spans are at most 32 columns long) and 99, and the right edge, each with the frame's top
+    // and bottom, the ends of the runs above and below and the pen rows; two triangles for each
+    // gap between rows, between each two columns, but none for the two gaps of the clear run
+    // above (from the frame's top to its first row, and to its last).
     const int rows = renderer.getLastStride();
     EXPECT_LE(rows, 8);
     ASSERT_EQ(fake.indexCounts.size(), 1u);
-    EXPECT_EQ(fake.indexCounts[0], 2 * (rows - 3) * 2 * 3);
+    EXPECT_EQ(fake.indexCounts[0], 6 * (rows - 3) * 2 * 3);
     renderer.drawGraph(one, {200, 0, 300, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
     EXPECT_EQ(fake.indexCounts.size(), 1u);
+    // Columns whose colours lie on the way between their neighbours' are left out.
+    const Ramp ramp;
+    GraphStyle rising(ramp, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
+    renderer.drawGraph(rising, {0, 0, 100, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
+    EXPECT_GT(renderer.getLastColumns(), 6);
+    EXPECT_LT(renderer.getLastColumns(), 90); // of 100 and the two edges
 
     for (int width : {100, 6000, 12000}) {
         renderer.beginFrame({0, 0, width, 40});
