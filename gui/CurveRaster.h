@@ -124,6 +124,24 @@ public:
     struct Colours {
         Pixel top = 0, bottom = 0;
         Pixel above[2] = {}, line[2] = {}, below[2] = {};
+
+        // The style's colours with their alpha weighted by opacity, as pixels by toPixel.
+        template <class ToPixel> static Colours weighed(const GraphStyle& style, int opacity, ToPixel&& toPixel) {
+            opacity = std::clamp(opacity, 0, 255);
+            const auto weigh = [&](Color c) {
+                c.a = static_cast<std::uint8_t>(div255(c.a * opacity));
+                return toPixel(c);
+            };
+            Colours colours;
+            colours.top = weigh(style.top);
+            colours.bottom = weigh(style.bottom);
+            for (int i = 0; i < std::clamp(style.curveCount, 1, 2); ++i) {
+                colours.above[i] = weigh(style.curves[i].above);
+                colours.line[i] = weigh(style.curves[i].line);
+                colours.below[i] = weigh(style.curves[i].below);
+            }
+            return colours;
+        }
     };
 
     // yOffset: dest.top - src.y plus the pixel centre's half.

@@ -54,20 +54,9 @@ struct BitmapSink {
 void Bitmap::drawGraph(const GraphStyle& style, const Rect& clip, const Rect& dest, Point src, bool, int opacity) {
     const Rect r = bounds.clip(clip);
     if (r.isEmpty() || !pixels || dest.isEmpty()) return;
-    const int count = std::clamp(style.curveCount, 1, 2);
     if (!style.curves[0].curve) return;
-    const auto weigh = [&](Color c) {
-        c.a = static_cast<std::uint8_t>(div255(c.a * std::clamp(opacity, 0, 255)));
-        return toPixel(c);
-    };
-    GraphColumns::Colours colours;
-    colours.top = weigh(style.top);
-    colours.bottom = weigh(style.bottom);
-    for (int i = 0; i < count; ++i) {
-        colours.above[i] = weigh(style.curves[i].above);
-        colours.line[i] = weigh(style.curves[i].line);
-        colours.below[i] = weigh(style.curves[i].below);
-    }
+    const GraphColumns::Colours colours =
+        GraphColumns::Colours::weighed(style, opacity, [this](Color c) { return toPixel(c); });
     GraphColumns columns(style, colours, r, dest, src);
     BitmapSink sink{*this, r.left};
     for (int x = r.left; x < r.right; ++x) {

@@ -523,21 +523,9 @@ void AcceleratedRenderer::drawLine(const Rect& clip, PointF from, PointF to, Col
 void AcceleratedRenderer::drawGraph(const GraphStyle& style, const Rect& clip, const Rect& dest, Point src, bool,
                                     int opacity) {
     const Rect r = bounds.clip(clip);
-    const int count = std::clamp(static_cast<int>(style.curveCount), 0, 2);
-    if (r.isEmpty() || count == 0 || dest.isEmpty() || !style.curves[0].curve) return;
-    opacity = std::clamp(opacity, 0, 255);
-    const auto weigh = [opacity](Color c) {
-        c.a = static_cast<std::uint8_t>(div255(c.a * opacity));
-        return raster::premultipliedPixel(c);
-    };
-    raster::GraphColumns::Colours colours;
-    colours.top = weigh(style.top);
-    colours.bottom = weigh(style.bottom);
-    for (int i = 0; i < count; ++i) {
-        colours.above[i] = weigh(style.curves[i].above);
-        colours.line[i] = weigh(style.curves[i].line);
-        colours.below[i] = weigh(style.curves[i].below);
-    }
+    if (r.isEmpty() || dest.isEmpty() || !style.curves[0].curve) return;
+    const raster::GraphColumns::Colours colours =
+        raster::GraphColumns::Colours::weighed(style, opacity, raster::premultipliedPixel);
     raster::GraphColumns graph(style, colours, r, dest, src);
     int at = r.left;
     buildColumns(r.left, r.right, true, [&](int x, std::vector<Knot>& knots) {
