@@ -36,6 +36,10 @@ public:
         virtual void performEdit(int32_t index, float value) = 0;
         virtual void endEdit(int32_t index) = 0;
         virtual void showHostContextMenu(int32_t /*index*/, gui::Point /*point*/) {}
+        // A command for the host (1: the maker's vendor-specific call); true when handled.
+        virtual bool handleHostCommand(int32_t /*code*/) { return false; }
+        // Asks the host to give the window this size; true when the window may take it.
+        virtual bool requestResize(int32_t /*width*/, int32_t /*height*/) { return false; }
 
     protected:
         ~InterfaceListener() = default;
@@ -65,6 +69,9 @@ public:
     // Leaves the model and waits until no notice runs; once is enough. A derived window calls
     // it first in its destructor, before its own members go.
     void detachFromModel();
+    // Puts the window's own state (beyond parameters) into the model; the editors call it
+    // before they destroy the window.
+    virtual void storeExtraState() {}
 
     // GenericPlugin::Listener
     CriticalSection* getUserInterfaceLock() override;
@@ -136,7 +143,6 @@ public:
     LayoutBuilder layoutBuilder;
 
 protected:
-    virtual void storeExtraState() {}
     virtual void onStatesChanged() {}
     virtual void onDisplayLayoutChanged() {}
     virtual void pullDisplayData(NotifyEvent::Argument);
