@@ -226,6 +226,16 @@ void AcceleratedWindowsControl::shutDown() {
     stopRenderThread(StopAndRelease);
 }
 
+void AcceleratedWindowsControl::pauseRendering() {
+    if (!renderThread) return;
+    {
+        // The thread may wait for the GUI lock this thread holds.
+        GuiLockReleaser releaser(*this);
+        stopRenderThread(Stop);
+    }
+    if (window && !closed) InvalidateRect(window, nullptr, FALSE);
+}
+
 void AcceleratedWindowsControl::stopRenderThread(RenderCommand c) {
     if (c == StopAndRelease) closed = true;
     if (!renderThread) {

@@ -39,6 +39,10 @@ public:
 
     // Stops the render thread for good, deleting its textures on it (before the tree goes).
     void shutDown();
+    // Stops presenting while the UI thread changes window geometry (the host's windows around
+    // this one included): under wine a frame being presented and a window being moved can wait
+    // for each other. The next paint starts the render thread again.
+    void pauseRendering();
     bool isReady() const { return frameDoneEvent != nullptr; }
     bool isRendering() const { return renderThread != nullptr; }
     HGLRC getContext() const { return glContext; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/RootControl.h"
+#include "gui/windows/AcceleratedWindowsControl.h"
 #include "gui/windows/WindowsControl.h"
 #include "gui/windows/WindowsInterface.h"
 
@@ -41,6 +42,14 @@ void closeWindow(std::unique_ptr<GenericPluginInterface>& window)
     if (gui::RootControl* root = window->getUserInterface().getRootControl())
         root->releaseGuiLock();
     window.reset();
+}
+
+void pauseRendering(const GenericPluginInterface* window)
+{
+    if (!window)
+        return;
+    if (auto* root = dynamic_cast<gui::AcceleratedWindowsControl*>(window->getUserInterface().getRootControl()))
+        root->pauseRendering();
 }
 
 HWND getWindowHandle(const GenericPluginInterface* window)

@@ -23,6 +23,10 @@ int defaultGraphicsMode();
 // and destroys the window.
 void closeWindow(std::unique_ptr<GenericPluginInterface>& window);
 
+// Stops the window's OpenGL presentation until its next paint; called before the editor or the
+// host changes window geometry around it.
+void pauseRendering(const GenericPluginInterface* window);
+
 // The Win32 window of the window's root control, or null.
 HWND getWindowHandle(const GenericPluginInterface* window);
 

@@ -73,6 +73,7 @@ bool Vst2PluginEditor::handleHostCommand(int32_t code)
 
 bool Vst2PluginEditor::requestResize(int32_t width, int32_t height)
 {
+    prepareHostResize();
     const VstInt32 support = adapter->canHostDo("sizeWindow");
     if (support != -1) {
         const bool resized = adapter->sizeWindow(width, height);
@@ -103,6 +104,8 @@ std::unique_ptr<GenericPluginInterface> Vst2WindowsEditor::createInterface(void*
 }
 
 void Vst2WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
+
+void Vst2WindowsEditor::prepareHostResize() { editors::pauseRendering(window.get()); }
 
 void Vst2WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {

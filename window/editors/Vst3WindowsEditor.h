@@ -52,6 +52,8 @@ protected:
     virtual void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { w.reset(); }
     // The fallback without a frame that resizes; true when it did.
     virtual bool resizeHostWindows(int32_t, int32_t) { return false; }
+    // Before the host's windows or the window change size.
+    virtual void prepareResize() {}
 
     Vst3PluginController* pluginController;
     std::unique_ptr<GenericPluginInterface> window;
@@ -73,6 +75,7 @@ protected:
     std::unique_ptr<GenericPluginInterface> createInterface() override;
     void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) override;
     bool resizeHostWindows(int32_t width, int32_t height) override;
+    void prepareResize() override;
 
 private:
     ProductWindowFactory factory;
