@@ -44,12 +44,20 @@ void closeWindow(std::unique_ptr<GenericPluginInterface>& window)
     window.reset();
 }
 
-void pauseRendering(const GenericPluginInterface* window)
+GeometryChange::GeometryChange(const GenericPluginInterface* window)
 {
     if (!window)
         return;
-    if (auto* root = dynamic_cast<gui::AcceleratedWindowsControl*>(window->getUserInterface().getRootControl()))
-        root->pauseRendering();
+    if (auto* root = dynamic_cast<gui::AcceleratedWindowsControl*>(window->getUserInterface().getRootControl())) {
+        lock = &root->getPresentationLock();
+        lock->lock();
+    }
+}
+
+GeometryChange::~GeometryChange()
+{
+    if (lock)
+        lock->unlock();
 }
 
 HWND getWindowHandle(const GenericPluginInterface* window)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <mutex>
 
 #include "window/editors/ProductWindow.h"
 
@@ -23,9 +24,18 @@ int defaultGraphicsMode();
 // and destroys the window.
 void closeWindow(std::unique_ptr<GenericPluginInterface>& window);
 
-// Stops the window's OpenGL presentation until its next paint; called before the editor or the
+// Holds back the window's OpenGL presentation for the life of the scope, while the editor or the
 // host changes window geometry around it.
-void pauseRendering(const GenericPluginInterface* window);
+class GeometryChange {
+public:
+    explicit GeometryChange(const GenericPluginInterface* window);
+    ~GeometryChange();
+    GeometryChange(const GeometryChange&) = delete;
+    GeometryChange& operator=(const GeometryChange&) = delete;
+
+private:
+    std::recursive_mutex* lock = nullptr;
+};
 
 // The Win32 window of the window's root control, or null.
 HWND getWindowHandle(const GenericPluginInterface* window);

@@ -92,17 +92,9 @@ void GenericEditorWindow::placeGrip()
 
 void GenericEditorWindow::resizeTo(int width, int height)
 {
-    GenericPlugin* model = getModel();
-    gui::RootControl* root = getUserInterface().getRootControl();
-    model->setInterfaceSize(width, height);
-    const int w = model->getInterfaceWidth(), h = model->getInterfaceHeight();
-    if (w == root->getPosition().width() && h == root->getPosition().height())
-        return;
-    InterfaceListener* host = getInterfaceListener();
-    if (host && host->requestResize(w, h)) {
-        root->setSize(w, h);
-        placeGrip();
-    }
+    getModel()->setInterfaceSize(width, height);
+    applyInterfaceSize();
+    placeGrip();
 }
 
 GenericEditorWindow::~GenericEditorWindow()

@@ -26,8 +26,7 @@ public:
     // The parameter of knob k.
     int32_t getKnobParameter(int k) const;
 
-    // The model's size for a new window size (within its limits), asked of the host; the root
-    // takes it when the host agrees.
+    // The model takes the size (within its limits) and the window asks the host for it.
     void resizeTo(int width, int height);
     // Keeps the grip in the corner.
     void placeGrip();

@@ -73,7 +73,6 @@ bool Vst2PluginEditor::handleHostCommand(int32_t code)
 
 bool Vst2PluginEditor::requestResize(int32_t width, int32_t height)
 {
-    prepareHostResize();
     const VstInt32 support = adapter->canHostDo("sizeWindow");
     if (support != -1) {
         const bool resized = adapter->sizeWindow(width, height);
@@ -105,7 +104,11 @@ std::unique_ptr<GenericPluginInterface> Vst2WindowsEditor::createInterface(void*
 
 void Vst2WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
 
-void Vst2WindowsEditor::prepareHostResize() { editors::pauseRendering(window.get()); }
+bool Vst2WindowsEditor::requestResize(int32_t width, int32_t height)
+{
+    editors::GeometryChange change(window.get());
+    return Vst2PluginEditor::requestResize(width, height);
+}
 
 void Vst2WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {

@@ -46,8 +46,6 @@ protected:
     virtual void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { w.reset(); }
     // The fallback when the host does not resize its window.
     virtual void resizeHostWindows(int32_t width, int32_t height) = 0;
-    // Before the host's windows change size.
-    virtual void prepareHostResize() {}
 
     Vst2PluginAdapter* adapter;
     ERect rectangle{};
@@ -63,11 +61,12 @@ public:
     Vst2WindowsEditor(Vst2PluginAdapter* adapter, ProductWindowFactory factory, int graphicsMode = -1);
     ~Vst2WindowsEditor() override;
 
+    bool requestResize(int32_t width, int32_t height) override;
+
 protected:
     std::unique_ptr<GenericPluginInterface> createInterface(void* parentWindow) override;
     void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) override;
     void resizeHostWindows(int32_t width, int32_t height) override;
-    void prepareHostResize() override;
 
 private:
     ProductWindowFactory factory;

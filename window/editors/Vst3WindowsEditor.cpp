@@ -88,7 +88,6 @@ tresult PLUGIN_API Vst3PluginEditor::onSize(ViewRect* newSize)
     model->setInterfaceSize(newSize->getWidth(), newSize->getHeight());
     if (window)
         if (gui::RootControl* root = window->getUserInterface().getRootControl()) {
-            prepareResize();
             // The render thread may be drawing the tree.
             gui::RootControl::MessageScope lock(*root);
             root->setSize(model->getInterfaceWidth(), model->getInterfaceHeight());
@@ -187,7 +186,6 @@ void Vst3PluginEditor::showHostContextMenu(int32_t index, gui::Point point)
 
 bool Vst3PluginEditor::requestResize(int32_t width, int32_t height)
 {
-    prepareResize();
     updateRect();
     if (plugFrame) {
         ViewRect r = getRect();
@@ -237,7 +235,17 @@ std::unique_ptr<GenericPluginInterface> Vst3WindowsEditor::createInterface()
 
 void Vst3WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
 
-void Vst3WindowsEditor::prepareResize() { editors::pauseRendering(window.get()); }
+tresult PLUGIN_API Vst3WindowsEditor::onSize(ViewRect* newSize)
+{
+    editors::GeometryChange change(window.get());
+    return Vst3PluginEditor::onSize(newSize);
+}
+
+bool Vst3WindowsEditor::requestResize(int32_t width, int32_t height)
+{
+    editors::GeometryChange change(window.get());
+    return Vst3PluginEditor::requestResize(width, height);
+}
 
 bool Vst3WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {

@@ -52,8 +52,6 @@ protected:
     virtual void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { w.reset(); }
     // The fallback without a frame that resizes; true when it did.
     virtual bool resizeHostWindows(int32_t, int32_t) { return false; }
-    // Before the host's windows or the window change size.
-    virtual void prepareResize() {}
 
     Vst3PluginController* pluginController;
     std::unique_ptr<GenericPluginInterface> window;
@@ -69,13 +67,14 @@ public:
 
     // Only "HWND" parents.
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    bool requestResize(int32_t width, int32_t height) override;
 
 protected:
     Vst3WindowsEditor(Vst3PluginController* controller, ProductWindowFactory factory, int graphicsMode);
     std::unique_ptr<GenericPluginInterface> createInterface() override;
     void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) override;
     bool resizeHostWindows(int32_t width, int32_t height) override;
-    void prepareResize() override;
 
 private:
     ProductWindowFactory factory;
