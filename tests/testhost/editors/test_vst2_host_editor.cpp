@@ -86,13 +86,11 @@ TEST_F(Vst2HostEditorTest, ScreenshotKeysAndAHostWithoutSizeWindow) {
     screenshot(editor, "vst2host_editor.png");
 
     // Keys the window does not use go on to the host's window; the editor takes no host keys.
-    VstKeyCode key{};
     EXPECT_EQ(host->dispatch(effEditKeyDown, 'A', 0, nullptr, 0.0f), 0);
     SendMessageW(editor, WM_KEYDOWN, 'A', 0);
     SendMessageW(editor, WM_KEYUP, 'A', 0);
     pumpWindowMessages(20);
     EXPECT_EQ(frame->getKeyMessages(), 2);
-    (void)key;
 
     // Without the host's sizeWindow the plug-in resizes the host's window itself.
     const SIZE start = clientSize(editor);
