@@ -38,6 +38,8 @@ public:
     // Where a marker of the control goes, root coordinates.
     Point getMarkerPosition(int index) const;
     const std::vector<Control*>& getControls() const { return controls; }
+    // A registered control being deleted leaves the overlay.
+    void componentDeleted(Component* component) override;
 
     // Code 0 deletes the overlay.
     void handleMessage(std::int32_t code, std::int32_t data) override;
@@ -45,6 +47,9 @@ public:
     virtual bool isControlHighlighted(int index) const;
 
 protected:
+    // Told after the registered control at index (already gone from controls) was deleted.
+    virtual void controlRemoved(int /*index*/, Control* /*control*/) {}
+
     std::vector<Control*> controls;
     std::vector<int> order;
     // Per registered control: passed over by findControlAt.
