@@ -149,20 +149,20 @@ OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQPara
     for (std::int32_t i = 0; i < kAnalysisPoints; ++i) bandPower[i] = 1.0f;
 }
 
-float OrvellaProcessor::BandResponse::MagnitudeResponse::computeResponse(std::int32_t bin) {
+void OrvellaProcessor::BandResponse::computePowers(std::int32_t firstBin, float* out, std::int32_t count) {
     const AlignedArray<float>& omegas = processor->getBinOmegas();
-    if (bin < 0 || bin >= omegas.size()) return 1.0f;
-    return nonNegativePower(float(prototype.getMagnitude(double(omegas[bin]))));
-}
-
-void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32_t firstBin, float* out,
-                                                                       std::int32_t count) {
-    const AlignedArray<float>& omegas = processor->getBinOmegas();
-    if (firstBin < 0 || count <= 0) return;
-    const std::int32_t inside = std::max(0, std::min(count, omegas.size() - firstBin));
-    if (inside > 0) prototype.getMagnitudes(omegas.data() + firstBin, out, inside);
-    for (std::int32_t i = 0; i < inside; ++i) out[i] = nonNegativePower(out[i]);
-    for (std::int32_t i = inside; i < count; ++i) out[i] = 1.0f;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t bin = firstBin + i;
+        if (bin >= 0 && bin < omegas.size()) {
+            // The run of bins inside the table at once (four-wide where aligned).
+            const std::int32_t n = std::min(count - i, omegas.size() - bin);
+            prototype.getMagnitudes(omegas.data() + bin, out + i, n);
+            for (std::int32_t j = i; j < i + n; ++j) out[j] = nonNegativePower(out[j]);
+            i += n - 1;
+        } else {
+            out[i] = 1.0f;
+        }
+    }
 }
 
 FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::AnalogResponse::computeResponse(std::int32_t bin) {
@@ -227,13 +227,10 @@ float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.g
 void OrvellaProcessor::BandResponse::rebuild() {
     analogResponse.reset();
     biquadResponse.reset();
-    magnitudeResponse.reset();
     const std::int32_t mode = processor->getRunningMode();
     if (processor->plan && mode == 1) {
         analogResponse = std::make_unique<AnalogResponse>(processor, prototype);
         biquadResponse = std::make_unique<BiquadResponse>(processor, prototype);
-    } else if (processor->plan && mode == 2) {
-        magnitudeResponse = std::make_unique<MagnitudeResponse>(processor, prototype);
     }
     update();
 }
@@ -254,7 +251,6 @@ void OrvellaProcessor::BandResponse::update() {
         biquadResponse->redesign();
         biquadResponse->resetCache();
     }
-    if (magnitudeResponse) magnitudeResponse->resetCache();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,9 +630,7 @@ void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
             if (band.getAnalogResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
             if (band.getBiquadResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
         } else {
-            if (!band.getMagnitudeResponse()) continue;
-            units += kLinearBandUnits;
-            if (band.getMagnitudeResponse()->getCachedCount() < bins) units += kLinearSectionUnits * sections;
+            units += kLinearBandUnits + kLinearSectionUnits * sections;
         }
     }
     kernel->setInitCostPerBin(units);
@@ -677,20 +671,11 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
         if (room == 0) return;
         for (std::int32_t k = 0; k < kBandCount; ++k) {
             if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
-            BandResponse::MagnitudeResponse* m = processor->bandResponses[k]->getMagnitudeResponse();
-            if (!m) continue;
-            const float* values = scratch.data();
+            // Whole groups of four around the piece, so the four-wide kernels apply.
             const std::int32_t group = firstBin & ~3;
-            if (firstBin >= 0 && (m->getCachedCount() & ~3) < group) {
-                // The cache was emptied while this rebuild runs: filling it up to here would compute
-                // every bin below the piece again. The piece's own groups of four instead give the
-                // same values without caching them.
-                const std::int32_t end = (firstBin + n + 3) & ~3;
-                m->computePowers(group, scratch.data(), end - group);
-                values += firstBin - group;
-            } else {
-                m->getPowers(firstBin, scratch.data(), n);
-            }
+            const std::int32_t end = (firstBin + n + 3) & ~3;
+            processor->bandResponses[k]->computePowers(group, scratch.data(), end - group);
+            const float* values = scratch.data() + (firstBin - group);
             for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
         for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(magnitudeOfPower(power[i]), 0.0f);

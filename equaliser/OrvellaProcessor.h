@@ -153,20 +153,6 @@ private:
 // One band's analog prototype, designed from its parameters, and its power at the analysis points.
 class OrvellaProcessor::BandResponse {
 public:
-    // Zero-phase power of the prototype on the kernel's bins (Linear Phase).
-    class MagnitudeResponse : public CachedDiscreteMagnitudeResponseSource {
-    public:
-        MagnitudeResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
-            : CachedDiscreteMagnitudeResponseSource(processor->getResponseMapping()), processor(processor),
-              prototype(prototype) {}
-        float computeResponse(std::int32_t bin) override;
-        void computePowers(std::int32_t firstBin, float* out, std::int32_t count) override;
-
-    private:
-        OrvellaProcessor* processor;
-        AnalogFilterPrototype& prototype;
-    };
-
     // The prototype's complex response on the kernel's bins (Natural Phase).
     class AnalogResponse : public CachedDiscreteFrequencyResponseSource {
     public:
@@ -200,7 +186,10 @@ public:
 
     // Replaces the response sources with those of the running mode, then updates.
     void rebuild();
-    MagnitudeResponse* getMagnitudeResponse() const { return magnitudeResponse.get(); }
+    // Zero-phase powers of the prototype on kernel bins firstBin .. firstBin + count - 1 (Linear
+    // Phase); 1 outside the bin table. Computed on every call: a rebuild evaluates each band once
+    // per bin anyway, and a cache per band would hold a kernel's worth of bins for each of them.
+    void computePowers(std::int32_t firstBin, float* out, std::int32_t count);
     AnalogResponse* getAnalogResponse() const { return analogResponse.get(); }
     BiquadResponse* getBiquadResponse() const { return biquadResponse.get(); }
     // The band gain the prototype is designed with: the gain the band filter receives, "Gain" times
@@ -218,7 +207,6 @@ private:
     std::unique_ptr<AnalogResponse> analogResponse;
     AlignedArray<float> bandPower;
     std::unique_ptr<BiquadResponse> biquadResponse;
-    std::unique_ptr<MagnitudeResponse> magnitudeResponse;
     EQParameterSet* set;
     OrvellaProcessor* processor;
     AnalogFilterPrototype prototype;

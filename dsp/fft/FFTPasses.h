@@ -45,7 +45,9 @@ void ifftTwoPasses(const float* in, float* out, const float* twiddles, const flo
 void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
 // Inverse stages 2 and 1 of a whole transform in one pass (L >= 32), results in natural order.
 void ifftLastTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length);
-// Inverse of stage 1, each result written to its bit-reversed position. Range over input elements.
+// Inverse of stage 1, each result written to its bit-reversed position. [begin, end) counts
+// elements of the pass: outputs begin / 4 .. end / 4 - 1 of each quarter (multiples of 8 apart from
+// the ends of the pass).
 void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
                   std::int32_t begin, std::int32_t end);
 
