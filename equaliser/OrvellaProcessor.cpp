@@ -452,6 +452,14 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
     GenericPluginProcessor::applyParameterChange(index);
 }
 
+void OrvellaProcessor::applyQueuedParameterChanges() {
+    applyingQueue = true;
+    GenericPluginProcessor::applyQueuedParameterChanges();
+    applyingQueue = false;
+    for (auto& c : orvellaChannels)
+        if (c && c->isKernelCostDue()) c->updateKernelCost();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Channel
 
@@ -630,6 +638,17 @@ void OrvellaProcessor::OrvellaChannel::rebuildPath() {
 void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
     if (!kernel) return;
     kernel->updateRequested = true;
+    // The weight takes effect when a rebuild starts (while rendering): the last one counts.
+    if (processor->applyingQueue) {
+        kernelCostDue = true;
+        return;
+    }
+    updateKernelCost();
+}
+
+void OrvellaProcessor::OrvellaChannel::updateKernelCost() {
+    kernelCostDue = false;
+    if (!kernel) return;
     const std::int32_t mode = processor->getRunningMode();
     if (mode != 1 && mode != 2) return;
     // Work units per bin (one unit is about one transform butterfly element): the product over the

@@ -97,6 +97,8 @@ public:
     void createSharedObjects() override;
     void handleParameterChange(std::int32_t index, float value, std::int32_t flags) override;
     void applyParameterChange(std::int32_t index) override;
+    // Also sets the kernels' rebuild costs once, after all of the queued changes.
+    void applyQueuedParameterChanges() override;
     void rebuildProcessing() override;
 
     // Latency of the path that runs for the current mode, resolution and rate. [any]
@@ -146,6 +148,7 @@ private:
     DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
+    bool applyingQueue = false;
     std::unique_ptr<MidSideConverter> converters[3];
     std::unique_ptr<LevelPanConverter> levelPan;
 };
@@ -233,8 +236,11 @@ public:
     void clearPath();
     void rebuildPath();
     // Also weighs the spectrum sampling of the rebuild by what its band responses will cost, so the
-    // rebuild spreads that work as evenly over its period as its transforms.
+    // rebuild spreads that work as evenly over its period as its transforms. While the processor
+    // applies queued changes the weighing waits for the end of the queue (updateKernelCost).
     void requestKernelUpdate();
+    void updateKernelCost();
+    bool isKernelCostDue() const { return kernelCostDue; }
     PathConvolver* getConvolver() const { return convolver.get(); }
     PathDelay* getInputDelay() const { return inputDelay.get(); }
     void updateSolo();
@@ -262,6 +268,7 @@ private:
     std::unique_ptr<PathDelay> sideChainDelay;
     std::unique_ptr<FrequencyResponseKernel> kernel;
     std::complex<double> heldResponse{0.0, 0.0};
+    bool kernelCostDue = false;
     std::unique_ptr<Router> inputRouter;
     std::unique_ptr<Router> preRouter;
     std::unique_ptr<Router> outputRouter;
