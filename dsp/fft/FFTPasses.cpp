@@ -1,5 +1,7 @@
 #include "dsp/fft/FFTPasses.h"
 
+#include "dsp/fft/SpectrumProductsAvx2.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -897,12 +899,39 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
 
 } // namespace
 
+namespace {
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool& wideProductsOn() {
+    static bool on = cpuHasAvx2();
+    return on;
+}
+
+} // namespace
+
+bool spectrumWideProducts() { return wideProductsOn(); }
+
+bool spectrumUseWideProducts(bool on) {
+    wideProductsOn() = on && cpuHasAvx2();
+    return wideProductsOn();
+}
+
 void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
                      std::int32_t count) {
+    if (wideProductsOn()) return multiplySpectraAvx2(a, b, out, length, first, count);
     spectrumProduct<false>(a, b, out, length, first, count);
 }
 
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count) {
+    if (wideProductsOn()) return multiplyAddSpectraAvx2(a, b, out, length, first, count);
     spectrumProduct<true>(a, b, out, length, first, count);
 }

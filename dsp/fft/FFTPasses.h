@@ -59,3 +59,8 @@ void multiplySpectra(const float* a, const float* b, float* out, std::int32_t le
 // out += a x b over the same ranges.
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count);
+// Whether the two products run eight bins per register (where the CPU has AVX2; the results are
+// the same). The setter turns that off or back on (on only where the CPU has it), for tests and
+// benchmarks; returns the state now in force.
+bool spectrumWideProducts();
+bool spectrumUseWideProducts(bool on);
