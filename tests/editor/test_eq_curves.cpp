@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "equaliser/OrvellaPlugin.h"
 #include "tests/editor/EQDisplayFixture.h"
@@ -175,6 +176,50 @@ TEST_F(EQCurves, GainScaleScalesTheDrawnGainShapesOnly) {
     curve(1).updateResponse();
     EXPECT_NEAR(curve(0).responseDb[size_t(ix(1000.0f) + 2)], bell * 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(curve(1).responseDb[size_t(ix(16000.0f) + 2)], cut);
+}
+
+
+TEST_F(EQCurves, ChannelSumsAreTheProductOfTheirOwnAndTheStereoBands) {
+    // Left/Right, then Mid/Side: the placement decides the channel, the mode only the names.
+    // Centres and gains on the pixel grid: the curves are drawn around the handle's column and row.
+    setBand(0, Bell, hzAtColumn(180), gainAtRow(150), 1.0f);                   // Stereo
+    setBand(1, HighShelf, hzAtColumn(620), gainAtRow(230), 1.0f, 1, 0);        // Left / Mid
+    setBand(2, Bell, hzAtColumn(420), gainAtRow(120), 2.0f, 1, 1);             // Right / Side
+    setBand(3, LowCut, hzAtColumn(90), 0.0f, 0.7f, 3, 1);                      // Right / Side
+    setBand(4, Bell, hzAtColumn(700), gainAtRow(100), 1.0f, 1, 0, 0);          // Left, disabled
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "left/right" : "mid/side");
+        eq->channelMode = mode;
+        notice();
+        EXPECT_EQ(eq->sumCurve(2).visibility(), 0);
+        const std::vector<int> members[2] = {{0, 1}, {0, 2, 3}};
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(eq->sumCurve(ch).visibility(), 255);
+            for (int i = 0; i < 20; ++i) {
+                const int x = 10 + i * (EQDisplayFixture::kWidth - 20) / 19;
+                float db = 0.0f;
+                for (int b : members[ch]) {
+                    curve(b).updateResponse();
+                    db += curve(b).responseDb[size_t(x + 2)];
+                }
+                const float expected = eq->gainToY(db);
+                if (expected > 2.0f * EQDisplayFixture::kHeight) continue;
+                EXPECT_NEAR(eq->sumCurve(ch).valueAt(x), expected, 1e-3f) << "channel " << ch << " x " << x;
+            }
+        }
+    }
+    // Back to Stereo everywhere: one curve again, equal to the model's whole response.
+    for (int b = 1; b < 5; ++b) band(b).stereoPlacement.setValue(2.0f, 0);
+    notice();
+    EXPECT_EQ(eq->sumCurve(2).visibility(), 255);
+    EXPECT_EQ(eq->sumCurve(0).visibility(), 0);
+    EXPECT_EQ(eq->sumCurve(1).visibility(), 0);
+    for (int i = 0; i < 20; ++i) {
+        const int x = 10 + i * (EQDisplayFixture::kWidth - 20) / 19;
+        const float expected = eq->gainToY(modelDb(eq->getFrequencyTable()[size_t(x + 2)]));
+        if (expected > 2.0f * EQDisplayFixture::kHeight) continue;
+        EXPECT_NEAR(eq->sumCurve(2).valueAt(x), expected, 0.5f) << x;
+    }
 }
 
 } // namespace
