@@ -168,7 +168,10 @@ void OrvellaInterface::createStyles()
     sliderStyle = std::make_unique<gui::Switch::Style>(ui);
     sliderStyle->loadImages("SliderNormalBack.png", "SliderActiveBack.png", "SliderNormalButton.png",
                             "SliderActiveButton.png");
+    // The branded layer's MIDI light.
     lightStyle = std::make_unique<gui::Light::Style>(ui);
+    gui::loadImage(lightStyle->getOffImage(), "LightOff.png");
+    gui::loadImage(lightStyle->getOnImage(), "LightOn.png");
 }
 
 // ---- EQ display
