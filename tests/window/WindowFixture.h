@@ -11,6 +11,7 @@
 
 #include "equaliser/OrvellaPlugin.h"
 #include "framework/PluginParameter.h"
+#include "gui/Animation.h"
 #include "tests/gui/ArtworkImages.h"
 #include "tests/gui/FakeClock.h"
 #include "tests/gui/FakeUserInterface.h"
@@ -112,6 +113,13 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
+    // Gives the window a stopped animator whose stopwatches run on the fake clock; the test steps it.
+    gui::Animator& fakeAnimator() {
+        auto* animator = new gui::Animator(*ui);
+        animator->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+        window->setAnimator(animator);
+        return *animator;
+    }
 };
 
 } // namespace windowtest
