@@ -103,14 +103,18 @@ inline bool ScriptedFolderDialog::show() {
     return true;
 }
 
-// A host adapter that ignores everything but records the parameter changes it is told of.
+// A host adapter that ignores everything but records the model's change reports (-1: a batch).
 class NullAdapter : public GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override {}
     void latencyChanged() override {}
     void sendMidiMessage(uint8_t, uint8_t, uint8_t) override {}
-    void parameterChanged(int32_t index, bool) override { changed.push_back(index); }
-    std::vector<int32_t> changed;
+    void parameterChanged(int32_t index, bool) override {
+        changes.push_back(index);
+        changed.push_back(index);
+    }
+    // The same record under both names the tests use.
+    std::vector<int32_t> changes, changed;
     void updateDisplay() override {}
     void exchangeDisplayData() override {}
 };
@@ -176,12 +180,18 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
-    // Gives the window a stopped animator whose stopwatches run on the fake clock; the test steps it.
-    gui::Animator& fakeAnimator() {
-        auto* animator = new gui::Animator(*ui);
-        animator->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
-        window->setAnimator(animator);
-        return *animator;
+    // The window's animator; one is made when the window has none, its stopwatches on the fake
+    // clock. Stopped, the test steps it; running, advance() steps it (25 steps per second).
+    gui::Animator& fakeAnimator(bool running = false) {
+        if (!window->getAnimator()) {
+            auto* a = new gui::Animator(*ui);
+            a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+            if (running)
+                a->rate = 25;
+            window->setAnimator(a);
+            a->running = running;
+        }
+        return *window->getAnimator();
     }
 };
 
