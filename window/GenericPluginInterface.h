@@ -81,6 +81,9 @@ public:
     // Leaves the model and waits until no notice runs; once is enough. A derived window calls
     // it first in its destructor, before its own members go.
     void detachFromModel();
+    // Puts the window's own state (beyond parameters) into the model; the editors call it
+    // before they destroy the window.
+    virtual void storeExtraState() {}
 
     // GenericPlugin::Listener
     CriticalSection* getUserInterfaceLock() override;
@@ -302,7 +305,6 @@ protected:
     // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
     virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
     virtual void configureMidiLearnOverlay(AbstractMidiLearnController& /*overlay*/) {}
-    virtual void storeExtraState() {}
     virtual void onStatesChanged() {}
     virtual void onDisplayLayoutChanged() {}
     virtual void pullDisplayData(NotifyEvent::Argument);
