@@ -11,6 +11,7 @@
 
 #include "equaliser/OrvellaPlugin.h"
 #include "framework/PluginParameter.h"
+#include "gui/Animation.h"
 #include "tests/gui/ArtworkImages.h"
 #include "tests/gui/FakeClock.h"
 #include "tests/gui/FakeUserInterface.h"
@@ -40,13 +41,14 @@ public:
     std::vector<bool> answers;
 };
 
-// A host adapter that ignores everything.
+// A host adapter that ignores everything but records the model's change reports (-1: a batch).
 class NullAdapter : public GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override {}
     void latencyChanged() override {}
     void sendMidiMessage(uint8_t, uint8_t, uint8_t) override {}
-    void parameterChanged(int32_t, bool) override {}
+    void parameterChanged(int32_t index, bool) override { changes.push_back(index); }
+    std::vector<int32_t> changes;
     void updateDisplay() override {}
     void exchangeDisplayData() override {}
 };
@@ -107,6 +109,17 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
+    // The window's animator, running on the fake clock (advance() steps it).
+    gui::Animator& fakeAnimator() {
+        if (!window->getAnimator()) {
+            auto* a = new gui::Animator(*ui);
+            a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+            a->rate = 25;
+            window->setAnimator(a);
+            a->running = true;
+        }
+        return *window->getAnimator();
+    }
 };
 
 } // namespace windowtest
