@@ -92,6 +92,7 @@ struct WindowFixture : ::testing::Test {
     EchoHost host{model};
     HeadlessUserInterface* ui = nullptr;
     std::unique_ptr<GenericPluginInterface> window;
+    int width = 800, height = 600;
 
     WindowFixture() { model.setAdapter(&adapter); }
     ~WindowFixture() override {
@@ -101,8 +102,12 @@ struct WindowFixture : ::testing::Test {
     void SetUp() override { open(); }
 
     void open() {
-        ui = new HeadlessUserInterface(800, 600);
-        window = std::make_unique<GenericPluginInterface>(ui, &model, &host, "");
+        ui = new HeadlessUserInterface(width, height);
+        window.reset(createWindow(ui));
+    }
+    // The window a test opens, on the headless interface (which it takes over).
+    virtual GenericPluginInterface* createWindow(HeadlessUserInterface* headless) {
+        return new GenericPluginInterface(headless, &model, &host, "");
     }
     void close() {
         window.reset();
