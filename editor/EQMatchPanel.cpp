@@ -14,8 +14,6 @@
 #include "window/GenericPluginInterface.h"
 #include "window/displays/AnalyserPresenter.h"
 
-namespace editor {
-
 namespace {
 
 // The captions of the five buttons, made once.
@@ -59,8 +57,11 @@ constexpr int kWarningIcon = 12;
 
 } // namespace
 
-EQMatchPanel::EQMatchPanel(GenericPluginInterface& w, EQController& d, OrvellaPlugin& m, const Looks& l)
-    : gui::Image(w.getUserInterface()), bands(m), window(w), display(d), model(m), looks(l) {
+using EQMatchPanel = OrvellaInterface::EQMatchPanel;
+
+EQMatchPanel::EQMatchPanel(OrvellaInterface& w)
+    : gui::Image(w.getUserInterface()), bands(w.getOrvella()), window(w), display(*w.eqDisplay),
+      model(w.getOrvella()) {
     captions();
     LayoutBuilder& builder = window.layoutBuilder;
     builder.place(this, 496, 387);
@@ -74,7 +75,7 @@ EQMatchPanel::EQMatchPanel(GenericPluginInterface& w, EQController& d, OrvellaPl
         auto lock = builder.beginGroup(this);
         const int xs[5] = {517, 609, 729, 517, 729};
         for (int i = 0; i < 5; ++i) {
-            gui::Button* b = builder.createButtonWithWidth(xs[i], 466, 68, looks.buttonStyle);
+            gui::Button* b = builder.createButtonWithWidth(xs[i], 466, 68, &window.getButtonStyle(0));
             b->clicked.addListener(this, &EQMatchPanel::onButtonClicked);
             buttons[i] = b;
         }
@@ -99,7 +100,7 @@ EQMatchPanel::EQMatchPanel(GenericPluginInterface& w, EQController& d, OrvellaPl
 
         // A copy of the window's icon: the warning replaces it in place.
         phaseImage = builder.createImage(516, 417, std::string());
-        if (looks.phaseIcon) phaseImage->getBitmap().assign(*looks.phaseIcon);
+        if (window.getImage(kPhaseIcon)) phaseImage->getBitmap().assign(*window.getImage(kPhaseIcon));
         phaseIconIndex = kPhaseIcon;
 
         phaseLabel = builder.createLabel(556, 413, 238, 48);
@@ -108,7 +109,7 @@ EQMatchPanel::EQMatchPanel(GenericPluginInterface& w, EQController& d, OrvellaPl
         text.layoutMode = 2;
         text.maxWidth = phaseLabel->getWidth();
 
-        slider = builder.createSwitch(598, 469, *looks.sliderStyle);
+        slider = builder.createSwitch(598, 469, window.getSliderStyle());
         slider->autoSize = false;
         slider->minimum = 0;
         slider->maximum = 24;
@@ -275,10 +276,8 @@ void EQMatchPanel::updatePhaseText() {
     match.opacity = match.enabled ? 255 : 128;
     if (icon != phaseIconIndex) {
         phaseIconIndex = icon;
-        gui::Bitmap* bitmap = icon == kPhaseIcon ? looks.phaseIcon : looks.warningIcon;
+        gui::Bitmap* bitmap = window.getImage(std::size_t(icon));
         if (bitmap) phaseImage->getBitmap().assign(*bitmap);
     }
     phaseLabel->getText(0).text = text;
 }
-
-} // namespace editor

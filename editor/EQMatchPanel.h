@@ -7,14 +7,12 @@
 #include <string>
 
 #include "editor/EQMatchBands.h"
+#include "editor/OrvellaInterface.h"
 #include "foundation/NotifyEvent.h"
 #include "gui/Button.h"
 #include "gui/Color.h"
 #include "gui/Image.h"
 #include "gui/Switch.h"
-
-class GenericPluginInterface;
-class OrvellaPlugin;
 
 namespace gui {
 class Bitmap;
@@ -26,20 +24,8 @@ namespace window {
 class SpectrumPresenter;
 }
 
-namespace editor {
-
-class EQController;
-
-class EQMatchPanel : public gui::Image {
+class OrvellaInterface::EQMatchPanel : public gui::Image {
 public:
-    // The window's looks the panel uses (not owned).
-    struct Looks {
-        gui::Button::Style* buttonStyle = nullptr;
-        gui::Switch::Style* sliderStyle = nullptr;
-        gui::Bitmap* phaseIcon = nullptr;
-        gui::Bitmap* warningIcon = nullptr;
-    };
-
     enum ButtonIndex : int { InputButton = 0, SideChainButton = 1, MatchButton = 2, AnalyzeButton = 3, FinishButton = 4 };
 
     static constexpr gui::Color kCountColor{243, 175, 68, 255};
@@ -52,12 +38,13 @@ public:
 
     // Placed with the window's layout builder under its current parent; hidden until EQ Match
     // starts.
-    EQMatchPanel(GenericPluginInterface& window, EQController& display, OrvellaPlugin& model, const Looks& looks);
+    explicit EQMatchPanel(OrvellaInterface& window);
     ~EQMatchPanel() override;
 
     void onButtonClicked(NotifyEvent::Argument sender);
     // matchMode or the grab mode changed.
     void onModeChanged();
+    void updateState() { onModeChanged(); }
     void runMatch();
     void applyMatch(NotifyEvent::Argument = 0);
     int findFreeBand() const { return bands.findFreeBand(); }
@@ -86,10 +73,9 @@ private:
     gui::Button* cancelButton = nullptr;
     gui::Image* phaseImage = nullptr;
     gui::MultiLabel* phaseLabel = nullptr;
-    GenericPluginInterface& window;
-    EQController& display;
+    OrvellaInterface& window;
+    editor::EQController& display;
     OrvellaPlugin& model;
-    Looks looks;
     gui::MultiLabel* countLabel = nullptr;
     gui::MultiLabel* inputLabel = nullptr;
     gui::MultiLabel* sideChainLabel = nullptr;
@@ -97,5 +83,3 @@ private:
     gui::Timer* timer = nullptr;
     int phaseIconIndex = 0;
 };
-
-} // namespace editor
