@@ -250,7 +250,7 @@ void OrvellaInterface::createPianoDisplay()
     gui::UserInterface& ui = getUserInterface();
     layoutBuilder.parent = layoutBuilder.root;
     layoutBuilder.origin = {0, 0};
-    pianoDisplay = new window::PianoDisplay(ui);
+    pianoDisplay = new OrvellaPianoDisplay(ui, *eqDisplay);
     pianoDisplay->parent = eqDisplay;
     pianoDisplay->whiteKeyColor = gui::Color(124, 122, 124, 255);
     pianoDisplay->blackKeyColor = gui::Color(35, 32, 36, 255);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/RealTimeFrequencyAnalyzer.h"
+#include "editor/EQController.h"
 #include "equaliser/OrvellaPlugin.h"
 #include "gui/Button.h"
 #include "gui/Color.h"
@@ -53,7 +54,7 @@ public:
     class OrvellaPianoDisplay;
 
     // The EQ display's type (the band editor derives from the gain display).
-    using EQDisplay = window::FrequencyGainDisplay;
+    using EQDisplay = editor::EQController;
 
     // The design size the builders place their controls in.
     static constexpr int kDesignWidth = 850;
@@ -76,6 +77,8 @@ public:
     void onPanelExited(NotifyEvent::Argument sender);
     void toggleAutoAdjustDisplayRange();
     void onPanelMoveFinished(NotifyEvent::Argument = 0);
+    // The band panel's delete, split, previous/next band and Gain-Q buttons.
+    void onBandButtonClicked(NotifyEvent::Argument sender);
 
     // GenericPluginInterface
     int32_t getParameterIndexAt(gui::Point point) override;

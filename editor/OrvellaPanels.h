@@ -1,17 +1,6 @@
-// The window's floating band panel and EQ Match panel.
+// The window's floating band panel, EQ Match panel and piano display.
 #pragma once
 
-#include "editor/OrvellaInterface.h"
-#include "gui/Control.h"
-
-class OrvellaInterface::BandControlsContainer : public gui::Control {
-public:
-    explicit BandControlsContainer(gui::UserInterface& ui) : gui::Control(ui) {}
-};
-
-class OrvellaInterface::EQMatchPanel : public gui::Control {
-public:
-    explicit EQMatchPanel(OrvellaInterface& window) : gui::Control(window.getUserInterface()) {}
-    // Follows the EQ display's grab and match modes.
-    virtual void updateState() {}
-};
+#include "editor/BandControlsContainer.h"
+#include "editor/EQMatchPanel.h"
+#include "editor/OrvellaPianoDisplay.h"
