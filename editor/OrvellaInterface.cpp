@@ -67,6 +67,9 @@ OrvellaInterface::OrvellaInterface(gui::UserInterface* userInterface, OrvellaPlu
         createTopBar();
         createAnalyzerPanel();
         createOutputPanel();
+        // Captions and visibility change the bottom row: the panels follow their buttons.
+        bottomControlBar->layoutDone.setHandler(
+            NotifyEvent::createHandler(this, &OrvellaInterface::centrePopupPanels));
         onDisplayLayoutChanged();
 
         if (ParameterValueDisplay* display = getValueDisplay()) {
