@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,14 @@ public:
                 p->setValue(value, 0);
     }
     void endEdit(int32_t index) override { calls.push_back({'e', index, 0.0f}); }
+    bool handleHostCommand(int32_t code) override {
+        commands.push_back(code);
+        return true;
+    }
+    bool requestResize(int32_t width, int32_t height) override {
+        resizes.push_back({width, height});
+        return acceptResize;
+    }
 
     // The gesture letters of one parameter, in order ("bppe").
     std::string gestures(int32_t index) const {
@@ -149,6 +158,9 @@ public:
     GenericPlugin& model;
     std::vector<Call> calls;
     bool echo = true;
+    std::vector<int32_t> commands;
+    std::vector<std::pair<int32_t, int32_t>> resizes;
+    bool acceptResize = true;
 };
 
 struct WindowFixture : ::testing::Test {
