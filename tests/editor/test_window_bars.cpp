@@ -35,16 +35,14 @@ struct Bars : EditorFixture {
         return new OrvellaInterface(headless, &model, &resizer);
     }
     void SetUp() override {
-        GenericPluginInterface::PlatformServices services;
-        services.getLargestScreenSize = [](int32_t& w, int32_t& h) {
+        GenericPlugin::setScreenSizeProbe([](int32_t& w, int32_t& h) {
             w = 1920;
             h = 1200;
             return true;
-        };
-        GenericPluginInterface::setPlatformServices(services);
+        });
         EditorFixture::SetUp();
     }
-    void TearDown() override { GenericPluginInterface::setPlatformServices({}); }
+    void TearDown() override { GenericPlugin::setScreenSizeProbe(nullptr); }
     void click(gui::Control* c) {
         const gui::Point o = c->getRootOffset();
         const gui::Point p{o.x + c->getWidth() / 2, o.y + c->getHeight() / 2};
@@ -233,6 +231,7 @@ TEST_F(Bars, HandlesAnswerTheirBandsFrequencyParameter)
     useBand(4, 10.0f);
     ui->drain();
     editor::EQController& eq = *w.eqDisplay;
+    eq.curve(4).updateLayout();
     const gui::Point handle(eq.curve(4).handleX, eq.curve(4).handleY);
     EXPECT_EQ(w.getParameterIndexAt(handle), model.getBand(4)->frequency.getIndex());
     EXPECT_NE(w.getParameterIndexAt({handle.x + 200, 60}), model.getBand(4)->frequency.getIndex());
