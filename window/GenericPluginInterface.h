@@ -316,6 +316,7 @@ private:
 
     // Menus and presets.
     void createComponentPresetHandlers();
+    void loadAdjacentPreset(int32_t direction);
     void showSaveError(const std::string& path);
     std::vector<std::vector<std::unique_ptr<ComponentPresetHandler>>> componentPresetHandlers;
 
