@@ -50,6 +50,10 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     ScriptedSpectrum spectra[3];
     std::vector<int> selectionNotices;
 
+    // The plotters go before the window: the display lets them go first.
+    ~EQDisplayFixture() override {
+        if (eq) eq->plotters.clear();
+    }
     void SetUp() override {
         WindowFixture::SetUp();
         fakeAnimator();
@@ -84,8 +88,10 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     }
     // Steps every plotter until its curve settles on the scripted spectra.
     void settleSpectra() {
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
+            for (ScriptedSpectrum& s : spectra) ++s.updates;
             for (auto& p : plotterStore) p->update(100);
+        }
     }
 
     // Paints the display into a bitmap of its size, as a frame would.
