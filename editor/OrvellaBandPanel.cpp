@@ -356,7 +356,8 @@ void OrvellaInterface::updateBandPanelVisibility()
     else if (bandPanel->opacity != target)
         new gui::FadeAnimation(*animator, *bandPanel, target);
     else
-        animator->setAnimation(nullptr, bandPanel, &bandPanel->opacity);
+        // Only the opacity's animation: with the control named, every animation of it would stop.
+        animator->setAnimation(nullptr, nullptr, &bandPanel->opacity);
 }
 
 void OrvellaInterface::placeBandPanel(bool animate)
@@ -369,10 +370,12 @@ void OrvellaInterface::placeBandPanel(bool animate)
         area -= levelMeter->getWidth();
     const int x = bandpanel::panelX(eqDisplay->selectionCentre, w, area);
     gui::Animator* animator = getAnimator();
+    // The panel's own record of its glide is the one that cannot outlive the animation.
+    panelMoveAnimation = bandPanel->glide;
     if (x == bandPanel->getPosition().left || bandPanel->opacity == 0 || !animator) {
-        if (panelMoveAnimation && animator)
-            animator->setAnimation(nullptr, bandPanel, &bandPanel->bounds);
-        panelMoveAnimation = nullptr;
+        if (bandPanel->glide && animator)
+            animator->setAnimation(nullptr, nullptr, &bandPanel->bounds);
+        bandPanel->glide = panelMoveAnimation = nullptr;
         bandPanel->setX(x);
         return;
     }
@@ -381,11 +384,12 @@ void OrvellaInterface::placeBandPanel(bool animate)
         auto* glide = new BandPanelGlide(*animator, *bandPanel, target);
         glide->duration = kGlideMs;
         glide->curve = kGlideCurve;
-        // Finished or replaced: either way the member lets go.
-        glide->released.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onPanelMoveFinished));
-        panelMoveAnimation = glide;
-    } else if (panelMoveAnimation) {
-        static_cast<BandPanelGlide*>(panelMoveAnimation)->retarget(target);
+        glide->finished.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onPanelMoveFinished));
+        glide->released.setHandler(
+            NotifyEvent::createHandler(bandPanel, &BandControlsContainer::onGlideReleased));
+        bandPanel->glide = panelMoveAnimation = glide;
+    } else if (bandPanel->glide) {
+        static_cast<BandPanelGlide*>(bandPanel->glide)->retarget(target);
     } else {
         bandPanel->setX(x);
     }
