@@ -6,6 +6,7 @@
 #include <bit>
 #include <utility>
 
+#include "dsp/BiquadChainWide.h"
 #include "dsp/fft/Kernels.h"
 
 #define ORVELLA_INLINE inline __attribute__((always_inline))
@@ -405,10 +406,50 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 #undef ORVELLA_STEREO
 }
 
+namespace {
+
+bool cpuHasWideKernels() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool& wideKernelsOn() {
+    static bool on = cpuHasWideKernels();
+    return on;
+}
+
+} // namespace
+
+bool biquadWideKernels() { return wideKernelsOn(); }
+
+bool biquadUseWideKernels(bool on) {
+    wideKernelsOn() = on && cpuHasWideKernels();
+    return wideKernelsOn();
+}
+
+std::int32_t biquadChainMaxSections() { return biquadWideKernels() ? 16 : 8; }
+
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
                           double* states0, double* states1, std::int32_t sections, const double* coefficients,
                           std::uint32_t frames, float* const* taps0, float* const* taps1) {
-    if (frames == 0) return;
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections()) return;
+    if (sections >= 2 && biquadWideKernels()) {
+        float* outputs0[16];
+        float* outputs1[16];
+        for (std::int32_t k = 0; k + 1 < sections; ++k) {
+            outputs0[k] = taps0[k];
+            outputs1[k] = taps1[k];
+        }
+        outputs0[sections - 1] = output0;
+        outputs1[sections - 1] = output1;
+        biquadChainRunStereoWide(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
+                                 outputs1);
+        return;
+    }
     const std::uint32_t runLengths[1] = {frames};
     const std::int32_t stride = 5 * sections;
 #define ORVELLA_CHAIN(K)                                                                              \

@@ -458,17 +458,19 @@ inline void copyDoubles(double* to, const double* from, std::int32_t n) {
 } // namespace
 
 struct BiquadFilter::ChainGroup {
+    static constexpr std::int32_t kCapacity = 16;
+    const std::int32_t limit = biquadChainMaxSections();
     std::int32_t sections = 0;
     std::int32_t filterCount = 0;
-    BiquadFilter* filters[kMaxSections];
-    std::int32_t firstSection[kMaxSections];
+    BiquadFilter* filters[kCapacity];
+    std::int32_t firstSection[kCapacity];
     const float* in0 = nullptr;
     const float* in1 = nullptr;
-    double sets[5 * kMaxSections];
-    double states0[4 * kMaxSections];
-    double states1[4 * kMaxSections];
-    float* taps0[kMaxSections];
-    float* taps1[kMaxSections];
+    double sets[5 * kCapacity];
+    double states0[4 * kCapacity];
+    double states1[4 * kCapacity];
+    float* taps0[kCapacity];
+    float* taps1[kCapacity];
 
     void flush(std::int32_t frames, std::uint32_t block) {
         if (sections == 0) return;
@@ -571,7 +573,7 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
             c.process(frames);
             x->finishChained(block);
         } else {
-            if (group.sections + c.sectionCount > kMaxSections) group.flush(frames, block);
+            if (group.sections + c.sectionCount > group.limit) group.flush(frames, block);
             if (c.clearRequest == 0)
                 c.clearRequest = o.clearRequest;
             else if (o.clearRequest == 0)

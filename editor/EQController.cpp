@@ -48,7 +48,10 @@ EQController::EQController(GenericPluginInterface& window)
     highlightTimer = makeTimer(500, &EQController::onHighlightTimer);
     clickTimer = makeTimer(0, &EQController::onClickTimer);
     pressTimer.reset(window.getAnimator() ? window.getAnimator()->createClock() : IntervalTimer::create());
+    // The readout floats over the window; whichever of the two goes first tells the other.
     valueDisplay = new EQParameterValueDisplay(window, *this);
+    valueDisplay->parent = ui.getRootControl();
+    gui::Component::link(*this, *valueDisplay);
     grabMarkerBitmap.reset(ui.createBitmap());
     soloBorderBitmap.reset(ui.createBitmap());
     contextMenu.reset(ui.createPopupMenu());
@@ -76,11 +79,8 @@ EQController::~EQController() {
     }
     for (gui::Timer* t : {fadeTimer, grabTimer, highlightTimer, clickTimer}) delete t;
     contextMenu.reset();
-    if (valueDisplay) {
-        if (gui::Control* p = valueDisplay->getParent()) (void)p;
-        delete valueDisplay;
-        valueDisplay = nullptr;
-    }
+    delete valueDisplay;
+    valueDisplay = nullptr;
     curves.clear();
     sumCurves.clear();
 }
@@ -297,7 +297,7 @@ void EQController::setHoveredBand(int band) {
         GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
         if (!shared || shared->showComponentDisplays) {
             showBandValues(band);
-            if (valueDisplayShown) {
+            if (valueDisplayShown && valueDisplay) {
                 curve(band).fillValueDisplay(*valueDisplay);
                 valueDisplay->refresh(true);
             }
@@ -466,7 +466,7 @@ void EQController::onMouseDown(int button, gui::Point point, std::uint32_t mods)
             }
         } else {
             selectedBand = band;
-            if (allowEditing && (mods & gui::ModDoubleClick) && valueDisplayShown && shownBand == band &&
+            if (allowEditing && (mods & gui::ModDoubleClick) && valueDisplay && valueDisplayShown && shownBand == band &&
                 valueDisplay->isShowing()) {
                 valueDisplay->editItem(0);
                 dragState = Idle;
@@ -790,6 +790,11 @@ void EQController::onMouseExit() {
 }
 
 // ---- properties and the menu
+
+void EQController::componentDeleted(gui::Component* component) {
+    if (component == valueDisplay) valueDisplay = nullptr;
+    window::FrequencyGainDisplay::componentDeleted(component);
+}
 
 void EQController::propertyChanged(const void* property) {
     if (property == &selectedBand) {

@@ -277,6 +277,7 @@ public:
     void paint(gui::Canvas& canvas) override;
     void onResized() override;
     void propertyChanged(const void* property) override;
+    void componentDeleted(gui::Component* component) override;
 
     // ParameterValueDisplay::Listener
     bool isItemEditable(ParameterValueDisplay& display, int item) override;

@@ -145,7 +145,7 @@ void EQController::Curve::onParameterChanged(int32_t parameterIndex) {
     for (AbstractPluginParameter* p : parameters) mine = mine || p->getIndex() == parameterIndex;
     if (!mine) return;
     reloadValues();
-    if (controller.shownBand == index && controller.valueDisplayShown) {
+    if (controller.shownBand == index && controller.valueDisplayShown && controller.valueDisplay) {
         fillValueDisplay(*controller.valueDisplay);
         controller.valueDisplay->refresh(true);
     }
@@ -381,7 +381,7 @@ void EQController::Curve::showValuesIfHovered() {
     if (shared && !shared->showComponentDisplays) return;
     if (controller.hoveredBand != index) return;
     controller.showBandValues(index);
-    if (controller.valueDisplayShown && controller.shownBand == index) {
+    if (controller.valueDisplay && controller.valueDisplayShown && controller.shownBand == index) {
         fillValueDisplay(*controller.valueDisplay);
         controller.valueDisplay->refresh(true);
     }

@@ -191,6 +191,7 @@ void EQController::drawMatchCurve(gui::Canvas& canvas, int alpha) {
 // ---- the value display
 
 void EQController::showBandValues(int band) {
+    if (!valueDisplay) return;
     if (grabMode == 2) band = -1;
     if (valueDisplayShown && band == shownBand) return;
     if (!valueDisplayShown && band == -1) return;
@@ -201,6 +202,8 @@ void EQController::showBandValues(int band) {
     if (!c.allParametersSet) return;
     shownBand = band;
     valueDisplayShown = true;
+    // Above the display and whatever was added after it.
+    if (gui::Control* p = valueDisplay->getParent()) p->bringToFront(valueDisplay);
     valueDisplay->setShown(false);
     valueDisplay->addParameter(this, c.parameters[Frequency]);
     valueDisplay->showNoteLine = showNoteNames;
@@ -244,7 +247,7 @@ void EQController::setValue(ParameterValueDisplay& display, int item, float valu
 }
 
 void EQController::placeValueDisplay(ParameterValueDisplay& display) {
-    if (!valueDisplayShown || shownBand < 0) return;
+    if (!valueDisplayShown || shownBand < 0 || &display != valueDisplay) return;
     auto& d = static_cast<EQParameterValueDisplay&>(display);
     curve(shownBand).fillValueDisplay(d);
     curve(shownBand).placeValueDisplay(d);

@@ -21,6 +21,10 @@
 #include "gui/ToggleButton.h"
 #include "window/displays/FrequencyGainDisplay.h"
 #include "window/displays/PianoDisplay.h"
+#include "framework/PresetFiles.h"
+#include "gui/Menu.h"
+#include "window/MidiLearnController.h"
+#include <functional>
 
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.
@@ -30,6 +34,20 @@ int valueOf(const AbstractPluginParameter& p) { return int(std::lround(p.getValu
 
 // The sum of the left positions of a control and its ancestors below the root.
 int rootX(const gui::Control& c) { return c.getRootOffset().x; }
+
+// A menu entry that runs an action.
+class ActionItem : public gui::MenuItem {
+public:
+    ActionItem(std::string text, std::function<void()> action) : gui::MenuItem(std::move(text)), action(std::move(action)) {}
+    void onSelected() override {
+        gui::MenuItem::onSelected();
+        if (action)
+            action();
+    }
+
+private:
+    std::function<void()> action;
+};
 
 void setStripColor(gui::Shape* strip, gui::Color color)
 {
@@ -48,6 +66,18 @@ void OrvellaInterface::onParameterChanged(int32_t index)
     GlobalParameters& g = orvella->globals;
     AnalyzerParameterSet& a = g.analyzer;
 
+    if (eqDisplay) {
+        if (matches(index, a.spectrumGrab))
+            eqDisplay->spectrumGrabEnabled = isOn(a.spectrumGrab);
+        if (matches(index, g.channelMode))
+            eqDisplay->channelMode = valueOf(g.channelMode);
+        if (matches(index, g.bypass))
+            eqDisplay->bypassed = isOn(g.bypass);
+        if (matches(index, g.gainScale))
+            eqDisplay->gainScale = g.gainScale.getValue();
+        if (matches(index, a.freeze))
+            eqDisplay->analyzerFrozen = isOn(a.freeze);
+    }
     if (matches(index, g.channelMode))
         g.outputPan.channelNaming = valueOf(g.channelMode) != 0 ? 1 : 0;
     if (matches(index, g.gainScale) || matches(index, g.outputLevel))
@@ -148,7 +178,10 @@ void OrvellaInterface::updateOutputButtons()
 void OrvellaInterface::updateAnalyzerIndicator()
 {
     const bool frozen = isOn(orvella->globals.analyzer.freeze);
-    setStripColor(analyzerStrip, frozen ? looks::kFrozenBlue : looks::kTransparent);
+    if (eqDisplay && eqDisplay->grabMode == 2)
+        setStripColor(analyzerStrip, looks::kAccentPurple);
+    else
+        setStripColor(analyzerStrip, frozen ? looks::kFrozenBlue : looks::kTransparent);
 }
 
 void OrvellaInterface::onGrabModeChanged(NotifyEvent::Argument)
@@ -156,6 +189,8 @@ void OrvellaInterface::onGrabModeChanged(NotifyEvent::Argument)
     if (eqMatchPanel)
         eqMatchPanel->updateState();
     updateBandPanelVisibility();
+    if (analyzerButton && eqDisplay)
+        analyzerButton->enabled = eqDisplay->matchMode == 0;
     updateAnalyzerIndicator();
 }
 
@@ -185,6 +220,8 @@ void OrvellaInterface::onDisplayLayoutChanged()
                 gui::Rect{kGainScaleZone, 0, outputButton->getWidth(), outputButton->getHeight()};
         }
     }
+    if (eqDisplay)
+        eqDisplay->selectedBand = -1;
     if (levelMeter) {
         const int32_t count = orvella->getLevelProxyCount();
         LevelSource* first = count >= 1 ? orvella->getLevelProxy(0) : nullptr;
@@ -199,9 +236,25 @@ void OrvellaInterface::storeExtraState()
 {
     std::vector<uint8_t>& extra = orvella->getExtraState();
     extra.assign(size_t(OrvellaParameters::kBandCount), 0);
+    if (!eqDisplay)
+        return;
+    for (int b = 0; b < OrvellaParameters::kBandCount && b < eqDisplay->curveCount(); ++b)
+        extra[size_t(b)] = eqDisplay->curve(b).selected.get() ? 1 : 0;
 }
 
-void OrvellaInterface::onStatesChanged() {}
+void OrvellaInterface::onStatesChanged()
+{
+    const std::vector<uint8_t>& extra = orvella->getExtraState();
+    if (!eqDisplay || extra.size() != size_t(OrvellaParameters::kBandCount))
+        return;
+    // One selection notice for the whole restore.
+    std::unique_ptr<UpdatedObject::Lock> lock = eqDisplay->createLock();
+    for (int b = 0; b < OrvellaParameters::kBandCount && b < eqDisplay->curveCount(); ++b) {
+        editor::EQController::Curve& c = eqDisplay->curve(b);
+        const bool unused = std::lround(c.values[editor::EQController::State]) == editor::EQController::Unused;
+        c.selected = extra[size_t(b)] != 0 && !unused;
+    }
+}
 
 void OrvellaInterface::onLayoutChanged()
 {
@@ -211,6 +264,7 @@ void OrvellaInterface::onLayoutChanged()
     layoutHorizontal();
     layoutVertical();
     renderBackground();
+    positionHelpHint();
 }
 
 void OrvellaInterface::renderBackground()
@@ -228,6 +282,13 @@ void OrvellaInterface::renderBackground()
 
 int32_t OrvellaInterface::getParameterIndexAt(gui::Point point)
 {
+    if (eqDisplay) {
+        const gui::Point o = eqDisplay->getRootOffset();
+        const int band = eqDisplay->hitTestHandles(gui::Point(point.x - o.x, point.y - o.y), 0);
+        if (band >= 0)
+            if (EQParameterSet* set = orvella->getBand(band))
+                return set->frequency.getIndex();
+    }
     return GenericPluginInterface::getParameterIndexAt(point);
 }
 
@@ -244,10 +305,74 @@ void OrvellaInterface::setValue(ParameterValueDisplay& display, int item, float 
 
 void OrvellaInterface::placeValueDisplay(ParameterValueDisplay& display)
 {
+    // With the piano roll a band frequency also shows its note, on a third line; the line is
+    // added before the display is placed, so the placement sees its final size.
+    const AbstractPluginParameter* first = display.getEntries().empty() ? nullptr : display.getEntries()[0].parameter;
+    bool frequency = false;
+    if (first && getOrvellaSettings().pianoRoll.get())
+        for (int b = 0; b < OrvellaParameters::kBandCount; ++b)
+            if (EQParameterSet* set = orvella->getBand(b))
+                frequency = frequency || &set->frequency == first;
+    if (frequency) {
+        display.itemCount = 3;
+        if (display.itemCount.get() >= 3)
+            display.getText(2).text = formatNoteFromLog2Frequency(first->getValue());
+    }
     GenericPluginInterface::placeValueDisplay(display);
 }
 
-void OrvellaInterface::saveAnalyzerAsDefault() {}
+void OrvellaInterface::saveAnalyzerAsDefault()
+{
+    std::unique_ptr<Preset> preset = orvella->createDefaultPreset();
+    if (!preset)
+        return;
+    AnalyzerParameterSet& a = orvella->globals.analyzer;
+    savePresetToFile(*preset, a.showPreProcessing.getIndex(), a.spectrumGrab.getIndex() - a.showPreProcessing.getIndex() + 1);
+}
+
+void OrvellaInterface::extendComponentPresetMenu(int32_t, int32_t, gui::Menu& menu)
+{
+    menu.addSeparator();
+    menu.addItem(new ActionItem("Save As Default", [this] { saveAnalyzerAsDefault(); }));
+}
+
+void OrvellaInterface::buildHelpMenu(NotifyEvent::Argument argument)
+{
+    VeltranePluginInterface::buildHelpMenu(argument);
+    gui::PopupMenu* menu = getHelpMenu();
+    if (!menu)
+        return;
+    menu->insertSeparator(2);
+    if (gui::MenuItem* displays = menu->getItem(3))
+        displays->text = std::string("Show EQ Parameter Display");
+    auto* shared = static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings());
+    gui::MenuItem* autoRange = new ActionItem("Auto-Adjust Display Range", [this] { toggleAutoAdjustDisplayRange(); });
+    autoRange->checked = shared && shared->autoAdjustDisplayRange.get();
+    menu->insertItem(4, autoRange);
+}
+
+AbstractMidiLearnController* OrvellaInterface::createMidiLearnController()
+{
+    if (eqDisplay && eqDisplay->selectedBand == -1)
+        for (int b = 0; b < eqDisplay->curveCount(); ++b)
+            if (EQParameterSet* set = orvella->getBand(b))
+                if (std::lround(set->state.getValue()) != 2) {
+                    eqDisplay->selectedBand = b;
+                    break;
+                }
+    AbstractMidiLearnController* overlay = VeltranePluginInterface::createMidiLearnController();
+    if (!overlay)
+        return nullptr;
+    if (eqDisplay)
+        overlay->addControl(eqDisplay);
+    for (gui::PopupButton* button : {static_cast<gui::PopupButton*>(analyzerButton), outputButton})
+        if (button) {
+            overlay->addControl(button);
+            if (gui::Control* panel = button->getPopupControl())
+                overlay->addControl(panel);
+        }
+    return overlay;
+}
 
 // ---- layout passes
 

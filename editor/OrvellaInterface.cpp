@@ -22,6 +22,7 @@
 #include "gui/Shape.h"
 #include "gui/Text.h"
 #include "gui/ToggleButton.h"
+#include "window/ABButton.h"
 #include "window/displays/FrequencyGainDisplay.h"
 #include "window/displays/PianoDisplay.h"
 
@@ -53,7 +54,7 @@ gui::Color OrvellaInterface::bandColor(int band)
 
 OrvellaInterface::OrvellaInterface(gui::UserInterface* userInterface, OrvellaPlugin* model,
                                    InterfaceListener* listener)
-    : GenericPluginInterface(userInterface, model, listener, std::string()), orvella(model),
+    : VeltranePluginInterface(userInterface, model, listener), orvella(model),
       analyser(3, 2, 8192, 120.0f)
 {
     try {
@@ -85,6 +86,7 @@ OrvellaInterface::OrvellaInterface(gui::UserInterface* userInterface, OrvellaPlu
                 m->setSource(model->getAudioProxy(i));
         features = FeatureMidiEnable | FeatureRefreshAll | FeatureComponentDisplays;
         onParameterChanged(-1);
+        createHelpHint();
     } catch (...) {
         // The members go before the base, which only then leaves the model: leave it first.
         teardown();
@@ -168,7 +170,6 @@ void OrvellaInterface::createStyles()
     sliderStyle = std::make_unique<gui::Switch::Style>(ui);
     sliderStyle->loadImages("SliderNormalBack.png", "SliderActiveBack.png", "SliderNormalButton.png",
                             "SliderActiveButton.png");
-    lightStyle = std::make_unique<gui::Light::Style>(ui);
 }
 
 // ---- EQ display
@@ -196,6 +197,25 @@ void OrvellaInterface::createEqDisplay()
     eqDisplay->labelAlpha = 142;
     eqDisplay->labelBottom = 28;
     eqDisplay->labelFadeHeight = 100;
+    eqDisplay->gainQInteraction = getOrvellaSettings().gainQInteraction.get();
+    eqDisplay->valueDisplayMargins.top = -28;
+    eqDisplay->valueDisplayMargins.right = -50;
+
+    // Sum curves 0 Left/Mid, 1 Right/Side, 2 Stereo; fills are the line alpha scaled.
+    const gui::Color sums[3] = {looks::kWhite, looks::kAccentRed, looks::kAccentAmber};
+    const int fillScale[3] = {30, 30, 50};
+    for (int k = 0; k < 3; ++k) {
+        eqDisplay->sumCurve(k).color = sums[k];
+        eqDisplay->sumCurve(k).fillColor = looks::withAlpha(sums[k], looks::scaleAlpha(sums[k].a, fillScale[k]));
+    }
+    eqDisplay->matchCurve.lineColor = looks::kWhite;
+    eqDisplay->matchCurve.fillColor = looks::kWhite80;
+
+    // The 24 curves on the model's bands, the solo parameter, then the images.
+    eqDisplay->linkModel(*orvella);
+    for (int b = 0; b < eqDisplay->curveCount(); ++b)
+        eqDisplay->curve(b).color = bandColor(b);
+    eqDisplay->setImages();
     eqDisplay->setRangeParameter(&orvella->globals.displayRange, kDisplayRanges, 4);
     eqDisplay->applyRangeParameter();
     layoutBuilder.place(eqDisplay, 0, 0);
@@ -203,10 +223,27 @@ void OrvellaInterface::createEqDisplay()
         eqDisplay->backgroundImage = background;
         eqDisplay->backgroundOffset = eqDisplay->getRootOffset();
     }
-    eqDisplay->autoRangeEnabled =
-        static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings())
-            ? static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings())->autoAdjustDisplayRange.get()
-            : true;
+    eqDisplay->grabModeChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onGrabModeChanged));
+    eqDisplay->selectionChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onSelectionChanged));
+    eqDisplay->selectionCentreChanged.setHandler(
+        NotifyEvent::createHandler(this, &OrvellaInterface::onSelectionCentreChanged));
+    eqDisplay->rangeChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onDisplayRangeChanged));
+    auto* shared = static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings());
+    eqDisplay->autoRangeEnabled = shared ? shared->autoAdjustDisplayRange.get() : true;
+
+    // The band readout.
+    editor::EQController::EQParameterValueDisplay& readout = eqDisplay->getValueDisplay();
+    for (int i = 0; i < 3; ++i)
+        readout.getText(i).colour = gui::Color(255, 255, 255, 160);
+    gui::loadImage(readout.getBackgroundImage(), "EQParameterDisplay.png");
+    readout.horizontalAlignment = 2;
+    readout.margin = 10;
+    readout.leftInset = 3;
+    readout.rightInset = 24;
+    readout.addSoloButton(buttonStyles[looks::StyleSolo].get());
+    if (readout.ctrlLabel)
+        readout.ctrlLabel->getText(0).colour = looks::kWhite80;
+
     static const gui::Color lines[3] = {looks::kWhite30, looks::kWhite90, looks::kSpectrumLine2};
     static const gui::Color fills[3] = {looks::kSpectrumFill0, looks::kSpectrumFill1, looks::kSpectrumFill2};
     for (int i = 0; i < 3; ++i) {
@@ -296,19 +333,22 @@ void OrvellaInterface::createBottomBar()
     {
         auto group = b.beginGroup(bottomControlBar);
         b.createSpacer(5);
-        midiLight = new gui::Light(ui, *lightStyle);
+        midiLight = new gui::Light(ui, getLightStyle());
         b.place(midiLight, 0, 0);
+        setMidiLight(midiLight);
 
         midiLearnButton = b.createButtonWithWidth(0, 0, 72, bar);
         midiLearnButton->getCaption().text = std::string("MIDI Learn");
         midiLearnButton->hint = help::kMidiLearn;
         midiLearnButton->toggles = true;
         midiLearnButton->stateImageFills = true;
+        registerHeaderButton(MidiLearn, midiLearnButton);
 
         midiMenuButton = b.createButtonWithWidth(0, 0, 20, bar);
         midiMenuButton->setStateImage(0, "IconMenu.png");
         midiMenuButton->stateImageAlignment = 1;
         midiMenuButton->hint = help::kMidiMenu;
+        registerHeaderButton(Midi, midiMenuButton);
 
         b.createFlexibleSpace(0, 0, 0, 1);
         processingModeButton = createSelectButton(0, 0, 100, bar, &orvella->globals.processingMode);
@@ -372,6 +412,7 @@ void OrvellaInterface::createBottomBar()
         for (const char* item : {"Custom Size", "Small", "Medium", "Large", "Extra Large"})
             interfaceSizeButton->addItem(item);
         interfaceSizeButton->hint = help::kInterfaceSize;
+        registerHeaderButton(InterfaceSize, interfaceSizeButton);
 
         bottomControlBar->setY(H - bottomControlBar->getHeight());
         bottomControlBar->anchors = gui::AnchorLeft | gui::AnchorRight | gui::AnchorBottom;
@@ -412,29 +453,37 @@ void OrvellaInterface::createTopBar()
         b.createFlexibleSpace(0, 0, 8, 1);
         wrap(24, 24, 28, 1);
         undoButton = iconButton("IconUndo.png", help::kUndo);
+        registerHeaderButton(Undo, undoButton);
         wrap(24, 24, 28, 1);
         redoButton = iconButton("IconRedo.png", help::kRedo);
+        registerHeaderButton(Redo, redoButton);
         b.createFlexibleSpace(16, 0, 32, 1);
         wrap(24, 24, 28, 1);
-        compareButton = b.createButtonWithWidth(0, 0, 24, bar);
+        compareButton = new ABButton(ui, bar);
+        b.placeAnimatedWithWidth(compareButton, 0, 0, 24);
         compareButton->captionMargin = 0;
         compareButton->getCaption().text = std::string("A/B");
         compareButton->hint = help::kCompare;
+        registerHeaderButton(Compare, compareButton);
         copyButton = b.createButtonWithWidth(0, 0, 34, bar);
         copyButton->captionMargin = 0;
         copyButton->getCaption().text = std::string("Copy");
         copyButton->hint = help::kCopy;
+        registerHeaderButton(Copy, copyButton);
         b.createFlexibleSpace(20, 0, 0, 1);
         wrap(20, 20, 28, 1);
         previousPresetButton = iconButton("IconPrevious.png", help::kPreviousPreset);
+        registerHeaderButton(PreviousPreset, previousPresetButton);
         wrap(166, 0, 400, 6);
         presetsButton = iconButton(nullptr, help::kPresets);
+        registerHeaderButton(PresetName, presetsButton);
         wrap(20, 20, 28, 1);
         nextPresetButton = iconButton("IconNext.png", help::kNextPreset);
+        registerHeaderButton(NextPreset, nextPresetButton);
         b.createFlexibleSpace(20, 0, 0, 1);
         wrap(50, 50, 80, 1);
         helpButton = iconButton(nullptr, help::kHelp);
-        helpButton->getCaption().text = std::string("Help");
+        registerHeaderButton(Help, helpButton);
         b.createFlexibleSpace(2, 0, 0, 1);
         fullScreenButton = b.createToggleButton(0, 0, bar);
         fullScreenButton->setSize(22, fullScreenButton->getHeight());
@@ -616,6 +665,8 @@ void OrvellaInterface::onButtonClicked(NotifyEvent::Argument sender)
         settings.pianoRoll = pianoRollButton->on.get();
         showPianoDisplay(true);
         layoutVertical();
+    } else if (control == eqMatchButton) {
+        eqDisplay->matchMode = eqDisplay->matchMode == 0 ? 1 : 0;
     } else if (control == outputLevelMeterButton) {
         settings.showOutputLevelMeter = outputLevelMeterButton->on.get();
         updateOutputButtons();

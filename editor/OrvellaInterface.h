@@ -17,11 +17,12 @@
 #include "gui/Light.h"
 #include "gui/PopupButton.h"
 #include "gui/Switch.h"
-#include "window/GenericPluginInterface.h"
+#include "window/VeltranePluginInterface.h"
 #include "window/displays/LevelMeter.h"
 
 namespace gui {
 class Animation;
+class Menu;
 class ControlBar;
 class Image;
 class Label;
@@ -46,7 +47,7 @@ public:
     int getAlphaAt(gui::Point point) override;
 };
 
-class OrvellaInterface : public GenericPluginInterface {
+class OrvellaInterface : public VeltranePluginInterface {
 public:
     class GainQKnob;
     class EQMatchPanel;
@@ -87,8 +88,10 @@ public:
     void storeExtraState() override;
     void onDisplayLayoutChanged() override;
     // After a size or full-screen change.
-    virtual void onLayoutChanged();
-    virtual void renderBackground();
+    void onLayoutChanged() override;
+    void renderBackground() override;
+    void buildHelpMenu(NotifyEvent::Argument = 0) override;
+    void extendComponentPresetMenu(int32_t collection, int32_t item, gui::Menu& menu) override;
 
     // ParameterValueDisplay::Listener
     bool parseValueText(ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
@@ -235,6 +238,9 @@ public:
     std::array<gui::ToggleButton*, 4> outputToggles{};
     gui::ToggleButton* outputLevelMeterButton = nullptr;
 
+protected:
+    AbstractMidiLearnController* createMidiLearnController() override;
+
 private:
     // A select button placed with the animator, width given; items of the parameter when set.
     gui::SelectButton* createSelectButton(int x, int y, int width, gui::Button::Style* style,
@@ -256,7 +262,6 @@ private:
     std::unique_ptr<gui::Switch::Style> sliderStyle;
     std::unique_ptr<gui::Button::Style> pianoRollStyle;
     std::unique_ptr<window::LevelMeterDisplay::Style> levelMeterStyle;
-    std::unique_ptr<gui::Light::Style> lightStyle;
     std::vector<gui::Control*> stereoOnly;
     std::vector<gui::Control*> monoOnly;
     std::vector<std::unique_ptr<window::SpectrumPlotter>> ownedPlotters;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/GenericParameterOwner.h"
@@ -13,6 +14,8 @@ public:
     virtual ~ControllerTarget() = default;
     // value 0..1
     virtual void setControllerValue(float value) = 0;
+    // Shown where the target is listed (the MIDI menu).
+    virtual std::string getControllerTargetName() const { return std::string(); }
 };
 
 // Common base of the plug-in model and the audio processor: the parameters in

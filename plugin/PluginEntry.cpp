@@ -8,6 +8,7 @@
 #include "foundation/windows/ModuleInfo.h"
 #include "foundation/windows/PluginModule.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
+#include "plugin/Editors.h"
 #include "plugin/VisibleWindows.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -21,6 +22,7 @@ VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
     try {
         if (audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
         installVisibleWindowProbe();
+        installEditors();
         const uint32_t variant = Vst2PluginAdapter::parseVariant(getPluginModulePath());
         const std::string host = getFileName(getModulePath(nullptr));
         auto* effect = new Vst2PluginAdapter(audioMaster, variant, host);

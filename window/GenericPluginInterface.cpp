@@ -6,14 +6,21 @@
 #include <cstdlib>
 #include <thread>
 
+#include "framework/ControllerMapping.h"
 #include "framework/PluginParameter.h"
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
 #include "gui/Bitmap.h"
+#include "gui/BitmapFiler.h"
+#include "gui/Dialog.h"
+#include "gui/Menu.h"
+#include "gui/ImageLabel.h"
 #include "gui/ImageSource.h"
 #include "gui/PopupButton.h"
 #include "gui/Text.h"
 #include "gui/RootControl.h"
+#include "window/ComponentPresetHandler.h"
+#include "window/MidiLearnController.h"
 #include "window/ParameterControls.h"
 
 GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface, GenericPlugin* model,
@@ -25,11 +32,24 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     ui->addListener(this);
     model->setListener(this);
     attached = true;
+    if (gui::RootControl* root = ui->getRootControl())
+        root->resized.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::onRootResized));
     if (GenericPlugin::UndoHistory* history = model->getUndoHistory())
         history->pushInitialState();
     if (GenericPlugin::CompareStates* states = model->getCompareStates())
         if (!states->isInitialized())
             states->initialize();
+    gui::setPngGammaFactor(1.0f);
+    applyBackgroundImage();
+    presetMenu.reset(ui->createPopupMenu());
+    midiMenu.reset(ui->createPopupMenu());
+    helpMenu.reset(ui->createPopupMenu());
+    if (presetMenu)
+        presetMenu->opening.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::buildPresetMenu));
+    if (midiMenu)
+        midiMenu->opening.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::buildMidiMenu));
+    if (helpMenu)
+        helpMenu->opening.setHandler(NotifyEvent::createHandler(this, &GenericPluginInterface::buildHelpMenu));
     const int32_t count = std::max<int32_t>(0, model->getParameterCount());
     links.resize(size_t(count));
     controls.assign(size_t(count), nullptr);
@@ -39,14 +59,25 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     valueDisplay->parent = ui->getRootControl();
     valueDisplay->getText(0).bold = true;
     valueDisplay->getText(1).bold = false;
+    createComponentPresetHandlers();
 }
 
 GenericPluginInterface::~GenericPluginInterface()
 {
     detachFromModel();
     ui->removeListener(this);
+    if (gui::RootControl* root = ui->getRootControl())
+        root->resized.setHandler(nullptr);
     delete valueDisplay;
     valueDisplay = nullptr;
+    // A dialog waiting for its deletion and the MIDI-learn overlay are children of the root; the
+    // tree deletes them. Nothing of the window may be called back meanwhile.
+    pendingDialog = nullptr;
+    midiLearnOverlay = nullptr;
+    presetMenu.reset();
+    midiMenu.reset();
+    helpMenu.reset();
+    componentPresetHandlers.clear();
     images.clear();
     // The animator goes before the tree it animates; the interface deletes the tree.
     animator.reset();
@@ -83,11 +114,57 @@ void GenericPluginInterface::pluginNotification(int32_t code, int32_t argument)
 void GenericPluginInterface::onInterfaceEvent(int32_t code, int32_t data)
 {
     switch (code) {
+    case kOpenUrlEvent:
+        if (!storedUrl.empty() && getPlatformServices().shellOpen)
+            getPlatformServices().shellOpen(storedUrl);
+        break;
+    case kOpenHelpFileEvent:
+        openHelpFileNow();
+        break;
+    case kDeleteDialogEvent: {
+        gui::Dialog* dialog = pendingDialog;
+        pendingDialog = nullptr;
+        delete dialog;
+        if (GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings())
+            if (shared->showWelcomeHint.get())
+                showWelcomeHint();
+        break;
+    }
+    case kRefreshMidiLearnEvent:
+        if (midiLearnOverlay)
+            midiLearnOverlay->applyPendingAssignment();
+        overlayRefreshPending = false;
+        break;
+    case kApplyInterfaceSizeEvent:
+        applyInterfaceSize();
+        break;
+    case kAddUndoStepEvent:
+        addUndoStep();
+        break;
     case GenericPlugin::kParametersChanged:
-        onParameterChanged(data);
+        if (data == -1)
+            refreshAllParameters();
+        else
+            onParameterChanged(data);
+        break;
+    case GenericPlugin::kPresetChanged:
+        updatePresetLabel();
+        break;
+    case GenericPlugin::kProcessorEvent:
+        // The controller number comes from MIDI input: only 0..127 name a controller.
+        if (lastTouchedParameter != -1 && data >= 0 && data < ControllerMapping::kControllerCount &&
+            lastTouchedParameter < getParameterCount())
+            if (ControllerMapping* map = GenericPlugin::getControllerMapping())
+                map->assign(data, uint32_t(lastTouchedParameter));
+        onMidiActivity();
         break;
     case GenericPlugin::kStateRestored:
         onStatesChanged();
+        break;
+    case GenericPlugin::kControllerMappingChanged:
+        model->saveControllerMapping();
+        if (midiLearnOverlay)
+            midiLearnOverlay->refreshAssignments();
         break;
     case GenericPlugin::kDisplayLayoutChanged:
         onDisplayLayoutChanged();
@@ -95,6 +172,32 @@ void GenericPluginInterface::onInterfaceEvent(int32_t code, int32_t data)
     default:
         break;
     }
+}
+
+void GenericPluginInterface::applyBackgroundImage()
+{
+    if (backgroundImageName.empty())
+        return;
+    std::unique_ptr<gui::Bitmap> image(ui->createBitmap());
+    if (image && gui::loadImage(*image, backgroundImageName))
+        ui->setBackgroundImage(*image);
+}
+
+void GenericPluginInterface::onWindowReady()
+{
+    if (gui::RootControl* root = ui->getRootControl())
+        root->bringToFront(valueDisplay);
+    buildHelpMenu();
+    refreshAllParameters();
+    onDisplayLayoutChanged();
+    onStatesChanged();
+    if (gui::ImageLabel* label = getHelpHintLabel()) {
+        resetHelpHint();
+        label->visible = false;
+    }
+    if (GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings())
+        if (shared->showWelcomeHint.get())
+            showWelcomeHint();
 }
 
 void GenericPluginInterface::setAnimator(gui::Animator* newAnimator)
@@ -166,6 +269,7 @@ void GenericPluginInterface::attachControl(AbstractPluginParameter* parameter, g
     controls[size_t(i)] = control;
     if (control)
         refreshControl(i);
+    requestOverlayRefresh();
 }
 
 void GenericPluginInterface::detachControl(AbstractPluginParameter* parameter, gui::ValueControl* control)
@@ -190,6 +294,7 @@ void GenericPluginInterface::detachControl(AbstractPluginParameter* parameter, g
         links[size_t(k)].next = links[size_t(k)].previous = -1;
         k = next;
     }
+    requestOverlayRefresh();
 }
 
 void GenericPluginInterface::linkParameter(AbstractPluginParameter* parameter, gui::ValueControl* control,
@@ -294,6 +399,8 @@ void GenericPluginInterface::handleControlEdit(gui::ValueControl& c, int32_t i, 
             }
             k = q;
         }
+        if (midiLearnActive.get())
+            lastTouchedParameter = i;
     } else if (phase == 2) {
         for (int32_t k = i; k != -1; k = links[size_t(k)].next) {
             if (interfaceListener)
@@ -357,6 +464,7 @@ void GenericPluginInterface::addUndoStep()
         history->push("");
     if (GenericPlugin::CompareStates* states = model->getCompareStates())
         states->setDiffers(true);
+    updateStateButtons();
 }
 
 bool GenericPluginInterface::refreshControl(int32_t index)
@@ -578,6 +686,8 @@ void GenericPluginInterface::onControlExited(NotifyEvent::Argument)
 
 void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argument)
 {
+    if (midiLearnOverlay)
+        return;
     auto* control = reinterpret_cast<gui::Control*>(argument);
     if (dynamic_cast<gui::PopupButton*>(control))
         hideValueDisplayUnlessUsed();

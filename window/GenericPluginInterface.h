@@ -10,24 +10,36 @@
 
 #include "foundation/NotifyEvent.h"
 #include "framework/GenericPlugin.h"
+#include "gui/Color.h"
 #include "gui/Geometry.h"
 #include "gui/UserInterface.h"
 #include "gui/ValueControl.h"
 #include "window/LayoutBuilder.h"
 #include "window/ParameterValueDisplay.h"
+#include "window/PresetMenuItem.h"
 
+class AbstractMidiLearnController;
 class AbstractPluginParameter;
+class ComponentPresetHandler;
 
 namespace gui {
 class Animator;
 class Bitmap;
+class Button;
 class Control;
+class Dialog;
+class ImageLabel;
+class Light;
+class Menu;
+class PopupMenu;
 }
 
 class GenericPluginInterface : public GenericPlugin::Listener,
                                public gui::UserInterface::Listener,
+                               public PresetListener,
                                public ParameterValueDisplay::Listener,
-                               public gui::ValueControlListener {
+                               public gui::ValueControlListener,
+                               public PropertyOwner {
 public:
     // The host editor's side.
     class InterfaceListener {
@@ -36,6 +48,10 @@ public:
         virtual void performEdit(int32_t index, float value) = 0;
         virtual void endEdit(int32_t index) = 0;
         virtual void showHostContextMenu(int32_t /*index*/, gui::Point /*point*/) {}
+        // A host command (1: the host's options); true when the host handled it.
+        virtual bool handleHostCommand(int32_t /*code*/) { return false; }
+        // Asks the host for a new editor size; true when the host resized its window.
+        virtual bool requestResize(int32_t /*width*/, int32_t /*height*/) { return false; }
 
     protected:
         ~InterfaceListener() = default;
@@ -65,6 +81,9 @@ public:
     // Leaves the model and waits until no notice runs; once is enough. A derived window calls
     // it first in its destructor, before its own members go.
     void detachFromModel();
+    // Puts the window's own state (beyond parameters) into the model; the editors call it
+    // before they destroy the window.
+    virtual void storeExtraState() {}
 
     // GenericPlugin::Listener
     CriticalSection* getUserInterfaceLock() override;
@@ -72,7 +91,113 @@ public:
 
     // gui::UserInterface::Listener
     void onInterfaceEvent(int32_t code, int32_t data) override;
-    void onHintText(const std::string& /*text*/) override {}
+    void onHintText(const std::string& text) override;
+
+    // ---- chrome: self-posted events, header buttons, hints, MIDI learn and window size
+
+    // Events the window posts to itself.
+    enum InterfaceEvent : int32_t {
+        kOpenUrlEvent = -1,
+        kOpenHelpFileEvent = -2,
+        kDeleteDialogEvent = -3,
+        kRefreshMidiLearnEvent = -4,
+        kApplyInterfaceSizeEvent = -5,
+        kAddUndoStepEvent = -6,
+    };
+    // Roles of the standard buttons; slot 8 has none.
+    enum HeaderButton : int {
+        Undo = 0,
+        Redo = 1,
+        Compare = 2,
+        Copy = 3,
+        PreviousPreset = 4,
+        PresetName = 5,
+        NextPreset = 6,
+        Help = 7,
+        MidiLearn = 9,
+        Midi = 10,
+        Options = 11,
+        InterfaceSize = 12,
+        kHeaderButtonCount = 13,
+    };
+    // Flags of showHint: shown even with help hints off; pinned until clicked.
+    enum HintFlags : uint32_t { HintForce = 1, HintPin = 2 };
+    // Host command of the Options button.
+    static constexpr int32_t kOptionsCommand = 1;
+    static constexpr int kDisabledOpacity = 90;
+    static constexpr int kMidiLightFlashMs = 250;
+    // Height the size menu keeps free below a layout on the largest screen.
+    static constexpr int32_t kScreenHeightReserve = 165;
+    static const char* const kWelcomeHint;
+    static const char* const kCannotResizeHint;
+
+    // Platform services the window uses; Windows installs them, tests inject them.
+    struct PlatformServices {
+        // Largest width and largest height over the monitors; false when unknown.
+        bool (*getLargestScreenSize)(int32_t& width, int32_t& height) = nullptr;
+        // Opens a file or web address with the shell.
+        void (*shellOpen)(const std::string& pathOrAddress) = nullptr;
+        // The installed help file, "" when there is none.
+        std::string (*getHelpFilePath)() = nullptr;
+    };
+    static void setPlatformServices(const PlatformServices& services);
+    static const PlatformServices& getPlatformServices();
+
+    Property<bool> midiLearnActive{this, false};
+    // Fired with the window after every change of midiLearnActive.
+    NotifyEvent midiLearnChanged;
+    void propertyChanged(const void* property) override;
+
+    void registerHeaderButton(int role, gui::Button* button);
+    gui::Button* getHeaderButton(int role) const;
+    void onHeaderButtonClicked(NotifyEvent::Argument button);
+    void updateStateButtons();
+    virtual void refreshPresetLabel();
+    virtual void updatePresetLabel();
+    // Loads the preset before (-1) or after (+1) the current one; the preset actions fill it in.
+    virtual void loadNeighbourPreset(int direction);
+
+    void showHint(const std::string& text, uint32_t flags);
+    void pinHelpHint();
+    virtual void resetHelpHint();
+    virtual void hideHelpHint();
+    void showWelcomeHint();
+    virtual gui::ImageLabel* getHelpHintLabel() { return nullptr; }
+
+    virtual void onMidiActivity();
+    void setMidiLight(gui::Light* light) { midiLight = light; }
+    gui::Light* getMidiLight() const { return midiLight; }
+    AbstractMidiLearnController* getMidiLearnOverlay() const { return midiLearnOverlay; }
+    int32_t getLastTouchedParameter() const { return lastTouchedParameter; }
+    void setLastTouchedParameter(int32_t index) { lastTouchedParameter = index; }
+
+    void onRootResized(NotifyEvent::Argument = 0);
+    // Brings the root to the model's interface size through the host; from any thread.
+    void applyInterfaceSize();
+    void updateSizeMenu();
+
+    // Stores the address and opens it on the UI thread; only http and https addresses.
+    void openUrl(const std::string& url);
+    // 0 the maker's home page, 1 its support page, "" otherwise.
+    virtual std::string getUrl(int index);
+    const std::string& getStoredUrl() const { return storedUrl; }
+    // Posts the opening of the help file.
+    void openHelpFile();
+    // The dialog asks to go: it is deleted on the UI thread (a later request replaces nothing).
+    void closeDialog(gui::Dialog* dialog);
+    gui::Dialog* getPendingDialog() const { return pendingDialog; }
+    virtual void showAboutDialog() {}
+    virtual void onLayoutChanged() {}
+    // Called once at the end of construction of the branded layer.
+    void onWindowReady();
+
+    // The window's three menus; each is rebuilt by its builder when it opens.
+    gui::PopupMenu* getPresetMenu() const { return presetMenu.get(); }
+    gui::PopupMenu* getMidiMenu() const { return midiMenu.get(); }
+    gui::PopupMenu* getHelpMenu() const { return helpMenu.get(); }
+    virtual void buildPresetMenu(NotifyEvent::Argument = 0);
+    virtual void buildMidiMenu(NotifyEvent::Argument = 0);
+    virtual void buildHelpMenu(NotifyEvent::Argument = 0);
 
     // gui::ValueControlListener
     int getLinkedValueChange(gui::ValueControl& control, int delta) override;
@@ -129,6 +254,47 @@ public:
     ParameterLink& getLink(int32_t index) { return links[size_t(index)]; }
     int32_t getParameterCount() const { return int32_t(controls.size()); }
 
+    // ---- menus and presets
+
+    // One learned controller of the MIDI menu's "Clear" list: "<cc>: <name>"; choosing it
+    // unassigns that controller.
+    class MidiMenuItem : public gui::MenuItem {
+    public:
+        MidiMenuItem(GenericPluginInterface* window, int32_t controller, const std::string& name);
+        void onSelected() override;
+        int32_t getController() const { return controller; }
+
+    private:
+        GenericPluginInterface* window;
+        int32_t controller;
+    };
+
+    // PresetListener: loads through the model; one undo step, or the load message.
+    void loadPreset(const Preset& preset) override;
+    void loadPreviousPreset();
+    void loadNextPreset();
+    // Over the current preset's file (nothing without one).
+    virtual void savePreset();
+    virtual void savePresetAs();
+    virtual void savePresetAsDefault();
+    // Writes parameters first .. first + count - 1 (first -1: all); the save message on failure.
+    bool savePresetToFile(const Preset& preset, int32_t first, int32_t count);
+    virtual void changePresetFolder();
+    void openOtherPreset();
+    void restoreFactoryPresets();
+
+    // Loads a preset file into one item of a component collection of the model.
+    virtual bool loadComponentPreset(const Preset& preset, uint32_t version, int32_t collection, int32_t item);
+    // Runs after a component preset menu was built; the product window adds its items.
+    virtual void extendComponentPresetMenu(int32_t /*collection*/, int32_t /*item*/, gui::Menu& /*menu*/) {}
+    // Null outside the model's collections.
+    ComponentPresetHandler* getComponentPresetHandler(int32_t collection, int32_t item) const;
+
+    static const char* const kPresetLoadError;
+    static const char* const kPresetSaveError;
+    static const char* const kRestoreQuestion;
+    static const char* const kRestoreError;
+
     uint32_t features = 0;
     // Receive the MIDI messages the processor echoes; not owned.
     std::vector<MidiMessageReceiver*> midiReceivers;
@@ -136,7 +302,9 @@ public:
     LayoutBuilder layoutBuilder;
 
 protected:
-    virtual void storeExtraState() {}
+    // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
+    virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
+    virtual void configureMidiLearnOverlay(AbstractMidiLearnController& /*overlay*/) {}
     virtual void onStatesChanged() {}
     virtual void onDisplayLayoutChanged() {}
     virtual void pullDisplayData(NotifyEvent::Argument);
@@ -146,6 +314,11 @@ private:
     void handleControlEdit(gui::ValueControl& control, int32_t index, int phase, int delta);
     void captureLink(int32_t q, gui::ValueControl* headControl, AbstractPluginParameter* head, bool& headCaptured);
     bool validIndex(int32_t index) const { return index >= 0 && index < int32_t(controls.size()); }
+
+    // Menus and presets.
+    void createComponentPresetHandlers();
+    void showSaveError(const std::string& path);
+    std::vector<std::vector<std::unique_ptr<ComponentPresetHandler>>> componentPresetHandlers;
 
     // Declared first so that it goes last: it deletes the control tree.
     std::unique_ptr<gui::UserInterface> ui;
@@ -158,4 +331,21 @@ private:
     GenericPlugin* model;
     ParameterValueDisplay* valueDisplay = nullptr;
     bool attached = false;
+
+    // Chrome.
+    void setMidiLearnMode(bool on);
+    void openHelpFileNow();
+    void onHelpHintClicked(NotifyEvent::Argument);
+    // Posts one overlay refresh while the MIDI-learn overlay is open.
+    void requestOverlayRefresh();
+    void applyBackgroundImage();
+    std::unique_ptr<gui::PopupMenu> presetMenu, midiMenu, helpMenu;
+    gui::Button* headerButtons[kHeaderButtonCount] = {};
+    gui::Dialog* pendingDialog = nullptr;
+    AbstractMidiLearnController* midiLearnOverlay = nullptr;
+    int32_t lastTouchedParameter = -1;
+    gui::Light* midiLight = nullptr;
+    std::string storedUrl;
+    gui::Color presetLabelColour{0, 0, 0, 0};
+    bool overlayRefreshPending = false;
 };

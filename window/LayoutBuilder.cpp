@@ -4,9 +4,11 @@
 #include "gui/ControlBar.h"
 #include "gui/FloatValueButton.h"
 #include "gui/Image.h"
+#include "gui/ImageLabel.h"
 #include "gui/ImageSource.h"
 #include "gui/MultiLabel.h"
 #include "gui/PopupButton.h"
+#include "gui/SelectButton.h"
 #include "gui/ToggleButton.h"
 #include "window/GenericPluginInterface.h"
 
@@ -73,6 +75,47 @@ gui::Button* LayoutBuilder::createButtonWithWidth(int x, int y, int width, gui::
 gui::ToggleButton* LayoutBuilder::createToggleButton(int x, int y, gui::Button::Style* style)
 {
     auto* b = new gui::ToggleButton(ui(), style);
+    placeAnimated(b, x, y);
+    return b;
+}
+
+namespace {
+
+// A button made without a style owns a default one: the images go into it, the size follows.
+template <typename B>
+B* makeImageButton(gui::UserInterface& ui, const std::string& normal, const std::string& active,
+                   const std::string& down, const std::string& off, const std::string& on)
+{
+    auto* b = new B(ui);
+    gui::Button::Style& style = b->getStyle();
+    style.loadImages(normal, active, down, off, on);
+    b->setBounds(0, 0, style.width, style.height);
+    return b;
+}
+
+} // namespace
+
+gui::Button* LayoutBuilder::createImageButton(int x, int y, const std::string& normal, const std::string& active,
+                                              const std::string& down, const std::string& off,
+                                              const std::string& on)
+{
+    gui::Button* b = makeImageButton<gui::Button>(ui(), normal, active, down, off, on);
+    placeAnimated(b, x, y);
+    return b;
+}
+
+gui::ToggleButton* LayoutBuilder::createImageToggleButton(int x, int y, const std::string& normal,
+                                                          const std::string& active, const std::string& down,
+                                                          const std::string& off, const std::string& on)
+{
+    gui::ToggleButton* b = makeImageButton<gui::ToggleButton>(ui(), normal, active, down, off, on);
+    placeAnimated(b, x, y);
+    return b;
+}
+
+gui::SelectButton* LayoutBuilder::createSelectButton(int x, int y, gui::Button::Style* style)
+{
+    auto* b = new gui::SelectButton(ui(), style);
     placeAnimated(b, x, y);
     return b;
 }
@@ -151,6 +194,14 @@ gui::Image* LayoutBuilder::createImageFromBitmap(int x, int y, gui::Bitmap* bitm
     auto* image = new gui::Image(ui(), bitmap);
     place(image, x, y);
     return image;
+}
+
+gui::ImageLabel* LayoutBuilder::createImageLabel(int x, int y, const std::string& resourceName)
+{
+    auto* label = new gui::ImageLabel(ui());
+    gui::loadImage(label->getBitmap(), resourceName);
+    place(label, x, y);
+    return label;
 }
 
 gui::ControlBar* LayoutBuilder::createControlBar(int x, int y, int width, int height)

@@ -20,9 +20,11 @@ class Control;
 class ControlBar;
 class FlexibleControl;
 class Image;
+class ImageLabel;
 class Label;
 class LevelButton;
 class PopupButton;
+class SelectButton;
 class ToggleButton;
 }
 
@@ -48,7 +50,14 @@ struct LayoutBuilder {
 
     gui::Button* createButton(int x, int y, gui::Button::Style* style);
     gui::Button* createButtonWithWidth(int x, int y, int width, gui::Button::Style* style);
+    // A button with a style of its own, its five state images loaded by resource name.
+    gui::Button* createImageButton(int x, int y, const std::string& normal, const std::string& active,
+                                   const std::string& down, const std::string& off, const std::string& on);
     gui::ToggleButton* createToggleButton(int x, int y, gui::Button::Style* style);
+    gui::ToggleButton* createImageToggleButton(int x, int y, const std::string& normal, const std::string& active,
+                                               const std::string& down, const std::string& off,
+                                               const std::string& on);
+    gui::SelectButton* createSelectButton(int x, int y, gui::Button::Style* style);
     gui::PopupButton* createPopupButton(int x, int y, int width, gui::Button::Style* style, int targetCount);
     gui::Knob* createKnob(int x, int y, gui::Knob::Style& style);
     gui::LevelButton* createLevelButton(int x, int y, gui::Button::Style* style);
@@ -58,6 +67,7 @@ struct LayoutBuilder {
     gui::Label* createLabelFor(int x, gui::Control* target);
     gui::Image* createImage(int x, int y, const std::string& resourceName);
     gui::Image* createImageFromBitmap(int x, int y, gui::Bitmap* bitmap);
+    gui::ImageLabel* createImageLabel(int x, int y, const std::string& resourceName);
     gui::ControlBar* createControlBar(int x, int y, int width, int height);
     gui::Control* createSpacer(int width);
     gui::FlexibleControl* createFlexibleSpace(int width, int minimumWidth, int maximumWidth, int weight);

@@ -1,7 +1,10 @@
 #include "window/ParameterControls.h"
 
 #include "framework/PluginParameter.h"
+#include "gui/SelectButton.h"
 #include "gui/ValueControl.h"
+
+#include <cmath>
 
 void configureForParameter(gui::ValueControl& control, const AbstractPluginParameter& parameter)
 {
@@ -17,4 +20,15 @@ void configureForParameter(gui::ValueControl& control, const AbstractPluginParam
     const std::string text = parameter.getHelpText();
     if (!text.empty())
         control.hint = text;
+}
+
+void addParameterChoices(gui::SelectButton& button, const AbstractPluginParameter& parameter)
+{
+    const float low = parameter.getMinimum(), high = parameter.getMaximum();
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return;
+    for (long long v = static_cast<long long>(low); v <= static_cast<long long>(high); ++v) {
+        button.addItem(parameter.formatValue(static_cast<float>(v)));
+        button.updateSelection();
+    }
 }

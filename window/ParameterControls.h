@@ -4,6 +4,7 @@
 class AbstractPluginParameter;
 
 namespace gui {
+class SelectButton;
 class ValueControl;
 }
 
@@ -13,3 +14,5 @@ constexpr int kFloatParameterSteps = 36000;
 // Range, default value and hint of a value control from a parameter: an indexed parameter's
 // own range, else 0..kFloatParameterSteps with the default's position.
 void configureForParameter(gui::ValueControl& control, const AbstractPluginParameter& parameter);
+// One choice per integer value of the parameter's range, named by its formatValue.
+void addParameterChoices(gui::SelectButton& button, const AbstractPluginParameter& parameter);

@@ -18,6 +18,8 @@ constexpr uint32_t kMaxInputs = 4;
 // Process flag of the settings' "VST2_DefaultToNoSideChain".
 constexpr uint32_t kNoDefaultSideChainFlag = 1;
 
+std::atomic<Vst2PluginAdapter::EditorFactory> editorFactory{nullptr};
+
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 void copyText(char* dst, const std::string& src, size_t maxLen) { AudioEffect::vst_strncpy(dst, src.c_str(), maxLen); }
@@ -103,7 +105,16 @@ Vst2PluginAdapter::Vst2PluginAdapter(audioMasterCallback audioMaster, uint32_t v
     if (model->hasEditor()) setEditor(createEditor());
 }
 
+void Vst2PluginAdapter::setEditorFactory(EditorFactory factory) { editorFactory.store(factory); }
+
+AEffEditor* Vst2PluginAdapter::createEditor() {
+    const EditorFactory factory = editorFactory.load();
+    return factory ? factory(this) : nullptr;
+}
+
 Vst2PluginAdapter::~Vst2PluginAdapter() {
+    // A window still open shows the model that goes below.
+    if (AEffEditor* e = getEditor(); e && e->isOpen()) e->close();
     hostTable.reset();
     touched.reset();
     for (auto& b : scratchBuffers) std::vector<float>().swap(b);

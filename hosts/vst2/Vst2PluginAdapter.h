@@ -53,6 +53,11 @@ public:
     static uint32_t detectQuirks(std::string_view vendor, std::string_view product, int32_t vendorVersion,
                                  std::string_view executableName);
 
+    // Makes the editor of an adapter whose model has a window; installed by the window layer.
+    // Without one the effect has no editor.
+    using EditorFactory = AEffEditor* (*)(Vst2PluginAdapter* adapter);
+    static void setEditorFactory(EditorFactory factory);
+
     // Builds the model and processor; isReady() tells whether that worked.
     Vst2PluginAdapter(audioMasterCallback audioMaster, uint32_t variant, std::string_view hostExecutableName);
     ~Vst2PluginAdapter() override;
@@ -104,8 +109,8 @@ public:
 
 protected:
     void refreshHostDisplay() override;
-    // Seam of the plug-in window: the editor for a model that has one. None is built yet.
-    virtual AEffEditor* createEditor() { return nullptr; }
+    // The editor for a model that has one (called by the constructor).
+    AEffEditor* createEditor();
 
 private:
     // Every entry of a parameter's chain from the one carrying plain on, automated to the host.

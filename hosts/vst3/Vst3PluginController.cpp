@@ -76,8 +76,11 @@ Vst3PluginController::Vst3PluginController()
 
 Vst3PluginController::~Vst3PluginController()
 {
-    // Open views no longer call back once they are detached from the list.
-    editors.clear();
+    // Open views close their windows (they show this model) and no longer call back.
+    std::vector<IPlugView*> open;
+    open.swap(editors);
+    for (IPlugView* view : open)
+        if (auto* v = dynamic_cast<Vst3ControllerView*>(view)) v->controllerGone();
     if (model) model->setAdapter(nullptr);
     hostTable.reset();
     model.reset();

@@ -14,6 +14,15 @@
 
 class HostParameterTable;
 
+// An editor view of the controller, told when the controller goes before it.
+class Vst3ControllerView {
+public:
+    virtual void controllerGone() = 0;
+
+protected:
+    ~Vst3ControllerView() = default;
+};
+
 class Vst3PluginController : public Steinberg::Vst::EditController,
                              public Steinberg::Vst::IMidiMapping,
                              public Steinberg::Vst::IUnitInfo,

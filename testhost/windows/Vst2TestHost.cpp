@@ -20,6 +20,7 @@ void copyOut(void* ptr, const std::string& text, size_t size) {
 Vst2TestHost::Vst2TestHost(Options options) : options(std::move(options)) {}
 
 Vst2TestHost::~Vst2TestHost() {
+    closeEditor();
     close();
     if (library) FreeLibrary(library);
 }
@@ -90,7 +91,23 @@ VstIntPtr Vst2TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         return options.vendorVersion;
     case audioMasterGetSampleRate:
         return VstIntPtr(sampleRate);
+    case audioMasterBeginEdit:
+        beginEdits.fetch_add(1);
+        return 1;
+    case audioMasterEndEdit:
+        endEdits.fetch_add(1);
+        return 1;
+    case audioMasterVendorSpecific:
+        vendorCalls.fetch_add(1);
+        return 0;
+    case audioMasterSizeWindow: {
+        std::lock_guard<std::mutex> guard(automationLock);
+        sizeRequests.push_back({LONG(index), LONG(value)});
+        if (options.sizeWindowAnswer && frame) frame->setClientSize(int(index), int(value));
+        return options.sizeWindowAnswer ? 1 : 0;
+    }
     case audioMasterCanDo:
+        if (ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0) return options.canSizeWindow;
         return ptr && (std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo") == 0 ||
                        std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0 ||
                        std::strcmp(static_cast<const char*>(ptr), "acceptIOChanges") == 0)
@@ -126,6 +143,7 @@ void Vst2TestHost::stop() {
 
 void Vst2TestHost::close() {
     if (!effect) return;
+    closeEditor();
     stop();
     dispatch(effClose);
     effect = nullptr;
@@ -197,5 +215,41 @@ std::vector<Vst2TestHost::Automation> Vst2TestHost::takeAutomation() {
     std::lock_guard<std::mutex> guard(automationLock);
     std::vector<Automation> out;
     out.swap(automation);
+    return out;
+}
+
+ERect Vst2TestHost::getEditorRect() {
+    ERect* rect = nullptr;
+    if (!dispatch(effEditGetRect, 0, 0, &rect) || !rect) return ERect{};
+    return *rect;
+}
+
+bool Vst2TestHost::openEditor() {
+    if (!effect || !(effect->flags & effFlagsHasEditor)) return false;
+    if (frame) return true;
+    const ERect r = getEditorRect();
+    frame = std::make_unique<EditorFrame>(std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+    if (!frame->getWindow() || !dispatch(effEditOpen, 0, 0, frame->getWindow())) {
+        frame.reset();
+        return false;
+    }
+    return true;
+}
+
+void Vst2TestHost::idleEditor() {
+    dispatch(effEditIdle);
+    pumpWindowMessages(0);
+}
+
+void Vst2TestHost::closeEditor() {
+    if (!frame) return;
+    dispatch(effEditClose);
+    frame.reset();
+}
+
+std::vector<SIZE> Vst2TestHost::takeSizeRequests() {
+    std::lock_guard<std::mutex> guard(automationLock);
+    std::vector<SIZE> out;
+    out.swap(sizeRequests);
     return out;
 }

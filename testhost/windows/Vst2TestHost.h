@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "hosts/vst2/sdk/AEffectX.h"
+#include "testhost/windows/EditorFrame.h"
 
 class Vst2TestHost {
 public:
@@ -24,6 +26,8 @@ public:
         double tempo = 120.0;
         bool timeInfo = true;      // answer audioMasterGetTime
         bool answerNothing = false; // every call but the version answers 0
+        VstIntPtr canSizeWindow = 1;  // answer to canDo "sizeWindow": 1 yes, 0 unknown, -1 no
+        bool sizeWindowAnswer = true; // answer to audioMasterSizeWindow (true resizes the frame)
     };
 
     struct Automation {
@@ -71,6 +75,17 @@ public:
     int32_t numOutputs() const { return effect ? effect->numOutputs : 0; }
     int32_t numParams() const { return effect ? effect->numParams : 0; }
 
+    // The editor in the host's own top-level window, sized by effEditGetRect; false when the
+    // plug-in has no editor or refuses to open.
+    bool openEditor();
+    // effEditIdle and the window messages.
+    void idleEditor();
+    // effEditClose; the frame goes.
+    void closeEditor();
+    EditorFrame* getEditorFrame() const { return frame.get(); }
+    // effEditGetRect's rectangle (zero when there is none).
+    ERect getEditorRect();
+
     // What the plug-in called.
     std::vector<Automation> takeAutomation();
     int32_t ioChangedCount() const { return ioChanged.load(); }
@@ -78,6 +93,11 @@ public:
     int32_t wantMidiCount() const { return wantMidi.load(); }
     int32_t initialDelayAtIoChange() const { return delayAtIoChange.load(); }
     double samplePosition() const { return time.samplePos; }
+    int32_t beginEditCount() const { return beginEdits.load(); }
+    int32_t endEditCount() const { return endEdits.load(); }
+    int32_t vendorSpecificCount() const { return vendorCalls.load(); }
+    // The sizes the plug-in asked for through audioMasterSizeWindow.
+    std::vector<SIZE> takeSizeRequests();
 
     Options options;
 
@@ -98,4 +118,9 @@ private:
     std::atomic<int32_t> wantMidi{0};
     std::atomic<int32_t> delayAtIoChange{-1};
     bool started = false;
+    std::atomic<int32_t> beginEdits{0};
+    std::atomic<int32_t> endEdits{0};
+    std::atomic<int32_t> vendorCalls{0};
+    std::vector<SIZE> sizeRequests;
+    std::unique_ptr<EditorFrame> frame;
 };

@@ -52,7 +52,7 @@ struct EQDisplayFixture : windowtest::WindowFixture {
 
     void SetUp() override {
         WindowFixture::SetUp();
-        fakeAnimator();
+        fakeAnimator(true);
         window->loadImages({"CurvePeak", "CurveSelect", "CurvePeakLabelL", "CurvePeakLabelR", "CurvePeakLabelM",
                             "CurvePeakLabelS", "ButtonSoloNormal", "ButtonSoloActive", "SoloBorder"});
         eq = new EQController(*window);

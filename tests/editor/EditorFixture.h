@@ -7,7 +7,15 @@
 namespace editortest {
 
 struct EditorFixture : windowtest::WindowFixture {
-    EditorFixture() { width = OrvellaInterface::kDesignWidth, height = OrvellaInterface::kDesignHeight; }
+    // The window's settings live in the process's settings store: every test starts from the
+    // defaults.
+    EditorFixture() {
+        width = OrvellaInterface::kDesignWidth, height = OrvellaInterface::kDesignHeight;
+        settings().gainQInteraction = false;
+        settings().pianoRoll = false;
+        settings().showOutputLevelMeter = true;
+    }
+    OrvellaSettings& settings() { return *static_cast<OrvellaSettings*>(model.getSettings()); }
     GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
         return new OrvellaInterface(headless, &model, &host);
     }

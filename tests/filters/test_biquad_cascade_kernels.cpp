@@ -247,4 +247,60 @@ TEST(BiquadCascadeKernels, SectionCountOutsideTheRangeLeavesEverythingAlone) {
     }
 }
 
+// The chain (several filters in a row, each storing its own output) on both register widths:
+// every tap, the output and the states equal the sections run one after another.
+TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
+    constexpr int kChain = 16;
+    std::mt19937 rng(2024);
+    const bool wide = biquadWideKernels();
+    for (bool useWide : {false, true}) {
+        if (useWide && !wide) continue;
+        biquadUseWideKernels(useWide);
+        const int maxSections = biquadChainMaxSections();
+        for (int sections = 1; sections <= maxSections; ++sections)
+            for (unsigned csr : {0x1F80u, 0x9FC0u})
+                for (Signal signal : {Noise, Tiny, Loud})
+                    for (std::int64_t n : {1, 2, 3, 5, 8, 31, 64, 257}) {
+                        SCOPED_TRACE(::testing::Message() << (useWide ? "wide" : "two-lane") << " sections "
+                                                          << sections << " frames " << n << " signal "
+                                                          << int(signal) << " csr " << std::hex << csr);
+                        const CsrScope scope(csr);
+                        std::vector<double> sets(5 * sections);
+                        for (int k = 0; k < sections; ++k) randomSection(rng, sets.data() + 5 * k);
+                        double refState[2][4 * kChain], newState[2][4 * kChain];
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < 4 * kChain; ++i)
+                                refState[ch][i] = newState[ch][i] = i < 4 * sections ? 0.003 * (i + 3 * ch) : 0.0;
+                        // A tap behind about every third section, as filters of one to three sections give.
+                        std::vector<bool> tapped(sections);
+                        for (int k = 0; k + 1 < sections; ++k) tapped[k] = rng() % 3 == 0;
+                        std::vector<float> in[2], ref[2][kChain], got[2][kChain];
+                        float* taps[2][kChain] = {};
+                        for (int ch = 0; ch < 2; ++ch) {
+                            in[ch] = makeSignal(rng, std::size_t(n), signal);
+                            const std::uint32_t len[1] = {std::uint32_t(n)};
+                            for (int k = 0; k < sections; ++k) {
+                                ref[ch][k].assign(in[ch].size(), -7.0f);
+                                got[ch][k].assign(in[ch].size(), -7.0f);
+                                biquadRunScalar(k == 0 ? in[ch].data() : ref[ch][k - 1].data(), ref[ch][k].data(),
+                                                refState[ch] + 4 * k, sets.data() + 5 * k, 5, len, 1);
+                                if (k + 1 == sections || tapped[k]) taps[ch][k] = got[ch][k].data();
+                            }
+                        }
+                        biquadChainRunStereo(in[0].data(), in[1].data(), taps[0][sections - 1],
+                                             taps[1][sections - 1], newState[0], newState[1], sections,
+                                             sets.data(), std::uint32_t(n), taps[0], taps[1]);
+                        for (int ch = 0; ch < 2; ++ch) {
+                            for (int k = 0; k < sections; ++k) {
+                                if (!taps[ch][k]) continue;
+                                ASSERT_TRUE(sameBits(ref[ch][k].data(), got[ch][k].data(), got[ch][k].size(),
+                                                     k + 1 == sections ? "output" : "tap"));
+                            }
+                            ASSERT_TRUE(sameBits(refState[ch], newState[ch], 4 * kChain, "state"));
+                        }
+                    }
+    }
+    biquadUseWideKernels(wide);
+}
+
 } // namespace

@@ -7,17 +7,46 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "equaliser/OrvellaPlugin.h"
 #include "framework/PluginParameter.h"
 #include "gui/Animation.h"
+#include "gui/FileDialogs.h"
 #include "tests/gui/ArtworkImages.h"
 #include "tests/gui/FakeClock.h"
 #include "tests/gui/FakeUserInterface.h"
 #include "window/GenericPluginInterface.h"
 
 namespace windowtest {
+
+class HeadlessUserInterface;
+
+// A file or folder chooser that answers from the interface's script and records how it was set up.
+struct DialogRecord {
+    std::string kind; // "open", "save", "folder"
+    std::string filter, defaultExtension, initialFolder, title;
+};
+
+class ScriptedFileDialog : public gui::OpenSaveDialog {
+public:
+    ScriptedFileDialog(HeadlessUserInterface& ui, std::string kind) : ui(ui), kind(std::move(kind)) {}
+    bool show() override;
+
+private:
+    HeadlessUserInterface& ui;
+    std::string kind;
+};
+
+class ScriptedFolderDialog : public gui::SelectFolderDialog {
+public:
+    explicit ScriptedFolderDialog(HeadlessUserInterface& ui) : ui(ui) {}
+    bool show() override;
+
+private:
+    HeadlessUserInterface& ui;
+};
 
 // The fake interface plus what a window test drives by hand: the posted messages and the event
 // queues are drained by the test, message boxes answer from a script.
@@ -35,11 +64,44 @@ public:
             messageAnswer = answers.front();
             answers.erase(answers.begin());
         }
+        messageButtons.push_back(buttons);
         return guitest::FakeUserInterface::showMessageBox(text, buttons);
     }
     // Answers of the next message boxes, in order; then messageAnswer.
     std::vector<bool> answers;
+    // The buttons of each message box shown, in order.
+    std::vector<int> messageButtons;
+
+    // File and folder dialogs: each takes the next answer, a chosen path or "" for a cancel (a
+    // cancel when none is left), and is recorded.
+    gui::OpenSaveDialog* createOpenDialog() override { return new ScriptedFileDialog(*this, "open"); }
+    gui::OpenSaveDialog* createSaveDialog() override { return new ScriptedFileDialog(*this, "save"); }
+    gui::SelectFolderDialog* createSelectFolderDialog() override { return new ScriptedFolderDialog(*this); }
+    std::string nextDialogAnswer() {
+        if (dialogAnswers.empty()) return std::string();
+        std::string a = dialogAnswers.front();
+        dialogAnswers.erase(dialogAnswers.begin());
+        return a;
+    }
+    std::vector<std::string> dialogAnswers;
+    std::vector<DialogRecord> dialogs;
 };
+
+inline bool ScriptedFileDialog::show() {
+    ui.dialogs.push_back({kind, filter.get(), defaultExtension.get(), initialFolder.get(), std::string()});
+    const std::string answer = ui.nextDialogAnswer();
+    if (answer.empty()) return false;
+    path = answer;
+    return true;
+}
+
+inline bool ScriptedFolderDialog::show() {
+    ui.dialogs.push_back({"folder", std::string(), std::string(), path.get(), title.get()});
+    const std::string answer = ui.nextDialogAnswer();
+    if (answer.empty()) return false;
+    path = answer;
+    return true;
+}
 
 // A host adapter that ignores everything but records the model's change reports (-1: a batch).
 class NullAdapter : public GenericPlugin::Adapter {
@@ -47,8 +109,12 @@ public:
     void controllerMappingChanged() override {}
     void latencyChanged() override {}
     void sendMidiMessage(uint8_t, uint8_t, uint8_t) override {}
-    void parameterChanged(int32_t index, bool) override { changes.push_back(index); }
-    std::vector<int32_t> changes;
+    void parameterChanged(int32_t index, bool) override {
+        changes.push_back(index);
+        changed.push_back(index);
+    }
+    // The same record under both names the tests use.
+    std::vector<int32_t> changes, changed;
     void updateDisplay() override {}
     void exchangeDisplayData() override {}
 };
@@ -114,14 +180,16 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
-    // The window's animator, running on the fake clock (advance() steps it).
-    gui::Animator& fakeAnimator() {
+    // The window's animator; one is made when the window has none, its stopwatches on the fake
+    // clock. Stopped, the test steps it; running, advance() steps it (25 steps per second).
+    gui::Animator& fakeAnimator(bool running = false) {
         if (!window->getAnimator()) {
             auto* a = new gui::Animator(*ui);
             a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
-            a->rate = 25;
+            if (running)
+                a->rate = 25;
             window->setAnimator(a);
-            a->running = true;
+            a->running = running;
         }
         return *window->getAnimator();
     }

@@ -4,7 +4,12 @@
 
 #include "gui/Button.h"
 #include "gui/ControlBar.h"
+#include "gui/Bitmap.h"
+#include "gui/ImageLabel.h"
+#include "gui/ImageSource.h"
 #include "gui/MultiLabel.h"
+#include "gui/SelectButton.h"
+#include "gui/ToggleButton.h"
 #include "window/LayoutBuilder.h"
 #include "window/ParameterControls.h"
 
@@ -110,6 +115,71 @@ TEST_F(Layout, ControlsPreparedForParameters) {
         EXPECT_EQ(knob->hint.get(), shape.getHelpText());
     EXPECT_EQ(selectAxis(Point(3, 4), 0), 3);
     EXPECT_EQ(selectAxis(Point(3, 4), 1), 4);
+}
+
+TEST_F(Layout, ImageControlsTakeTheSizeOfTheirArt) {
+    LayoutBuilder& b = builder();
+    auto size = [&](const char* name) {
+        auto* bitmap = ui->createBitmap();
+        EXPECT_TRUE(gui::loadImage(*bitmap, name)) << name;
+        const Point p(bitmap->getWidth(), bitmap->getHeight());
+        delete bitmap;
+        return p;
+    };
+    const Point dark = size("ButtonDarkNormal.png"), bar = size("MidiLearnLabelBackground.png");
+    ASSERT_GT(dark.x, 0);
+
+    // Buttons with a style of their own, placed animated.
+    gui::Button* button = b.createImageButton(40, 30, "ButtonDarkNormal.png", "ButtonDarkActive.png",
+                                              "ButtonDarkDown.png", "ButtonDarkOff.png", "ButtonDarkYellow.png");
+    EXPECT_EQ(button->getParent(), ui->root);
+    EXPECT_EQ(topLeft(button), Point(40, 30));
+    EXPECT_EQ(Point(button->getWidth(), button->getHeight()), dark);
+    EXPECT_EQ(button->getStyle().image(gui::Button::On).getWidth(), size("ButtonDarkYellow.png").x);
+    EXPECT_EQ(button->hitThreshold.get(), LayoutBuilder::kAnimatedHitThreshold);
+    gui::ToggleButton* toggle =
+        b.createImageToggleButton(40, 80, "ButtonDarkNormal.png", "", "", "ButtonDarkOff.png", "");
+    EXPECT_EQ(topLeft(toggle), Point(40, 80));
+    EXPECT_EQ(Point(toggle->getWidth(), toggle->getHeight()), dark);
+    EXPECT_NE(&toggle->getStyle(), &button->getStyle());
+    // Without a normal image the active one gives the size; without either the button is empty.
+    gui::Button* active = b.createImageButton(0, 0, "", "ButtonDarkActive.png", "", "", "");
+    EXPECT_EQ(active->getWidth(), size("ButtonDarkActive.png").x);
+    gui::Button* none = b.createImageButton(5, 6, "NoSuchImage.png", "", "", "", "");
+    EXPECT_EQ(topLeft(none), Point(5, 6));
+    EXPECT_EQ(none->getWidth(), 0);
+
+    // A select button on a shared style, inside a group.
+    gui::Button::Style style(*ui);
+    style.loadImages("ButtonDarkNormal.png", "", "", "", "");
+    auto* group = new gui::Control(*ui);
+    group->parent = ui->root;
+    group->setBounds(200, 100, 300, 200);
+    {
+        auto lock = b.beginGroup(group);
+        gui::SelectButton* select = b.createSelectButton(230, 140, &style);
+        EXPECT_EQ(select->getParent(), group);
+        EXPECT_EQ(topLeft(select), Point(30, 40));
+        EXPECT_EQ(&select->getStyle(), &style);
+        EXPECT_EQ(select->hitThreshold.get(), LayoutBuilder::kAnimatedHitThreshold);
+        // One choice per value of an indexed parameter, named as the parameter shows it.
+        AbstractPluginParameter& shape = model.getBand(0)->shape;
+        addParameterChoices(*select, shape);
+        const int count = int(shape.getMaximum()) - int(shape.getMinimum()) + 1;
+        ASSERT_EQ(int(select->getItemNames().size()), count);
+        EXPECT_EQ(select->getItemNames().front(), shape.formatValue(shape.getMinimum()));
+        EXPECT_EQ(select->getItemNames().back(), shape.formatValue(shape.getMaximum()));
+
+        // An image label sized by its art, placed but not animated.
+        gui::ImageLabel* label = b.createImageLabel(210, 110, "MidiLearnLabelBackground.png");
+        EXPECT_EQ(label->getParent(), group);
+        EXPECT_EQ(topLeft(label), Point(10, 10));
+        EXPECT_EQ(label->getBitmap().getWidth(), bar.x);
+        EXPECT_EQ(label->getWidth(), bar.x);
+        EXPECT_EQ(label->hitThreshold.get(), 240);
+    }
+    b.parent = b.root;
+    b.origin = b.baseOrigin;
 }
 
 } // namespace

@@ -85,6 +85,8 @@ FrequencySpectrumDisplay::FrequencySpectrumDisplay(GenericPluginInterface& windo
     rightShade.reset(ui.createBitmap());
     labelText.reset(ui.createText());
     labelText->colour = labelColor.get();
+    // The strip's hit height is the label height, also before the first label is drawn.
+    labelText->text = std::string("0");
     timer.reset(newClock(window));
     timer->restart();
 
@@ -297,6 +299,7 @@ void FrequencySpectrumDisplay::resetRange() {
 }
 
 void FrequencySpectrumDisplay::setView(float anchor, float position, float span) {
+    if (!std::isfinite(anchor) || !std::isfinite(position) || !std::isfinite(span)) return;
     const float low = std::min(anchor - position * span, highFrequency.getMaximum() - 2.0f);
     lowFrequency = low;
     highFrequency = span + lowFrequency;

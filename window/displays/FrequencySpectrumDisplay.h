@@ -102,7 +102,8 @@ public:
 
     // gui::AnimatedObject: one step of every plotter, sources locked.
     void animate() override;
-    void release() override {}
+    // The animator let go of the display (a cancel, or the animator going first).
+    void release() override { animating = false; }
 
     void drawSpectra(gui::Canvas& canvas, int alpha);
     void drawFrequencyScale(gui::Canvas& canvas);

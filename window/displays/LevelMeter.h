@@ -36,7 +36,8 @@ public:
 
     void propertyChanged(const void* property) override;
     void animate() override;
-    void release() override {}
+    // The animator let go (it may be going before the control tree): never call it again.
+    void release() override { animator = nullptr; }
     virtual void updateMeterGeometry() {}
 
 protected:
@@ -102,7 +103,7 @@ public:
     void updateText();
     void propertyChanged(const void* property) override;
     void animate() override { updateText(); }
-    void release() override {}
+    void release() override { animator = nullptr; }
     void onClick() override;
 
 private:

@@ -1,0 +1,36 @@
+#include "plugin/Editors.h"
+
+#include "foundation/windows/Resources.h"
+#include "gui/ImageSource.h"
+#include "hosts/vst2/Vst2PluginAdapter.h"
+#include "hosts/vst3/Vst3PluginController.h"
+#include "window/editors/Vst2WindowsEditor.h"
+#include "window/editors/Vst3WindowsEditor.h"
+
+namespace {
+
+// The window's images are resources of the library; a missing one is an empty image.
+std::unique_ptr<std::istream> openImageResource(std::string_view name)
+{
+    try {
+        return resourceExists(name) ? openResourceStream(name) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+AEffEditor* createVst2Editor(Vst2PluginAdapter* adapter) { return new Vst2WindowsEditor(adapter, &createProductWindow); }
+
+Steinberg::IPlugView* createVst3Editor(Vst3PluginController* controller)
+{
+    return Vst3WindowsEditor::create(controller, &createProductWindow);
+}
+
+} // namespace
+
+void installEditors()
+{
+    gui::setImageOpener(&openImageResource);
+    Vst2PluginAdapter::setEditorFactory(&createVst2Editor);
+    Vst3PluginController::setEditorFactory(&createVst3Editor);
+}

@@ -1,0 +1,34 @@
+// What both host editors do with their window: build it inside the host's window and tear it
+// down again, and the fallback that resizes the host's windows when the host cannot.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "window/editors/ProductWindow.h"
+
+namespace editors {
+
+// The product window inside parent at the model's interface size, drawn as the shared
+// "GraphicsAcceleration" setting chooses; null when it cannot be made (nothing is left behind).
+// The calling thread becomes the window's and the model's thread.
+std::unique_ptr<GenericPluginInterface> openWindow(HWND parent, GenericPlugin* model,
+                                                   GenericPluginInterface::InterfaceListener* listener,
+                                                   ProductWindowFactory factory, int graphicsAcceleration);
+// The shared setting's mode for openWindow.
+int defaultGraphicsMode();
+
+// Stores the window's own state in the model, stops drawing (the OpenGL render thread with it)
+// and destroys the window.
+void closeWindow(std::unique_ptr<GenericPluginInterface>& window);
+
+// The Win32 window of the window's root control, or null.
+HWND getWindowHandle(const GenericPluginInterface* window);
+
+// Resizes h to width x height, each borderless child window around it by the same amount and
+// the first framed or top-level ancestor by that amount plus its frame, kept inside the work area
+// of its monitor.
+void resizeHostWindows(HWND h, int width, int height);
+
+} // namespace editors
