@@ -84,8 +84,10 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     }
     // Steps every plotter until its curve settles on the scripted spectra.
     void settleSpectra() {
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 40; ++i) {
+            for (ScriptedSpectrum& s : spectra) ++s.updates;
             for (auto& p : plotterStore) p->update(100);
+        }
     }
 
     // Paints the display into a bitmap of its size, as a frame would.
