@@ -83,19 +83,6 @@ void OrvellaInterface::createBandControls()
     b.parent = b.root;
     b.origin = {0, 0};
 
-    // The EQ display as the panel follows it, unless its builder did this already.
-    if (eqDisplay->curveCount() == 0) {
-        eqDisplay->linkModel(*orvella);
-        eqDisplay->setImages();
-    }
-    if (!eqDisplay->selectionChanged.getHandler() && eqDisplay->selectionChanged.getListenerCount() == 0)
-        eqDisplay->selectionChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onSelectionChanged));
-    if (!eqDisplay->selectionCentreChanged.getHandler() && eqDisplay->selectionCentreChanged.getListenerCount() == 0)
-        eqDisplay->selectionCentreChanged.setHandler(
-            NotifyEvent::createHandler(this, &OrvellaInterface::onSelectionCentreChanged));
-    if (!eqDisplay->grabModeChanged.getHandler() && eqDisplay->grabModeChanged.getListenerCount() == 0)
-        eqDisplay->grabModeChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onGrabModeChanged));
-
     bandPanel = new BandControlsContainer(ui);
     b.place(bandPanel, 169, 341);
     bandPanel->setSize(481, 153);

@@ -122,10 +122,12 @@ TEST_F(PianoRoll, ADragFromAnEmptyKeyGoesToTheEQDisplayAfterFivePixels) {
     EXPECT_EQ(piano().getDragState(), Piano::PressedOnKey);
     move(at + gui::Point{4, 0}, gui::ModLeftButton);
     EXPECT_EQ(piano().getDragState(), Piano::PressedOnKey);
-    EXPECT_EQ(eq().dragState, editor::EQController::Idle);
+    EXPECT_EQ(eq().getCaptureState(), 0);
     move(at + gui::Point{5, 0}, gui::ModLeftButton);
     EXPECT_EQ(piano().getDragState(), Piano::Hover);
-    EXPECT_NE(eq().dragState, editor::EQController::Idle);
+    // The display holds the press now, as if it had been made there.
+    EXPECT_EQ(eq().getCaptureState(), 1);
+    EXPECT_EQ(piano().getCaptureState(), 0);
     release(at + gui::Point{5, 0});
 }
 
