@@ -97,13 +97,7 @@ void OrvellaPianoDisplay::setHoveredBand(EQController::Curve* band) {
     }
     ParameterValueDisplay* values = display.getWindow().getValueDisplay();
     if (!values) return;
-    if (!values->isTyping() && !values->isPointerInside()) {
-        values->setShown(false);
-        values->clearPopupSource();
-        values->refresh(false);
-    } else {
-        values->setHideAfterEdit(values->isTyping());
-    }
+    display.getWindow().hideValueDisplayUnlessUsed();
     if (hoveredBand) values->addParameter(this, frequencyParameter(*hoveredBand));
 }
 

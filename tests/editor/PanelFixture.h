@@ -9,8 +9,9 @@
 #include "dsp/DisplaySources.h"
 #include "editor/OrvellaPanels.h"
 #include "equaliser/EQParameterSet.h"
-#include "gui/RootControl.h"
 #include "gui/Animation.h"
+#include "gui/RootControl.h"
+#include "tests/editor/BandValues.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/gui/FakeClock.h"
 #include "window/displays/FrequencySpectrumDisplay.h"
@@ -58,14 +59,7 @@ struct PanelFixture : EditorFixture {
     // Sets a band as a preset would; the window hears of it through the model's notice.
     void setBand(int b, int shapeItem, float hz, float gainDb, float filterQ = 1.0f, int slope = 1,
                  int placement = 2, int state = 1) {
-        EQParameterSet& s = *model.getBand(b);
-        s.frequency.setValue(std::log2(hz), 0);
-        s.gain.setValue(gainDb, 0);
-        s.q.setValue(qToKnob(filterQ), 0);
-        s.shape.setValue(float(shapeItem), 0);
-        s.slope.setValue(float(slope), 0);
-        s.stereoPlacement.setValue(float(placement), 0);
-        s.state.setValue(float(state), 0);
+        setBandValues(*model.getBand(b), shapeItem, hz, gainDb, filterQ, slope, placement, state);
         ui->drain();
     }
     float hz(int band) const { return std::exp2(model.getBand(band)->frequency.getValue()); }
