@@ -7,6 +7,8 @@
 
 #include "editor/BandPanelRules.h"
 #include "equaliser/EQBandDesign.h"
+#include "gui/Bitmap.h"
+#include "gui/Gradient.h"
 #include "gui/MultiLabel.h"
 #include "gui/SelectButton.h"
 #include "gui/Text.h"
@@ -27,6 +29,17 @@ struct BandPanel : editortest::PanelFixture {
         return bandpanel::panelX(eq().selectionCentre, panel().getWidth(), area);
     }
     std::string number() { return win().bandNumberLabel->getText(0).text; }
+    // The hue of the panel's tint where it is most saturated.
+    float tintHue() {
+        gui::Bitmap& tint = panel().getTint().getBitmap();
+        gui::Hsl best;
+        for (int y = 0; y < tint.getHeight(); ++y)
+            for (int x = 0; x < tint.getWidth(); ++x) {
+                const gui::Hsl h = gui::rgbToHsl(tint.getPixel({x, y}));
+                if (h.alpha > 0 && h.saturation > best.saturation) best = h;
+            }
+        return best.saturation > 0 ? best.hue : -1.0f;
+    }
     int index(AbstractPluginParameter& p) const { return p.getIndex(); }
     EQParameterSet& set(int b) { return *model.getBand(b); }
 };
@@ -40,6 +53,8 @@ TEST_F(BandPanel, FollowsTheSelectionAndGlidesInThreeHundredMilliseconds) {
     EXPECT_EQ(number(), "1");
     EXPECT_EQ(win().frequencyKnob->parameterIndex.get(), index(set(0).frequency));
     EXPECT_EQ(win().enableButton->parameterIndex.get(), index(set(0).state));
+    // Hues of faint pixels round coarsely; green (112) and amber (43) stand far apart.
+    EXPECT_NEAR(tintHue(), gui::rgbToHsl(OrvellaInterface::bandColor(0)).hue, 20.0f);
     // Shown from transparent: placed at once, kept 4 px from the left edge.
     EXPECT_EQ(panelX(), 4);
     EXPECT_EQ(panel().opacity.get(), 255);
@@ -100,6 +115,7 @@ TEST_F(BandPanel, SeveralBandsShowHashAndLinkBehindTheFocusedOne) {
     select(1, true);
     ASSERT_EQ(eq().countSelectedBands(), 2);
     EXPECT_EQ(number(), "#");
+    EXPECT_NEAR(tintHue(), gui::rgbToHsl(gui::Color(255, 196, 53, 255)).hue, 20.0f);
     const int focused = eq().selectedBand;
     const int other = 1 - focused;
     EXPECT_EQ(win().gainKnob->parameterIndex.get(), index(set(focused).gain));
