@@ -7,6 +7,7 @@
 
 #include "editor/PianoNotes.h"
 #include "framework/PluginState.h"
+#include "window/ParameterValueDisplay.h"
 #include "tests/editor/PanelFixture.h"
 
 namespace {
@@ -56,6 +57,40 @@ TEST_F(PianoRoll, A445HertzBandSitsOnA4AndSnapsTo440OnPress) {
     up(marker(0));
     EXPECT_EQ(host.gestures(frequencyIndex(0)), "bpe");
     EXPECT_EQ(undoCount(), undo + 1);
+}
+
+TEST_F(PianoRoll, HoveringAMarkerShowsTheBandsFrequency) {
+    setBand(3, 0, 1000.0f, 3.0f);
+    hover(marker(3));
+    ParameterValueDisplay& values = *win().getValueDisplay();
+    ASSERT_FALSE(values.getEntries().empty());
+    EXPECT_EQ(values.getEntries()[0].parameter, &model.getBand(3)->frequency);
+    settle(1000);
+    EXPECT_EQ(piano().getHighlight(3), 255);
+    hover(gui::Point{2, 2});
+    EXPECT_EQ(piano().getHoveredBand(), nullptr);
+    settle(1000);
+    EXPECT_EQ(piano().getHighlight(3), 128);
+}
+
+TEST_F(PianoRoll, EveryBegunEditEndsWhenTheSelectionChangesDuringADrag) {
+    setBand(0, 0, 220.0f, 3.0f);
+    setBand(1, 0, 880.0f, 3.0f);
+    select(0);
+    select(1, true);
+    hover(marker(0));
+    const gui::Point from = marker(0);
+    press(from);
+    eq().selectedBand = -1;
+    ui->drain();
+    drag({from.x + 20, from.y});
+    up({from.x + 20, from.y});
+    for (int b : {0, 1}) {
+        const std::string g = host.gestures(frequencyIndex(b));
+        ASSERT_FALSE(g.empty()) << b;
+        EXPECT_EQ(g.front(), 'b') << b;
+        EXPECT_EQ(g.back(), 'e') << b;
+    }
 }
 
 TEST_F(PianoRoll, AnOctaveDragMovesEverySelectedBandTwelveNotes) {
