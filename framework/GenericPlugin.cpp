@@ -341,6 +341,20 @@ int32_t GenericPlugin::getGraphicsAccelerationMode() { return shared().graphicsA
 bool GenericPlugin::isFirstRunOfVersion() { return shared().firstRunOfVersion; }
 void GenericPlugin::setScreenSizeProbe(ScreenSizeProbe probe) { shared().screenSizeProbe = probe; }
 
+bool GenericPlugin::probeScreenSize(int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    ScreenSizeProbe probe = shared().screenSizeProbe;
+#if defined(_WIN32)
+    if (!probe)
+        probe = getLargestScreenSize;
+#endif
+    if (probe && probe(width, height))
+        return true;
+    width = height = 0;
+    return false;
+}
+
 void GenericPlugin::setFolderOverrides(const std::string& appDataFolder, const std::string& presetFolder)
 {
     SharedObjects& s = shared();

@@ -368,6 +368,8 @@ public:
     using ScreenSizeProbe = bool (*)(int32_t& width, int32_t& height);
     // Replaces the platform's probe (null: the platform's again).
     static void setScreenSizeProbe(ScreenSizeProbe probe);
+    // Asks the probe (the platform's when none is set); false, with both 0, without an answer.
+    static bool probeScreenSize(int32_t& width, int32_t& height);
 
     // Where the setup-documents archive comes from: the library's resource on Windows unless
     // a source is set. The source returns a stream positioned at the archive, or null.

@@ -79,13 +79,16 @@ GenericPluginInterface::~GenericPluginInterface()
     helpMenu.reset();
     componentPresetHandlers.clear();
     images.clear();
-    // The animator goes before the tree it animates; the interface deletes the tree.
-    animator.reset();
+    // The animator stops, and goes after the tree: animated controls (the overlay, dialogs)
+    // unbind themselves from it in their destructors. It survives the loss of its timer.
+    if (animator)
+        animator->running = false;
     for (gui::ValueControl* c : controls)
         if (c && c->getListener() == this)
             c->setListener(nullptr);
     controls.clear();
     ui.reset();
+    animator.reset();
 }
 
 void GenericPluginInterface::detachFromModel()

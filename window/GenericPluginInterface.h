@@ -48,9 +48,9 @@ public:
         virtual void performEdit(int32_t index, float value) = 0;
         virtual void endEdit(int32_t index) = 0;
         virtual void showHostContextMenu(int32_t /*index*/, gui::Point /*point*/) {}
-        // A host command (1: the host's options); true when the host handled it.
+        // A command for the host (1: the maker's vendor-specific call); true when handled.
         virtual bool handleHostCommand(int32_t /*code*/) { return false; }
-        // Asks the host for a new editor size; true when the host resized its window.
+        // Asks the host to give the window this size; true when the window may take it.
         virtual bool requestResize(int32_t /*width*/, int32_t /*height*/) { return false; }
 
     protected:
@@ -131,10 +131,9 @@ public:
     static const char* const kWelcomeHint;
     static const char* const kCannotResizeHint;
 
-    // Platform services the window uses; Windows installs them, tests inject them.
+    // The shell services the window uses: the platform's unless a test replaced them (null
+    // members: the platform's again).
     struct PlatformServices {
-        // Largest width and largest height over the monitors; false when unknown.
-        bool (*getLargestScreenSize)(int32_t& width, int32_t& height) = nullptr;
         // Opens a file or web address with the shell.
         void (*shellOpen)(const std::string& pathOrAddress) = nullptr;
         // The installed help file, "" when there is none.
@@ -320,6 +319,7 @@ private:
 
     // Menus and presets.
     void createComponentPresetHandlers();
+    void loadAdjacentPreset(int32_t direction);
     void showSaveError(const std::string& path);
     std::vector<std::vector<std::unique_ptr<ComponentPresetHandler>>> componentPresetHandlers;
 

@@ -31,9 +31,31 @@ const char* const GenericPluginInterface::kCannotResizeHint =
     "Your host cannot dynamically resize the plug-in interface. To apply the new interface size, simply close "
     "the plug-in interface and then re-open it.";
 
+#if defined(_WIN32)
+#include "foundation/windows/HelpFile.h"
+#endif
+
 namespace {
 
-GenericPluginInterface::PlatformServices platformServices;
+void platformShellOpen(const std::string& target)
+{
+#if defined(_WIN32)
+    shellOpen(target);
+#else
+    (void)target;
+#endif
+}
+
+std::string platformHelpFilePath()
+{
+#if defined(_WIN32)
+    return getHelpFilePath();
+#else
+    return std::string();
+#endif
+}
+
+GenericPluginInterface::PlatformServices platformServices{platformShellOpen, platformHelpFilePath};
 
 constexpr const char* kHomePage = "https://www.veltrane.com/";
 constexpr const char* kSupportPage = "https://www.veltrane.com/support/";
@@ -85,6 +107,10 @@ gui::SelectButton::SelectMenuItem* findSizeItem(gui::SelectButton& button, int i
 void GenericPluginInterface::setPlatformServices(const PlatformServices& services)
 {
     platformServices = services;
+    if (!platformServices.shellOpen)
+        platformServices.shellOpen = platformShellOpen;
+    if (!platformServices.getHelpFilePath)
+        platformServices.getHelpFilePath = platformHelpFilePath;
 }
 
 const GenericPluginInterface::PlatformServices& GenericPluginInterface::getPlatformServices()
@@ -474,8 +500,7 @@ void GenericPluginInterface::updateSizeMenu()
     if (!button)
         return;
     int32_t screenWidth = 0, screenHeight = 0;
-    if (!platformServices.getLargestScreenSize ||
-        !platformServices.getLargestScreenSize(screenWidth, screenHeight))
+    if (!GenericPlugin::probeScreenSize(screenWidth, screenHeight))
         screenWidth = screenHeight = 0;
     const bool resizable = model->isInterfaceResizable();
     const int32_t layout = model->getSettings() ? model->getSettings()->interfaceLayout.get() : 0;

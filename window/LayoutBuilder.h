@@ -59,6 +59,15 @@ struct LayoutBuilder {
                                                const std::string& on);
     gui::SelectButton* createSelectButton(int x, int y, gui::Button::Style* style);
     gui::PopupButton* createPopupButton(int x, int y, int width, gui::Button::Style* style, int targetCount);
+    // The window's A/B compare button; AB is that button's class (a gui::Button made from the
+    // interface and a style), placed animated with the given width.
+    template <typename AB>
+    AB* createABButton(int x, int y, int width, gui::Button::Style* style)
+    {
+        auto* b = new AB(ui(), style);
+        placeAnimatedWithWidth(b, x, y, width);
+        return b;
+    }
     gui::Knob* createKnob(int x, int y, gui::Knob::Style& style);
     gui::LevelButton* createLevelButton(int x, int y, gui::Button::Style* style);
     gui::Switch* createSwitch(int x, int y, gui::Switch::Style& style);

@@ -1,6 +1,6 @@
 #include "window/MidiLearnController.h"
 
-#include <cstdio>
+#include <string>
 
 #include "foundation/EResource.h"
 #include "framework/ControllerMapping.h"
@@ -41,8 +41,10 @@ MidiLearnController::MidiLearnController(GenericPluginInterface& window, gui::Bu
     : AbstractMidiLearnController(window.getUserInterface()), window(window)
 {
     animator = window.getAnimator();
-    // Hidden until opened; sized to the window so that the bar can take its width.
+    // Hidden until opened; sized to the window so that the bar can take its width. It takes
+    // presses from the first step of its fade on, so that none reaches a control beneath.
     opacity = 0;
+    hitThreshold = 0;
     if (gui::RootControl* root = ui->getRootControl()) {
         const gui::Rect& r = root->getLocalRect();
         setBounds(r.left, r.top, r.width(), r.height());
@@ -123,6 +125,16 @@ int MidiLearnController::findController(int32_t parameter)
     return -1;
 }
 
+std::string MidiLearnController::getMarkerText(int index) const
+{
+    if (index < 0 || index >= int(learnControls.size()))
+        return std::string();
+    const int c = findController(learnControls[size_t(index)]->parameterIndex.get());
+    if (c >= 0)
+        return std::to_string(c);
+    return index == selectedIndex ? "-" : "";
+}
+
 void MidiLearnController::selectControl(int index)
 {
     if (index == selectedIndex)
@@ -130,6 +142,8 @@ void MidiLearnController::selectControl(int index)
     if (index >= int(learnControls.size()))
         index = -1;
     selectedIndex = index;
+    // The marker of the new selection shows it again when it has a controller.
+    removeButton->visible = false;
     if (index < 0) {
         window.setLastTouchedParameter(-1);
         label->getText().text = idleText.get();
@@ -187,9 +201,14 @@ void MidiLearnController::onRemoveClicked(NotifyEvent::Argument)
 {
     if (selectedIndex < 0 || selectedIndex >= int(learnControls.size()))
         return;
+    refreshAssignment();
+    // The controller shown goes; another one of the same parameter (a loaded map may hold
+    // two) shows next.
     if (ControllerMapping* map = GenericPlugin::getControllerMapping())
-        map->assign(-1, uint32_t(learnControls[size_t(selectedIndex)]->parameterIndex.get()));
+        if (shownController >= 0)
+            map->assign(shownController, ControllerMapping::kUnassigned);
     shownController = -1;
+    refreshAssignment();
     invalidate();
 }
 
@@ -277,21 +296,17 @@ void MidiLearnController::drawMarker(gui::Canvas& canvas, int i)
         image = flipped.get();
     }
     if (withRemove) {
-        removeButton->visible = true;
+        if (!removeButton->visible.get())
+            removeButton->visible = true;
         removeButton->setPosition(r.right + removeButtonOffset.get().x + shiftX,
                                   r.top + removeButtonOffset.get().y + shiftY);
         canvas.blitNineSlice(*image, image->getBounds(), r, 255, kMarkerBorder);
     } else {
         canvas.blit(*image, gui::Rect(r.left, r.top, r.left + iw, r.top + ih), gui::Point(), 255);
-        if (selected)
+        if (selected && removeButton->visible.get())
             removeButton->visible = false;
     }
-    char number[16];
-    if (c >= 0)
-        std::snprintf(number, sizeof number, "%d", c);
-    else
-        std::snprintf(number, sizeof number, "-");
-    markerText->text = std::string(number);
+    markerText->text = getMarkerText(i);
     const gui::Point offset = markerTextOffset.get();
     const gui::Point at(r.left + (iw - markerText->getWidth()) / 2 + offset.x + shiftX,
                         r.top + (ih - markerText->getHeight()) / 2 + offset.y + shiftY);

@@ -72,6 +72,9 @@ public:
     const std::vector<gui::ValueControl*>& getLearnControls() const { return learnControls; }
     // The text of the bar.
     std::string getBarText() const;
+    // What the bubble of learn control i reads: its controller number, "-" when it is selected
+    // without one, "" when it has no bubble.
+    std::string getMarkerText(int index) const;
 
 private:
     void onCloseClicked(NotifyEvent::Argument);

@@ -34,24 +34,19 @@ void GenericPluginInterface::loadPreset(const Preset& preset)
     ui->pushEvent(kAddUndoStepEvent, 0);
 }
 
-void GenericPluginInterface::loadPreviousPreset()
-{
-    PresetManager* manager = model->getPresetManager(-1);
-    GenericPlugin::PresetInfo* current = model->getCurrentPreset();
-    if (!manager || !current)
-        return;
-    if (const Preset* previous = manager->getAdjacentPreset(current->path.get(), PresetManager::kDirectionPrevious))
-        loadPreset(Preset(*previous));
-}
+void GenericPluginInterface::loadPreviousPreset() { loadAdjacentPreset(PresetManager::kDirectionPrevious); }
 
-void GenericPluginInterface::loadNextPreset()
+void GenericPluginInterface::loadNextPreset() { loadAdjacentPreset(PresetManager::kDirectionNext); }
+
+void GenericPluginInterface::loadAdjacentPreset(int32_t direction)
 {
     PresetManager* manager = model->getPresetManager(-1);
     GenericPlugin::PresetInfo* current = model->getCurrentPreset();
     if (!manager || !current)
         return;
-    if (const Preset* next = manager->getAdjacentPreset(current->path.get(), PresetManager::kDirectionNext))
-        loadPreset(Preset(*next));
+    // A copy: the library may be read again meanwhile.
+    if (const Preset* found = manager->getAdjacentPreset(current->path.get(), direction))
+        loadPreset(Preset(*found));
 }
 
 void GenericPluginInterface::loadNeighbourPreset(int direction)

@@ -32,6 +32,17 @@ inline std::string readWhole(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The system's UTF-8 form of a file-system path.
+inline std::string systemPath(const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    std::string s(text.begin(), text.end());
+#if defined(_WIN32)
+    for (char& c : s)
+        if (c == '/') c = '\\';
+#endif
+    return s;
+}
+
 #if !defined(_WIN32)
 inline std::unique_ptr<std::istream> generatedArchive() {
     return std::make_unique<std::ifstream>(ORVELLA_SETUP_DOCS_FILE, std::ios::binary);
@@ -90,16 +101,7 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
 
-    // The system's UTF-8 form of a file-system path.
-    static std::string path(const std::filesystem::path& p) {
-        const std::u8string text = p.u8string();
-        std::string s(text.begin(), text.end());
-#if defined(_WIN32)
-        for (char& c : s)
-            if (c == '/') c = '\\';
-#endif
-        return s;
-    }
+    static std::string path(const std::filesystem::path& p) { return systemPath(p); }
     std::filesystem::path presetFile(const std::string& relative) const {
         std::string r = relative;
 #if !defined(_WIN32)

@@ -20,16 +20,7 @@
 
 namespace windowtest {
 
-// The system's UTF-8 form of a file-system path.
-inline std::string systemPath(const std::filesystem::path& p) {
-    const std::u8string text = p.u8string();
-    std::string s(text.begin(), text.end());
-#if defined(_WIN32)
-    for (char& c : s)
-        if (c == '/') c = '\\';
-#endif
-    return s;
-}
+using product_test::systemPath;
 
 inline std::unique_ptr<std::istream> setupArchive() {
     auto in = std::make_unique<std::ifstream>(ORVELLA_SETUP_DOCS_FILE, std::ios::binary);
@@ -62,9 +53,10 @@ struct TemporaryProductFolders {
     // A path below the temporary folder as the library writes it (backslashes), a folder with
     // its trailing one.
     std::string at(const std::string& relative, bool folder = false) const {
-        std::string s = systemPath(base) + "\\" + relative;
-        for (char& c : s)
+        std::string r = relative;
+        for (char& c : r)
             if (c == '/') c = '\\';
+        const std::string s = systemPath(base) + "\\" + r;
         return folder ? s + "\\" : s;
     }
     std::filesystem::path file(const std::string& relative) const {

@@ -137,6 +137,14 @@ public:
                 p->setValue(value, 0);
     }
     void endEdit(int32_t index) override { calls.push_back({'e', index, 0.0f}); }
+    bool handleHostCommand(int32_t code) override {
+        commands.push_back(code);
+        return true;
+    }
+    bool requestResize(int32_t width, int32_t height) override {
+        resizes.push_back({width, height});
+        return acceptResize;
+    }
 
     // The gesture letters of one parameter, in order ("bppe").
     std::string gestures(int32_t index) const {
@@ -149,6 +157,9 @@ public:
     GenericPlugin& model;
     std::vector<Call> calls;
     bool echo = true;
+    std::vector<int32_t> commands;
+    std::vector<std::pair<int32_t, int32_t>> resizes;
+    bool acceptResize = true;
 };
 
 struct WindowFixture : ::testing::Test {
@@ -182,7 +193,7 @@ struct WindowFixture : ::testing::Test {
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
     // The window's animator; one is made when the window has none, its stopwatches on the fake
     // clock. Stopped, the test steps it; running, advance() steps it (25 steps per second).
-    gui::Animator& fakeAnimator(bool running = false) {
+    gui::Animator& fakeAnimator(bool running = true) {
         if (!window->getAnimator()) {
             auto* a = new gui::Animator(*ui);
             a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };

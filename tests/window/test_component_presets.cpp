@@ -141,7 +141,7 @@ TEST_F(ComponentPresetTest, ABButtonMarksTheCurrentSlot) {
     EXPECT_EQ(button.getFirstPart().text.get(), "A");
 }
 
-TEST_F(ComponentPresetTest, CompareTwiceGivesTwoUndoStepsAndTheOriginalState) {
+TEST_F(ComponentPresetTest, ABButtonCaptionFollowsTheCompareSlot) {
     auto* button = new ABButton(*ui);
     button->parent = ui->getRootControl();
     window->registerHeaderButton(GenericPluginInterface::Compare, button);

@@ -248,6 +248,33 @@ TEST_F(Analyser, EdgeShadesShowTheHiddenRange) {
     EXPECT_EQ(b.getPixel(Point(400, 100)).a, 0);
 }
 
+TEST_F(Analyser, StripRepeatsTheBackgroundFadingIn) {
+    gui::MemoryBitmap background;
+    guitest::fill(background, 900, 300, Color(0, 0, 255, 255));
+    display->backgroundImage = &background;
+    display->backgroundOffset = Point(20, 30);
+    paint();
+    gui::Bitmap& strip = display->getLabelStrip();
+    // 4 / 2 + 20 + 0 rows, drawn at the bottom of the display.
+    ASSERT_EQ(strip.getHeight(), 22);
+    EXPECT_EQ(strip.getWidth(), 801);
+    const int x = 3;
+    for (auto [row, alpha] : std::vector<std::pair<int, int>>{{0, 0}, {1, 63}, {2, 127}, {3, 191}, {4, 255}, {21, 255}})
+        EXPECT_NEAR(strip.getPixel(Point(x, row)).a, alpha, 1) << row;
+    EXPECT_EQ(target.getPixel(Point(x, 199)), Color(0, 0, 255, 255));
+    // The labels sit labelBottom above the strip's bottom: "1k" ends at the last row.
+    const int x1k = int(display->frequencyToX(1000.0f));
+    EXPECT_EQ(strip.getPixel(Point(x1k, 21)), Color(0, 0, 0, 255));
+    EXPECT_EQ(strip.getPixel(Point(x1k, 21 - guitest::FixedMetricText::kLineHeight)).b, 255);
+    // Over a background the floor of a curve moves up by the margin less half the fade height.
+    display->margin = 6;
+    window::SpectrumPlotter plotter(*window, *display, nullptr);
+    EXPECT_EQ(plotter.getPresenter().floor.get(), display->yToLevel(200.0f + 2.0f - 4.0f));
+    display->backgroundImage = nullptr;
+    plotter.update(0);
+    EXPECT_EQ(plotter.getPresenter().floor.get(), display->yToLevel(202.0f));
+}
+
 TEST_F(Analyser, StripFadesInUnderThePointer) {
     display->labelAlpha = 100;
     EXPECT_EQ(display->getStripAlpha(), 100);
@@ -287,6 +314,40 @@ TEST_F(Analyser, JoinsTheAnimatorWhileACurveShows) {
     display = nullptr;
     EXPECT_EQ(animator->getBindingCount(), idle);
     animator->step();
+}
+
+// A spectrum that logs its locks.
+struct LoggedSpectrum : SpectrumSource {
+    std::string* log;
+    char name;
+    float bins[64] = {};
+    LoggedSpectrum(std::string* log, char name) : log(log), name(name) {}
+    void lock() override { *log += {'L', name}; }
+    void unlock() override { *log += {'U', name}; }
+    const float* getSpectrum() override {
+        *log += {'R', name};
+        return bins;
+    }
+    std::int32_t getBinCount() override { return 64; }
+    std::uint32_t getUpdateCount() override { return ++updates; }
+    std::uint32_t updates = 0;
+};
+
+TEST_F(Analyser, StepLocksEverySourceAroundAllUpdates) {
+    std::string log;
+    LoggedSpectrum one(&log, '1'), two(&log, '2');
+    window::SpectrumPlotter a(*window, *display, &one), b(*window, *display, &two), none(*window, *display, nullptr);
+    display->plotters = {&a, &none, &b};
+    a.enabled = true;
+    log.clear();
+    // One tick of the running animator.
+    ui->advance(40);
+    ASSERT_GE(log.size(), 8u);
+    EXPECT_EQ(log.substr(0, 4), "L1L2");
+    EXPECT_EQ(log.substr(log.size() - 4), "U1U2");
+    EXPECT_EQ(log.find('U'), log.size() - 4);
+    display->plotters.clear();
+    display->updateAnimation();
 }
 
 TEST_F(Analyser, CurveWithoutSourceLiesBelowTheArea) {

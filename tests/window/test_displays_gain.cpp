@@ -92,6 +92,9 @@ TEST_F(Gain, GainLinesForEachRange) {
     EXPECT_EQ(display->rightInset.get(), 10);
     EXPECT_TRUE(gridRows(389).count(99));
     EXPECT_TRUE(gridRows(390).empty());
+    display->rightInset = 50;
+    EXPECT_TRUE(gridRows(349).count(99));
+    EXPECT_TRUE(gridRows(350).empty());
 }
 
 TEST_F(Gain, GainScaleLabelsEveryLineButTheTop) {
@@ -274,6 +277,22 @@ TEST_F(Gain, WithoutAnAnimatorTheRangeChangesAtOnce) {
     range->setValue(1.0f, 0);
     display->onParameterChanged(-1);
     EXPECT_EQ(display->getShownRange(), 6.0f);
+}
+
+// The display going first stops its range and strip animations; the animator runs on.
+TEST_F(Gain, DisplayGoesDuringItsAnimations) {
+    const std::size_t idle = animator->getBindingCount();
+    display->scaleEnabled = true;
+    display->labelAlpha = 50;
+    display->onMouseDrag(Point(100, 199), 0);
+    range->setValue(1.0f, 0);
+    display->onParameterChanged(-1);
+    ui->advance(50);
+    EXPECT_EQ(animator->getBindingCount(), idle + 2);
+    delete display;
+    display = nullptr;
+    EXPECT_EQ(animator->getBindingCount(), idle);
+    ui->advance(500);
 }
 
 TEST_F(Gain, WindowClosesDuringTheAnimation) {

@@ -180,6 +180,17 @@ TEST_F(Layout, ImageControlsTakeTheSizeOfTheirArt) {
     }
     b.parent = b.root;
     b.origin = b.baseOrigin;
+
+    // The A/B button takes its class from the window; placed animated at the width given.
+    struct CompareButton : gui::Button {
+        using gui::Button::Button;
+    };
+    CompareButton* compare = b.createABButton<CompareButton>(600, 8, 44, &style);
+    EXPECT_EQ(compare->getParent(), ui->root);
+    EXPECT_EQ(topLeft(compare), Point(600, 8));
+    EXPECT_EQ(compare->getWidth(), 44);
+    EXPECT_EQ(compare->getHeight(), dark.y);
+    EXPECT_EQ(compare->hitThreshold.get(), LayoutBuilder::kAnimatedHitThreshold);
 }
 
 } // namespace

@@ -95,8 +95,8 @@ TEST_F(PresetActionsTest, SaveWritesOverTheCurrentFileOnly) {
     const auto count = std::distance(std::filesystem::directory_iterator(file("Presets")), {});
     for (const auto& [name, path] : {std::pair<std::string, std::string>{"", at("Presets/Mine.vtp")},
                                      std::pair<std::string, std::string>{"From Host", ""}}) {
-        model.getCurrentPreset()->name = name;
-        model.getCurrentPreset()->path = path;
+        model.getCurrentPreset()->name.set(name);
+        model.getCurrentPreset()->path.set(path);
         gain()->setValue(9.0f, 0);
         window->savePreset();
         EXPECT_TRUE(ui->messages.empty());
@@ -107,8 +107,8 @@ TEST_F(PresetActionsTest, SaveWritesOverTheCurrentFileOnly) {
 
     // A file that cannot be written: the message with its path; the old file stays.
     const std::string locked = at("Presets/Gone/Mine.vtp");
-    model.getCurrentPreset()->path = locked;
-    model.getCurrentPreset()->name = std::string("Mine");
+    model.getCurrentPreset()->path.set(locked);
+    model.getCurrentPreset()->name.set("Mine");
     window->savePreset();
     EXPECT_EQ(ui->messages, std::vector<std::string>{saveMessage(locked)});
     EXPECT_EQ(ui->messageButtons, std::vector<int>{1});
@@ -157,6 +157,12 @@ TEST_F(PresetActionsTest, SaveAsDefaultWritesTheDefaultPreset) {
     model.loadDefaultPreset();
     EXPECT_FLOAT_EQ(gain()->getValue(), -1.5f);
     EXPECT_LT(std::filesystem::file_size(target), 5000u);
+
+    // A default that cannot be written is said so (a folder stands in the file's place).
+    std::filesystem::remove(target);
+    std::filesystem::create_directories(target);
+    window->savePresetAsDefault();
+    EXPECT_EQ(ui->messages, std::vector<std::string>{saveMessage(presets + "Default Setting.vtp")});
 }
 
 TEST_F(PresetActionsTest, ChangeFolderAdoptsAndStoresTheChosenFolder) {

@@ -141,7 +141,7 @@ TEST_F(PresetMenuTest, PreviousAndNextStepThroughTheLibrary) {
     EXPECT_TRUE(ui->messages.empty());
 
     // Without a current file nothing happens.
-    model.getCurrentPreset()->path = std::string();
+    model.getCurrentPreset()->path.set("");
     const float g = gain()->getValue();
     window->loadNeighbourPreset(1);
     EXPECT_FLOAT_EQ(gain()->getValue(), g);

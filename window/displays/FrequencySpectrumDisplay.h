@@ -2,16 +2,13 @@
 // lines, a frequency label strip on which the user pans and zooms the range, and shaded edges
 // that show when more range is available. Each curve is a SpectrumPlotter.
 #pragma once
-#include "dsp/DisplaySources.h"
 #include "foundation/IntervalTimer.h"
 #include "foundation/Property.h"
 #include "gui/Animation.h"
 #include "gui/Color.h"
-#include "gui/Component.h"
-#include "gui/Curve.h"
 #include "gui/Geometry.h"
-#include "window/displays/AnalyserPresenter.h"
 #include "window/displays/FrequencyDisplay.h"
+#include "window/displays/SpectrumPlotter.h"
 
 #include <memory>
 #include <vector>
@@ -25,43 +22,6 @@ class Text;
 }
 
 namespace window {
-
-class FrequencySpectrumDisplay;
-
-// One analyser curve: a presenter on the source, its levels turned into pixel rows.
-class SpectrumPlotter : public gui::Component {
-public:
-    // source may be null (the curve stays at the floor).
-    SpectrumPlotter(GenericPluginInterface& window, FrequencySpectrumDisplay& display, SpectrumSource* source);
-    ~SpectrumPlotter() override;
-
-    Property<gui::Color> lineColor{nullptr, gui::Color(255, 255, 255, 90)};
-    // The curve is shown and stepped.
-    Property<bool> enabled{this, false};
-    Property<gui::Color> fillColor{nullptr, gui::Color(255, 255, 255, 20)};
-    Property<gui::Color> fillBottomColor{nullptr, gui::Color(0, 0, 0, 0)};
-    Property<float> lineWidth{this, 1.0f};
-
-    // One step: the display's geometry into the presenter, its levels into the graph.
-    void update(int elapsedMs);
-    void draw(gui::Canvas& canvas, int alpha);
-    void propertyChanged(const void* property) override;
-
-    SpectrumPresenter& getPresenter() { return presenter; }
-    SpectrumSource* getSource() const { return source; }
-    const gui::Graph& getGraph() const { return graph; }
-    // The graph's table: 2 entries before the display's columns, 2 after.
-    const std::vector<float>& getRows() const { return rows; }
-
-private:
-    gui::Graph graph;
-    gui::Graph::Table table;
-    std::vector<float> rows;
-    FrequencySpectrumDisplay* display;
-    GenericPluginInterface* window;
-    SpectrumSource* source;
-    SpectrumPresenter presenter;
-};
 
 class FrequencySpectrumDisplay : public FrequencyDisplay, public gui::AnimatedObject {
 public:
