@@ -87,6 +87,8 @@ EQController::~EQController() {
 
 gui::Animator* EQController::animator() const { return window.getAnimator(); }
 
+bool EQController::isMidiLearnOpen() const { return window.midiLearnActive || window.getMidiLearnOverlay(); }
+
 bool EQController::isStereo() const { return window.getModel() && window.getModel()->getChannelCount() == 2; }
 
 void EQController::addCurve(Curve* c) {
@@ -149,6 +151,8 @@ bool EQController::isRangeAnimating() const { return std::fabs(gainRange - shown
 
 void EQController::getContentRect(gui::Rect& out) const {
     window::FrequencyGainDisplay::getContentRect(out);
+    // The overlay leaves the scales below the gain area free.
+    if (isMidiLearnOpen()) out.bottom = std::min(out.bottom, int(gainAxis().row(-gainRange)));
 }
 
 // ---- hit tests
@@ -295,7 +299,7 @@ void EQController::setHoveredBand(int band) {
     }
     if (band != -1) {
         GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
-        if (!shared || shared->showComponentDisplays) {
+        if ((!shared || shared->showComponentDisplays) && !window.midiLearnActive) {
             showBandValues(band);
             if (valueDisplayShown && valueDisplay) {
                 curve(band).fillValueDisplay(*valueDisplay);
@@ -410,7 +414,7 @@ void EQController::onMouseDown(int button, gui::Point point, std::uint32_t mods)
     window::FrequencyGainDisplay::onMouseDown(button, point, mods);
     if (dragMode != 0 || isOnFrequencyScale(point)) return;
     const int hit = hitTestHandles(point, 0);
-    if ((mods & (gui::ModReserved | gui::ModWindowsKey)) != 0) {
+    if (isMidiLearnOpen() || (mods & (gui::ModReserved | gui::ModWindowsKey)) != 0) {
         if (button == gui::LeftButton && hit != -1 && hit != selectedBand) selectedBand = hit;
         return;
     }
@@ -526,7 +530,7 @@ void EQController::beginBandDrag(std::uint32_t mods) {
 
 void EQController::onMouseDrag(gui::Point point, std::uint32_t mods) {
     window::FrequencyGainDisplay::onMouseDrag(point, mods);
-    if (matchMode != 0) return;
+    if (isMidiLearnOpen() || matchMode != 0) return;
     if (dragState == Idle) {
         if (dragMode == 0 && !isOnFrequencyScale(point)) {
             if (grabMode == 2) {
@@ -733,6 +737,7 @@ void EQController::onMouseUp(int button, gui::Point point, std::uint32_t mods) {
 
 bool EQController::onMouseWheel(int phase, gui::Point point, std::uint32_t mods, gui::WheelVector speed,
                                 gui::WheelVector distance) {
+    if (isMidiLearnOpen()) return true;
     if (dragMode != 0 || isOnFrequencyScale(point)) {
         gui::Control::onMouseWheel(phase, point, mods, speed, distance);
         return true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/AlignedArray.h"
 #include "editor/GainQInteraction.h"
 #include "foundation/IntervalTimer.h"
 #include "foundation/NotifyEvent.h"
@@ -155,6 +156,8 @@ public:
 
     private:
         gui::Graph::Table curveTable, responseTable;
+        // The decibel kernel reads and writes whole aligned groups of four.
+        AlignedArray<float> dbScratch;
         void refreshTables();
         // The Q on the gain scale (cut shapes drag their Q vertically) and back.
         float qAsGain(float q) const;
@@ -311,6 +314,8 @@ public:
     void beginBandDrag(std::uint32_t mods);
     float fitQToNeighbours(int x, int placement) const;
     bool isStereo() const;
+    // The window's MIDI-learn mode: the display then only lets a band be focused.
+    bool isMidiLearnOpen() const;
 
     // Spectrum grab, solo, fades.
     void setGrabMode(int mode);

@@ -217,7 +217,13 @@ void EQController::Curve::computeResponse() {
         prototype.getMagnitudes(table.data(), responseDb.data(), n);
         if (kind == AnalogFilterPrototype::Notch && handleX >= 0 && handleX <= controller.getWidth() - 1)
             responseDb[size_t(handleX + 2)] = 0.0f;
-        linearToDecibels(responseDb.data(), responseDb.data(), n);
+        const int padded = (n + 3) & ~3;
+        if (dbScratch.size() != padded) dbScratch.resize(padded);
+        float* scratch = dbScratch.data();
+        std::copy(responseDb.begin(), responseDb.end(), scratch);
+        std::fill(scratch + n, scratch + padded, 1.0f);
+        linearToDecibels(scratch, scratch, padded);
+        std::copy(scratch, scratch + n, responseDb.begin());
         const float scale = hasGain() ? controller.gainScale.get() * 0.5f : 0.5f;
         for (float& v : responseDb) v *= scale;
         axis.rows(responseDb.data(), curveRows.data(), n);
@@ -378,7 +384,7 @@ void EQController::Curve::wheel(int phase, std::uint32_t mods, float amount) {
 
 void EQController::Curve::showValuesIfHovered() {
     GenericPlugin::SharedSettings* shared = GenericPlugin::getSharedSettings();
-    if (shared && !shared->showComponentDisplays) return;
+    if ((shared && !shared->showComponentDisplays) || controller.getWindow().midiLearnActive) return;
     if (controller.hoveredBand != index) return;
     controller.showBandValues(index);
     if (controller.valueDisplay && controller.valueDisplayShown && controller.shownBand == index) {

@@ -63,11 +63,13 @@ void EQController::setGrabMode(int mode) {
     if (fire) grabModeChanged.notify(reinterpret_cast<NotifyEvent::Argument>(this));
     gui::Animator* a = animator();
     if (grabPlotter < int(plotters.size())) {
+        // The plotters' animations repaint nothing themselves (the analyser repaints at every
+        // step), so that they never point at this display once it has gone.
         SpectrumPlotter& plotter = *plotters[size_t(grabPlotter)];
         SpectrumPresenter& presenter = plotter.getPresenter();
         const float width = mode == 2 ? 1.5f : 1.0f;
         if (a) {
-            if (auto* an = gui::animate(a, plotter.lineWidth, width, this)) an->duration = 250;
+            if (auto* an = gui::animate(a, plotter.lineWidth, width, nullptr)) an->duration = 250;
         } else {
             plotter.lineWidth = width;
         }
@@ -92,8 +94,8 @@ void EQController::setGrabMode(int mode) {
         }
         if (coloursCaptured) {
             if (a) {
-                if (auto* an = gui::animate(a, plotter.lineColor, line, this)) an->duration = 250;
-                if (auto* an = gui::animate(a, plotter.fillColor, fill, this)) an->duration = 250;
+                if (auto* an = gui::animate(a, plotter.lineColor, line, nullptr)) an->duration = 250;
+                if (auto* an = gui::animate(a, plotter.fillColor, fill, nullptr)) an->duration = 250;
             } else {
                 plotter.lineColor = line;
                 plotter.fillColor = fill;
@@ -101,7 +103,7 @@ void EQController::setGrabMode(int mode) {
         }
         if (mode == 1) {
             if (a) {
-                if (auto* an = gui::animate(a, presenter.fallDamping, 1.0f, this,
+                if (auto* an = gui::animate(a, presenter.fallDamping, 1.0f, nullptr,
                                             grabTimer ? int(grabTimer->interval) : 1000))
                     (void)an;
             } else {
@@ -109,8 +111,8 @@ void EQController::setGrabMode(int mode) {
             }
         } else if (mode == 0) {
             if (a) {
-                gui::animate(a, presenter.riseDamping, 0.0f, this, 250);
-                gui::animate(a, presenter.fallDamping, 0.0f, this, 250);
+                gui::animate(a, presenter.riseDamping, 0.0f, nullptr, 250);
+                gui::animate(a, presenter.fallDamping, 0.0f, nullptr, 250);
             } else {
                 presenter.riseDamping = 0.0f;
                 presenter.fallDamping = 0.0f;

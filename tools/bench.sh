@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the benchmark figures: a native optimised build (no sanitizers) and the Windows
-# build under wine. An optional argument keeps only the benchmarks whose name contains it.
+# build under wine. An optional argument keeps only the benchmarks whose name contains it
+# (for example "EQ display": the editor's repaint and band-drag frame).
 #
 #   tools/bench.sh --peers [ROUNDS] [CORE]
 # runs the native "peer" workloads and the peer timing kit (../shared/tools/peers/peers.sh) back to

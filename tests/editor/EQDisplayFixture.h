@@ -51,6 +51,10 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     ScriptedSpectrum spectra[3];
     std::vector<int> selectionNotices;
 
+    // The plotters go before the window: the display lets them go first.
+    ~EQDisplayFixture() override {
+        if (eq) eq->plotters.clear();
+    }
     void SetUp() override {
         WindowFixture::SetUp();
         fakeAnimator(true);

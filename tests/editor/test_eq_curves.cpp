@@ -65,6 +65,19 @@ TEST_F(EQCurves, EachShapeFollowsTheModelResponseWithinHalfAPixel) {
     }
 }
 
+TEST_F(EQCurves, AnyWidthComputesTheWholeResponse) {
+    // Columns are width + 4: widths that leave a partial group of four are computed too.
+    setBand(0, Bell, 1000.0f, 6.0f, 1.0f);
+    for (int w : {851, 850, 777}) {
+        eq->setSize(w, EQDisplayFixture::kHeight);
+        curve(0).updateResponse();
+        ASSERT_EQ(curve(0).responseDb.size(), size_t(w + 4));
+        const int x = int(std::lround(xOfHz(1000.0f)));
+        EXPECT_NEAR(curve(0).responseDb[size_t(x + 2)], 6.0f, 0.2f) << w;
+        EXPECT_NEAR(curve(0).responseDb[size_t(w + 3)], modelDb(eq->getFrequencyTable()[size_t(w + 3)]), 0.05f);
+    }
+}
+
 TEST_F(EQCurves, SumIsTheProductOfTheBandsAndDisabledBandsDoNotCount) {
     setBand(0, Bell, 200.0f, 6.0f, 1.0f);
     setBand(1, HighShelf, 5000.0f, -4.0f, 1.0f);

@@ -248,8 +248,13 @@ TEST_F(EQEditing, SplitOfAStereoBandAndRefusalWithoutFreeBands) {
     setBand(0, Bell, 800.0f, 4.0f, 2.0f, 3, 2);
     click(handle(0));
     const int undo = undoCount();
+    adapter.changes.clear();
+    host.calls.clear();
     EXPECT_TRUE(eq->splitSelectedBands());
     EXPECT_EQ(undoCount(), undo + 1);
+    // One batch of the model reaches the host adapter; nothing goes through the host editor.
+    EXPECT_EQ(adapter.changes, std::vector<int32_t>{-1});
+    EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(int(band(0).stereoPlacement.getValue()), 0);
     EXPECT_EQ(int(band(1).stereoPlacement.getValue()), 1);
     EXPECT_FLOAT_EQ(band(1).q.getValue(), band(0).q.getValue());
@@ -265,7 +270,9 @@ TEST_F(EQEditing, DeletingTheLastBandLeavesNoFocus) {
     setBand(0, Bell, 800.0f, 4.0f);
     click(handle(0));
     EXPECT_EQ(eq->selectedBand.get(), 0);
+    adapter.changes.clear();
     EXPECT_TRUE(eq->deleteSelectedBands());
+    EXPECT_EQ(adapter.changes, std::vector<int32_t>{-1});
     EXPECT_EQ(eq->selectedBand.get(), -1);
     EXPECT_EQ(bandsInUse(), 0);
     EXPECT_FALSE(eq->deleteSelectedBands());

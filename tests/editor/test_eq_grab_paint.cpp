@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/editor/EQDisplayFixture.h"
@@ -64,6 +65,30 @@ TEST_F(EQGrab, MovingAwayOrABandNearbyCancelsArming) {
     setBand(0, 0, 1000.0f, 0.0f);
     move(onSpectrum(x + 20));
     EXPECT_EQ(eq->grabMode, 0);
+}
+
+TEST_F(EQGrab, GrabEndsOnAPressElsewhereOnLeavingAndOnEQMatch) {
+    const int x = ix(1000.0f);
+    struct Case {
+        const char* name;
+        std::function<void(EQGrab&)> action;
+    };
+    const Case cases[] = {
+        {"press and release away from the spectrum", [x](EQGrab& t) { t.click({x + 40, t.eq->spectrumYAt(1, x + 40) + 30}); }},
+        {"leaving the display", [](EQGrab& t) { t.move({t.eq->getWidth() + 5, t.eq->getHeight() + 40}); }},
+        {"EQ Match", [](EQGrab& t) { t.eq->matchMode = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eq->matchMode = 0;
+        move({x, 5});
+        move(onSpectrum(x));
+        ui->advance(1001);
+        ASSERT_EQ(eq->grabMode, 2);
+        c.action(*this);
+        EXPECT_EQ(eq->grabMode, 0);
+        EXPECT_EQ(bandsInUse(), 0);
+    }
 }
 
 TEST_F(EQGrab, DisabledGrabNeverStarts) {
@@ -153,6 +178,43 @@ TEST_F(EQDisplayFixture, BandControlsHoverHighlightsAndHoldsTheCentre) {
     ui->advance(2);
     EXPECT_FALSE(curve(0).hovered);
     EXPECT_EQ(eq->selectionCentre, handle(0).x);
+}
+
+TEST_F(EQDisplayFixture, MatchCurveIsTheSpectraDifferenceOnceBothAreMeasured) {
+    addPlotters(false, true, true);
+    spectra[1].shape(-40.0f);
+    spectra[2].shape(-34.0f);
+    for (auto& p : plotterStore) p->update(100);
+    eq->matchMode = 1;
+    const int x = eq->getWidth() / 2;
+    eq->computeMatchCurve();
+    EXPECT_FLOAT_EQ(eq->matchCurve.graph.evaluate(float(x)), eq->gainToY(0.0f)); // too few frames yet
+    settleSpectra();
+    setBand(0, 0, 1000.0f, 4.0f); // an existing band counts in
+    curve(0).updateResponse();
+    eq->computeMatchCurve();
+    const float db = 6.0f + curve(0).responseDb[size_t(x + 2)];
+    EXPECT_NEAR(eq->matchCurve.graph.evaluate(float(x)), eq->gainToY(db), 0.6f);
+    // A press leaves the match result.
+    click({x, 10});
+    EXPECT_EQ(eq->matchMode.get(), 0);
+}
+
+TEST_F(EQDisplayFixture, AdjacentBandsFollowTheFrequencyOrder) {
+    setBand(3, 0, 100.0f, 2.0f);
+    setBand(1, 0, 1000.0f, 2.0f);
+    setBand(7, 0, 5000.0f, 2.0f);
+    std::vector<int> sorted;
+    eq->getSortedBands(sorted);
+    EXPECT_EQ(sorted, (std::vector<int>{3, 1, 7}));
+    eq->selectAdjacentBand(true);
+    EXPECT_EQ(eq->selectedBand.get(), 3);
+    eq->selectAdjacentBand(true);
+    EXPECT_EQ(eq->selectedBand.get(), 1);
+    eq->selectAdjacentBand(false);
+    eq->selectAdjacentBand(false);
+    EXPECT_EQ(eq->selectedBand.get(), 7);
+    EXPECT_EQ(eq->countSelectedBands(), 1);
 }
 
 // ---- the golden image

@@ -127,6 +127,19 @@ TEST_F(EQSelection, HitTestPrefersTheLaterBandAndFindsChannelLabels) {
     EXPECT_EQ(eq->hitTestHandles({h.x + 20, h.y}, 0), -1);
 }
 
+TEST_F(EQSelection, APressWithTheWindowsKeyOnlyFocuses) {
+    fiveBands();
+    click(handle(1));
+    const int undo = undoCount();
+    doubleClick({eq->getWidth() / 2, 8}, gui::ModWindowsKey);
+    EXPECT_EQ(bandsInUse(), 5);
+    const float g = band(3).gain.getValue();
+    drag(handle(3), {handle(3).x, handle(3).y - 30}, gui::ModWindowsKey);
+    EXPECT_FLOAT_EQ(band(3).gain.getValue(), g);
+    EXPECT_EQ(eq->selectedBand.get(), 3);
+    EXPECT_EQ(undoCount(), undo);
+}
+
 TEST_F(EQSelection, ReadoutShowsTheHoveredBand) {
     setBand(0, 0, 1000.0f, -6.0f, 2.0f);
     setBand(1, 2, 50.0f, 0.0f, 1.0f, 0); // Low Cut at 6 dB/oct
