@@ -402,6 +402,11 @@ void OrvellaInterface::layoutHorizontal()
     }
     topControlBar->layout();
     bottomControlBar->layout();
+    centrePopupPanels();
+}
+
+void OrvellaInterface::centrePopupPanels(NotifyEvent::Argument)
+{
     auto centreOver = [](gui::Control* panel, gui::Control* button) {
         if (panel && button)
             panel->setX(rootX(*button) + button->getWidth() / 2 - panel->getWidth() / 2);

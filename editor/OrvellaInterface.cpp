@@ -67,6 +67,9 @@ OrvellaInterface::OrvellaInterface(gui::UserInterface* userInterface, OrvellaPlu
         createTopBar();
         createAnalyzerPanel();
         createOutputPanel();
+        // Captions and visibility change the bottom row: the panels follow their buttons.
+        bottomControlBar->layoutDone.setHandler(
+            NotifyEvent::createHandler(this, &OrvellaInterface::centrePopupPanels));
         onDisplayLayoutChanged();
 
         if (ParameterValueDisplay* display = getValueDisplay()) {
@@ -103,6 +106,19 @@ void OrvellaInterface::teardown()
     detachFromModel();
     if (gui::Animator* a = getAnimator())
         a->running = false;
+    // The tree goes after this object: nothing in it may call back into the window's handlers.
+    if (bottomControlBar)
+        bottomControlBar->layoutDone.setHandler(nullptr);
+    if (eqDisplay) {
+        eqDisplay->grabModeChanged.setHandler(nullptr);
+        eqDisplay->selectionChanged.setHandler(nullptr);
+        eqDisplay->selectionCentreChanged.setHandler(nullptr);
+        eqDisplay->rangeChanged.setHandler(nullptr);
+    }
+    if (ParameterValueDisplay* display = getValueDisplay()) {
+        display->editStarted.setHandler(nullptr);
+        display->editEnded.setHandler(nullptr);
+    }
     if (eqDisplay) {
         eqDisplay->plotters.clear();
         eqDisplay->updateAnimation();

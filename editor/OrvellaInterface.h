@@ -113,6 +113,8 @@ public:
     void updateOutputButtons();
     void saveAnalyzerAsDefault();
     void layoutHorizontal();
+    // The popup panels over their buttons; after every layout of the bottom bar as well.
+    void centrePopupPanels(NotifyEvent::Argument = 0);
     void layoutVertical();
     void layoutLevelMeter();
     void showPianoDisplay(bool animate);

@@ -312,3 +312,70 @@ TEST_F(Behaviour, BandColours)
 }
 
 } // namespace
+
+namespace {
+
+using Analyser = Behaviour;
+
+TEST_F(Analyser, SettingsReachTheAnalyserAndItsCurves)
+{
+    OrvellaInterface& w = win();
+    AnalyzerParameterSet& a = g().analyzer;
+    const int sizes[4] = {1024, 2048, 4096, 8192};
+    for (int v = 0; v < 4; ++v) {
+        automate(a.resolution, float(v));
+        EXPECT_EQ(w.getAnalyser().fftSize.get(), sizes[v]);
+    }
+    const float falls[5] = {8.0f, 4.0f, 2.0f, 1.0f, 0.5f};
+    const float tilts[5] = {0.0f, 1.5f, 3.0f, 4.5f, 6.0f};
+    for (int v = 0; v < 5; ++v) {
+        automate(a.speed, float(v));
+        automate(a.tilt, float(v));
+        for (window::SpectrumPlotter* p : w.plotters) {
+            EXPECT_EQ(p->getPresenter().fallTime.get(), falls[v]);
+            EXPECT_EQ(p->getPresenter().tilt.get(), tilts[v]);
+        }
+    }
+}
+
+TEST_F(Analyser, IndicatorShowsGrabAndFreeze)
+{
+    OrvellaInterface& w = win();
+    automate(g().analyzer.spectrumGrab, 1.0f);
+    w.eqDisplay->setGrabMode(2);
+    EXPECT_EQ(w.analyzerStrip->fillColor.get(), looks::kAccentPurple);
+    automate(g().analyzer.freeze, 1.0f);
+    EXPECT_TRUE(w.eqDisplay->analyzerFrozen.get());
+    w.eqDisplay->setGrabMode(0);
+    EXPECT_EQ(w.analyzerStrip->fillColor.get(), looks::kFrozenBlue);
+    automate(g().analyzer.freeze, 0.0f);
+    EXPECT_EQ(w.analyzerStrip->fillColor.get(), looks::kTransparent);
+}
+
+TEST_F(Analyser, EqMatchButtonEntersAndLeavesMatchMode)
+{
+    OrvellaInterface& w = win();
+    auto clickButton = [&](gui::Control* c) {
+        w.onButtonClicked(reinterpret_cast<NotifyEvent::Argument>(c));
+    };
+    clickButton(w.eqMatchButton);
+    EXPECT_EQ(w.eqDisplay->matchMode.get(), 1);
+    EXPECT_FALSE(w.analyzerButton->enabled.get());
+    clickButton(w.eqMatchButton);
+    EXPECT_EQ(w.eqDisplay->matchMode.get(), 0);
+    EXPECT_TRUE(w.analyzerButton->enabled.get());
+}
+
+TEST_F(Analyser, DisplayRangeAppliesAtOnceWhenTheWindowOpens)
+{
+    const float ranges[4] = {3.0f, 6.0f, 12.0f, 30.0f};
+    for (int v = 0; v < 4; ++v) {
+        g().displayRange.setValue(float(v), 0);
+        close();
+        open();
+        EXPECT_EQ(win().eqDisplay->getShownRange(), ranges[v]);
+        EXPECT_EQ(win().displayRangeButton->value.get(), v);
+    }
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // The control tree at the interface sizes: positions and sizes in root coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,22 @@ std::vector<Placed> tree(OrvellaInterface& w)
     return out;
 }
 
+// The entries that differ from the table, so a failure names the controls.
+std::vector<std::string> differences(const std::vector<Placed>& actual, const std::vector<Placed>& expected)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        std::ostringstream os;
+        if (i >= actual.size() || i >= expected.size() || !(actual[i] == expected[i])) {
+            if (i < actual.size()) os << actual[i];
+            os << " instead of ";
+            if (i < expected.size()) os << expected[i];
+            out.push_back(os.str());
+        }
+    }
+    return out;
+}
+
 // Panels keep the design's inner offsets: the analyser panel's buttons sit 17 px right of its
 // left edge and 23 px below its top (514 - 497, 361 - 338), and so on.
 const std::vector<Placed> k850x524 = {
@@ -116,11 +134,11 @@ const std::vector<Placed> k850x524 = {
     {"copyButton", 412, 9, 34, 20}, {"previousPresetButton", 472, 9, 26, 20},
     {"presetsButton", 498, 9, 206, 20}, {"nextPresetButton", 704, 9, 26, 20},
     {"helpButton", 757, 9, 57, 20}, {"fullScreenButton", 824, 9, 22, 20},
-    {"analyzerPanel", 551, 338, 190, 164}, {"preButton", 568, 361, 48, 22},
-    {"postButton", 622, 361, 49, 22}, {"sideChainButton", 677, 361, 48, 22},
-    {"rangeButton", 634, 391, 90, 20}, {"tiltButton", 634, 460, 90, 20},
-    {"rangeLabel", 568, 391, 66, 20}, {"freezeButton", 568, 493, 34, 22},
-    {"spectrumGrabButton", 608, 493, 34, 22}, {"eqMatchButton", 648, 493, 76, 22},
+    {"analyzerPanel", 546, 338, 190, 164}, {"preButton", 563, 361, 48, 22},
+    {"postButton", 617, 361, 49, 22}, {"sideChainButton", 672, 361, 48, 22},
+    {"rangeButton", 629, 391, 90, 20}, {"tiltButton", 629, 460, 90, 20},
+    {"rangeLabel", 563, 391, 66, 20}, {"freezeButton", 563, 493, 34, 22},
+    {"spectrumGrabButton", 603, 493, 34, 22}, {"eqMatchButton", 643, 493, 76, 22},
     {"displayRangeButton", 758, 39, 47, 22}, {"outputPanel", 720, 367, 121, 135},
     {"outputLevelKnob", 738, 395, 58, 58}, {"outputPanKnob", 748, 405, 38, 38},
     {"monoLevelKnob", 738, 395, 58, 58}, {"gainScaleButton", 733, 461, 84, 16},
@@ -128,38 +146,48 @@ const std::vector<Placed> k850x524 = {
 
 TEST_F(EditorFixture, ControlTreeAtTheDesignSize)
 {
-    EXPECT_EQ(tree(win()), k850x524);
+    EXPECT_EQ(differences(tree(win()), k850x524), std::vector<std::string>{});
 }
+
+const std::vector<Placed> k1200x740 = {
+    {"eqDisplay", 0, 0, 1172, 740}, {"levelMeter", 1176, 34, 24, 706},
+    {"peakLabel", 1176, 33, 24, 18}, {"pianoDisplay", 0, 683, 1172, 57},
+    {"pianoRollButton", 0, 697, 18, 18}, {"bandPanel", 169, 544, 481, 153},
+    {"bottomBarImage", 0, 713, 1200, 27}, {"bottomBarRightEnd", 1138, 713, 62, 27},
+    {"bottomControlBar", 167, 714, 864, 26}, {"midiLearnButton", 180, 717, 72, 20},
+    {"midiMenuButton", 252, 717, 20, 20}, {"processingModeButton", 334, 717, 140, 20},
+    {"channelModeLabel", 538, 717, 74, 20}, {"channelModeButton", 612, 717, 70, 20},
+    {"analyzerLabel", 744, 715, 48, 24}, {"analyzerButton", 792, 715, 86, 24},
+    {"analyzerStrip", 794, 716, 82, 2}, {"outputButton", 940, 715, 87, 24},
+    {"interfaceSizeButton", 1178, 718, 20, 20}, {"logoBar", 0, 0, 1200, 38},
+    {"topControlBar", 475, 9, 546, 20}, {"undoButton", 482, 9, 28, 20},
+    {"redoButton", 510, 9, 28, 20}, {"compareButton", 561, 9, 28, 20},
+    {"copyButton", 589, 9, 34, 20}, {"previousPresetButton", 650, 9, 27, 20},
+    {"presetsButton", 677, 9, 217, 20}, {"nextPresetButton", 894, 9, 28, 20},
+    {"helpButton", 951, 9, 59, 20}, {"fullScreenButton", 1176, 9, 22, 20},
+    {"analyzerPanel", 740, 554, 190, 164}, {"preButton", 757, 577, 48, 22},
+    {"postButton", 811, 577, 49, 22}, {"sideChainButton", 866, 577, 48, 22},
+    {"rangeButton", 823, 607, 90, 20}, {"tiltButton", 823, 676, 90, 20},
+    {"rangeLabel", 757, 607, 66, 20}, {"freezeButton", 757, 709, 34, 22},
+    {"spectrumGrabButton", 797, 709, 34, 22}, {"eqMatchButton", 837, 709, 76, 22},
+    {"displayRangeButton", 1108, 39, 47, 22}, {"outputPanel", 923, 583, 121, 135},
+    {"outputLevelKnob", 941, 611, 58, 58}, {"outputPanKnob", 951, 621, 38, 38},
+    {"monoLevelKnob", 941, 611, 58, 58}, {"gainScaleButton", 936, 677, 84, 16},
+    {"bypassButton", 932, 695, 22, 20}, {"meterButton", 995, 695, 22, 20}};
 
 TEST_F(EditorFixture, ControlTreeAtExtraLarge)
 {
     reopen(1200, 740);
-    const std::vector<Placed> expected = {
-        {"eqDisplay", 0, 0, 1172, 740}, {"levelMeter", 1176, 34, 24, 706},
-        {"peakLabel", 1176, 33, 24, 18}, {"pianoDisplay", 0, 683, 1172, 57},
-        {"pianoRollButton", 0, 697, 18, 18}, {"bandPanel", 169, 544, 481, 153},
-        {"bottomBarImage", 0, 713, 1200, 27}, {"bottomBarRightEnd", 1138, 713, 62, 27},
-        {"bottomControlBar", 167, 714, 864, 26}, {"midiLearnButton", 180, 717, 72, 20},
-        {"midiMenuButton", 252, 717, 20, 20}, {"processingModeButton", 334, 717, 140, 20},
-        {"channelModeLabel", 538, 717, 74, 20}, {"channelModeButton", 612, 717, 70, 20},
-        {"analyzerLabel", 744, 715, 48, 24}, {"analyzerButton", 792, 715, 86, 24},
-        {"analyzerStrip", 794, 716, 82, 2}, {"outputButton", 940, 715, 87, 24},
-        {"interfaceSizeButton", 1178, 718, 20, 20}, {"logoBar", 0, 0, 1200, 38},
-        {"topControlBar", 475, 9, 546, 20}, {"undoButton", 482, 9, 28, 20},
-        {"redoButton", 510, 9, 28, 20}, {"compareButton", 561, 9, 28, 20},
-        {"copyButton", 589, 9, 34, 20}, {"previousPresetButton", 650, 9, 27, 20},
-        {"presetsButton", 677, 9, 217, 20}, {"nextPresetButton", 894, 9, 28, 20},
-        {"helpButton", 951, 9, 59, 20}, {"fullScreenButton", 1176, 9, 22, 20},
-        {"analyzerPanel", 745, 554, 190, 164}, {"preButton", 762, 577, 48, 22},
-        {"postButton", 816, 577, 49, 22}, {"sideChainButton", 871, 577, 48, 22},
-        {"rangeButton", 828, 607, 90, 20}, {"tiltButton", 828, 676, 90, 20},
-        {"rangeLabel", 762, 607, 66, 20}, {"freezeButton", 762, 709, 34, 22},
-        {"spectrumGrabButton", 802, 709, 34, 22}, {"eqMatchButton", 842, 709, 76, 22},
-        {"displayRangeButton", 1108, 39, 47, 22}, {"outputPanel", 923, 583, 121, 135},
-        {"outputLevelKnob", 941, 611, 58, 58}, {"outputPanKnob", 951, 621, 38, 38},
-        {"monoLevelKnob", 941, 611, 58, 58}, {"gainScaleButton", 936, 677, 84, 16},
-        {"bypassButton", 932, 695, 22, 20}, {"meterButton", 995, 695, 22, 20}};
-    EXPECT_EQ(tree(win()), expected);
+    EXPECT_EQ(differences(tree(win()), k1200x740), std::vector<std::string>{});
+}
+
+// A window resized by its host lays out as one opened at the new size, and back.
+TEST_F(EditorFixture, ResizedWindowEqualsOneOpenedAtTheSize)
+{
+    ui->root->setSize(1200, 740);
+    EXPECT_EQ(differences(tree(win()), k1200x740), std::vector<std::string>{});
+    ui->root->setSize(850, 524);
+    EXPECT_EQ(differences(tree(win()), k850x524), std::vector<std::string>{});
 }
 
 // Visible siblings whose rectangles cross.
