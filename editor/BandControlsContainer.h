@@ -9,6 +9,7 @@
 
 namespace gui {
 class Image;
+class MoveAnimation;
 }
 
 class OrvellaInterface::BandControlsContainer : public gui::Control {
@@ -20,6 +21,11 @@ public:
 
     gui::Image& getTint() { return *tint; }
     gui::Image& getBackground() { return *background; }
+
+    // The running glide of the panel, or null; it lets go itself when the animation goes, which
+    // may be when the window's animator goes, before the tree.
+    gui::MoveAnimation* glide = nullptr;
+    void onGlideReleased(NotifyEvent::Argument) { glide = nullptr; }
 
     // The own looks of the enable, delete, previous/next band and Gain-Q buttons.
     std::unique_ptr<gui::Button::Style> enableStyle, deleteStyle, previousStyle, nextStyle, gainQStyle;

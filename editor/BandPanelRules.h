@@ -1,15 +1,10 @@
-// The rules of the floating band panel that do not depend on controls: the gain knob's turn, which
-// controls the selected bands can use, and where the panel stands.
+// The rules of the floating band panel that do not depend on controls: which controls the selected
+// bands can use, and where the panel stands.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 namespace bandpanel {
-
-// Gain knob: the linear fraction of the gain range to the knob's turn and back. The middle of the
-// range (0.4 .. 0.6) takes a third of the turn per unit, the outer fifths one and a half.
-float gainToKnob(float fraction);
-float knobToGain(float position);
 
 // One selected band as the panel reads it: shape number (the filter kind, not the item), slope
 // index, placement and state values.

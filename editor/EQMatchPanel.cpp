@@ -211,7 +211,8 @@ void EQMatchPanel::fadeTo(int alpha) {
     } else if (opacity != alpha) {
         new gui::FadeAnimation(*animator, *this, alpha);
     } else {
-        animator->setAnimation(nullptr, this, &opacity);
+        // Only the opacity's animation: with the control named, every animation of it would stop.
+        animator->setAnimation(nullptr, nullptr, &opacity);
     }
 }
 

@@ -83,19 +83,6 @@ void OrvellaInterface::createBandControls()
     b.parent = b.root;
     b.origin = {0, 0};
 
-    // The EQ display as the panel follows it, unless its builder did this already.
-    if (eqDisplay->curveCount() == 0) {
-        eqDisplay->linkModel(*orvella);
-        eqDisplay->setImages();
-    }
-    if (!eqDisplay->selectionChanged.getHandler() && eqDisplay->selectionChanged.getListenerCount() == 0)
-        eqDisplay->selectionChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onSelectionChanged));
-    if (!eqDisplay->selectionCentreChanged.getHandler() && eqDisplay->selectionCentreChanged.getListenerCount() == 0)
-        eqDisplay->selectionCentreChanged.setHandler(
-            NotifyEvent::createHandler(this, &OrvellaInterface::onSelectionCentreChanged));
-    if (!eqDisplay->grabModeChanged.getHandler() && eqDisplay->grabModeChanged.getListenerCount() == 0)
-        eqDisplay->grabModeChanged.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onGrabModeChanged));
-
     bandPanel = new BandControlsContainer(ui);
     b.place(bandPanel, 169, 341);
     bandPanel->setSize(481, 153);
@@ -356,7 +343,8 @@ void OrvellaInterface::updateBandPanelVisibility()
     else if (bandPanel->opacity != target)
         new gui::FadeAnimation(*animator, *bandPanel, target);
     else
-        animator->setAnimation(nullptr, bandPanel, &bandPanel->opacity);
+        // Only the opacity's animation: with the control named, every animation of it would stop.
+        animator->setAnimation(nullptr, nullptr, &bandPanel->opacity);
 }
 
 void OrvellaInterface::placeBandPanel(bool animate)
@@ -369,10 +357,12 @@ void OrvellaInterface::placeBandPanel(bool animate)
         area -= levelMeter->getWidth();
     const int x = bandpanel::panelX(eqDisplay->selectionCentre, w, area);
     gui::Animator* animator = getAnimator();
+    // The panel's own record of its glide is the one that cannot outlive the animation.
+    panelMoveAnimation = bandPanel->glide;
     if (x == bandPanel->getPosition().left || bandPanel->opacity == 0 || !animator) {
-        if (panelMoveAnimation && animator)
-            animator->setAnimation(nullptr, bandPanel, &bandPanel->bounds);
-        panelMoveAnimation = nullptr;
+        if (bandPanel->glide && animator)
+            animator->setAnimation(nullptr, nullptr, &bandPanel->bounds);
+        bandPanel->glide = panelMoveAnimation = nullptr;
         bandPanel->setX(x);
         return;
     }
@@ -381,11 +371,12 @@ void OrvellaInterface::placeBandPanel(bool animate)
         auto* glide = new BandPanelGlide(*animator, *bandPanel, target);
         glide->duration = kGlideMs;
         glide->curve = kGlideCurve;
-        // Finished or replaced: either way the member lets go.
-        glide->released.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onPanelMoveFinished));
-        panelMoveAnimation = glide;
-    } else if (panelMoveAnimation) {
-        static_cast<BandPanelGlide*>(panelMoveAnimation)->retarget(target);
+        glide->finished.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onPanelMoveFinished));
+        glide->released.setHandler(
+            NotifyEvent::createHandler(bandPanel, &BandControlsContainer::onGlideReleased));
+        bandPanel->glide = panelMoveAnimation = glide;
+    } else if (bandPanel->glide) {
+        static_cast<BandPanelGlide*>(bandPanel->glide)->retarget(target);
     } else {
         bandPanel->setX(x);
     }

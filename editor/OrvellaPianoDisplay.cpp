@@ -57,14 +57,6 @@ OrvellaPianoDisplay::OrvellaPianoDisplay(gui::UserInterface& ui, EQController& d
 // The window's animator goes before the control tree and takes the highlight animations with it.
 OrvellaPianoDisplay::~OrvellaPianoDisplay() = default;
 
-template <typename F>
-void OrvellaPianoDisplay::forSelectedBands(F f) {
-    std::vector<int> sorted;
-    display.getSortedBands(sorted);
-    for (int b : sorted)
-        if (display.curve(b).selected) f(b, display.curve(b));
-}
-
 gui::Rect OrvellaPianoDisplay::markerRect(EQController::Curve& band) {
     if (isUnused(band) || !band.peakBitmap) return gui::Rect{0, 0, 0, 0};
     band.refreshHandleBitmaps();
@@ -97,26 +89,25 @@ void OrvellaPianoDisplay::setHoveredBand(EQController::Curve* band) {
     }
     ParameterValueDisplay* values = display.getWindow().getValueDisplay();
     if (!values) return;
-    if (!values->isTyping() && !values->isPointerInside()) {
-        values->setShown(false);
-        values->clearPopupSource();
-        values->refresh(false);
-    } else {
-        values->setHideAfterEdit(values->isTyping());
-    }
+    display.getWindow().hideValueDisplayUnlessUsed();
     if (hoveredBand) values->addParameter(this, frequencyParameter(*hoveredBand));
 }
 
 void OrvellaPianoDisplay::beginKeyDrag() {
     GenericPluginInterface& window = display.getWindow();
-    forSelectedBands([&](int b, EQController::Curve& band) {
+    draggedBands.clear();
+    std::vector<int> sorted;
+    display.getSortedBands(sorted);
+    for (int b : sorted) {
+        EQController::Curve& band = display.curve(b);
         AbstractPluginParameter* p = frequencyParameter(band);
-        if (!p) return;
+        if (!band.selected || !p) continue;
+        draggedBands.push_back(b);
         window.notifyParameterEdit(0, p->getIndex(), 0.0f);
         const float hz = std::exp2(band.values[EQController::Frequency]);
         setBandFrequency(1, band, hz);
         dragStartX[b] = frequencyToX(snapToNote(hz));
-    });
+    }
     dragState = DraggingBands;
 }
 
@@ -169,9 +160,7 @@ void OrvellaPianoDisplay::onMouseDrag(gui::Point point, std::uint32_t mods) {
         break;
     case DraggingBands: {
         const int dx = point.x - pressPoint.x;
-        forSelectedBands([&](int b, EQController::Curve& band) {
-            setBandFrequency(1, band, xToFrequency(dragStartX[b] + float(dx)));
-        });
+        for (int b : draggedBands) setBandFrequency(1, display.curve(b), xToFrequency(dragStartX[b] + float(dx)));
         break;
     }
     default:
@@ -184,9 +173,10 @@ void OrvellaPianoDisplay::onMouseUp(int button, gui::Point point, std::uint32_t 
     window::PianoDisplay::onMouseUp(button, point, mods);
     if (dragState == DraggingBands) {
         GenericPluginInterface& window = display.getWindow();
-        forSelectedBands([&](int, EQController::Curve& band) {
-            if (AbstractPluginParameter* p = frequencyParameter(band)) window.notifyParameterEdit(2, p->getIndex(), 0.0f);
-        });
+        for (int b : draggedBands)
+            if (AbstractPluginParameter* p = frequencyParameter(display.curve(b)))
+                window.notifyParameterEdit(2, p->getIndex(), 0.0f);
+        draggedBands.clear();
         window.addUndoStep();
     }
     dragState = Hover;

@@ -4,6 +4,7 @@
 // drag that starts on an empty key goes to the EQ display. [ui]
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "editor/EQController.h"
 #include "editor/OrvellaInterface.h"
@@ -56,8 +57,6 @@ private:
     AbstractPluginParameter* frequencyParameter(const EQController::Curve& band) const {
         return band.parameters[EQController::Frequency];
     }
-    template <typename F>
-    void forSelectedBands(F f);
 
     EQController::Curve* hoveredBand = nullptr;
     gui::AnimatedToggle highlights[kBands];
@@ -66,4 +65,7 @@ private:
     gui::Point pressPoint;
     int dragState = Hover;
     float dragStartX[kBands] = {};
+    // The bands whose edits the key drag began: they, and only they, get the moves and the ends,
+    // so that every begin sent to the host is ended even if the selection changes meanwhile.
+    std::vector<int> draggedBands;
 };

@@ -2,12 +2,16 @@
 // display's analyser curves.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "dsp/DisplaySources.h"
 #include "editor/OrvellaPanels.h"
+#include "equaliser/EQParameterSet.h"
 #include "gui/Animation.h"
+#include "gui/RootControl.h"
+#include "tests/editor/BandValues.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/gui/FakeClock.h"
 #include "window/displays/FrequencySpectrumDisplay.h"
@@ -50,6 +54,42 @@ struct PanelFixture : EditorFixture {
         }
     }
     void click(gui::Button& b) { b.clicked.notify(reinterpret_cast<NotifyEvent::Argument>(&b)); }
+
+    // ---- the model
+    // Sets a band as a preset would; the window hears of it through the model's notice.
+    void setBand(int b, int shapeItem, float hz, float gainDb, float filterQ = 1.0f, int slope = 1,
+                 int placement = 2, int state = 1) {
+        setBandValues(*model.getBand(b), shapeItem, hz, gainDb, filterQ, slope, placement, state);
+        ui->drain();
+    }
+    float hz(int band) const { return std::exp2(model.getBand(band)->frequency.getValue()); }
+
+    // ---- the user, in root coordinates
+    void move(gui::Point p, std::uint32_t mods = 0) { ui->root->routeMouseMove(p, mods); }
+    void press(gui::Point p, std::uint32_t mods = 0) {
+        move(p, mods);
+        ui->root->routeMouseDown(gui::LeftButton, p, mods | gui::ModLeftButton);
+    }
+    void release(gui::Point p, std::uint32_t mods = 0) {
+        ui->root->routeMouseUp(gui::LeftButton, p, mods);
+        ui->drain();
+    }
+    void clickAt(gui::Point p, std::uint32_t mods = 0) {
+        press(p, mods);
+        release(p, mods);
+    }
+    // A band's handle on the EQ display, in root coordinates.
+    gui::Point handle(int b) {
+        editor::EQController::Curve& c = eq().curve(b);
+        c.updateLayout();
+        return eq().getRootOffset() + gui::Point{c.handleX, c.handleY};
+    }
+    // Selects the band as a click on its handle does (Ctrl adds it to the selection).
+    void select(int b, bool add = false) {
+        clickAt(handle(b), add ? gui::ModCtrl : 0);
+        // Past the double-click time, so that the next click is a click of its own.
+        settle(600);
+    }
     editor::EQController& eq() { return *win().eqDisplay; }
     int state(int band) const { return int(std::lround(model.getBand(band)->state.getValue())); }
     int usedBands() const {

@@ -1,6 +1,7 @@
 // Rules of the band panel: the gain knob's turn, which controls a selection can use, and the
 // panel's place between the window's edges.
 #include "editor/BandPanelRules.h"
+#include "editor/KnobMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,13 @@ TEST(BandPanelRules, GainKnobTurnBothWays) {
                               {0.4f, 7.0f / 15.0f}, {0.5f, 0.5f},  {0.6f, 8.0f / 15.0f}, {0.7f, 0.6f},
                               {0.8f, 0.7f},         {0.9f, 0.85f}, {1.0f, 1.0f}};
     for (const auto& row : table) {
-        EXPECT_NEAR(bandpanel::gainToKnob(row[0]), row[1], 1e-6f) << row[0];
-        EXPECT_NEAR(bandpanel::knobToGain(row[1]), row[0], 1e-6f) << row[1];
+        EXPECT_NEAR(centreWeightedToKnob(row[0]), row[1], 1e-6f) << row[0];
+        EXPECT_NEAR(centreWeightedFromKnob(row[1]), row[0], 1e-6f) << row[1];
     }
     // Outside the range: the ends.
-    EXPECT_EQ(bandpanel::gainToKnob(-0.5f), 0.0f);
-    EXPECT_EQ(bandpanel::gainToKnob(1.5f), 1.0f);
-    EXPECT_EQ(bandpanel::knobToGain(2.0f), 1.0f);
+    EXPECT_EQ(centreWeightedToKnob(-0.5f), 0.0f);
+    EXPECT_EQ(centreWeightedToKnob(1.5f), 1.0f);
+    EXPECT_EQ(centreWeightedFromKnob(2.0f), 1.0f);
 }
 
 struct UseCase {

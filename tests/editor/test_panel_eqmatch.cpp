@@ -147,7 +147,9 @@ TEST_F(EQMatchPanelTest, CancellingTheNextMeasurementKeepsTheFinishedBands) {
     click(button(Panel::FinishButton));
     ASSERT_EQ(usedBands(), 6);
     const int after = undoPosition();
-    eq().matchMode = 1;
+    // EQ Match again from the analyser panel's button, then Cancel.
+    click(*win().eqMatchButton);
+    EXPECT_EQ(eq().matchMode.get(), 1);
     click(panel->getCancelButton());
     EXPECT_EQ(eq().matchMode.get(), 0);
     EXPECT_EQ(usedBands(), 6);

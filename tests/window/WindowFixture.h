@@ -191,14 +191,15 @@ struct WindowFixture : ::testing::Test {
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
-    // The window's animator, running on the fake clock (advance() steps it).
-    gui::Animator& fakeAnimator() {
+    // The window's animator; one is made when the window has none, its stopwatches on the fake
+    // clock. Stopped, the test steps it; running, advance() steps it (25 steps per second).
+    gui::Animator& fakeAnimator(bool running = true) {
         if (!window->getAnimator()) {
             auto* a = new gui::Animator(*ui);
             a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
             a->rate = 25;
             window->setAnimator(a);
-            a->running = true;
+            a->running = running;
         }
         return *window->getAnimator();
     }
