@@ -29,7 +29,12 @@ Overlay::~Overlay() {
 int Overlay::addControl(Control* control) {
     order.push_back(static_cast<int>(controls.size()));
     controls.push_back(control);
+    hitExcluded.push_back(false);
     return static_cast<int>(controls.size()) - 1;
+}
+
+void Overlay::excludeFromHits(int index) {
+    if (index >= 0 && index < static_cast<int>(hitExcluded.size())) hitExcluded[static_cast<std::size_t>(index)] = true;
 }
 
 void Overlay::open() {
@@ -91,6 +96,8 @@ int Overlay::findControlAt(Point point) const {
     for (std::size_t i = order.size(); i-- > 0;) {
         const int index = order[i];
         Control* c = controls[static_cast<std::size_t>(index)];
+        if (static_cast<std::size_t>(index) < hitExcluded.size() && hitExcluded[static_cast<std::size_t>(index)])
+            continue;
         if (!c->isShowing() || !c->visible || !c->enabled) continue;
         const Point local = point - c->getRootOffset();
         Rect content;

@@ -27,6 +27,8 @@ public:
 
     // Registers a control (not owned) to be redrawn above the dimming; returns its index.
     int addControl(Control* control);
+    // The registered control stays drawn above the dimming but is passed over by hit tests.
+    void excludeFromHits(int index);
     // Covers the window (fading in with an animator).
     void open();
     // Fades out (or hides at once) and deletes itself through a posted message.
@@ -45,6 +47,8 @@ public:
 protected:
     std::vector<Control*> controls;
     std::vector<int> order;
+    // Per registered control: passed over by findControlAt.
+    std::vector<bool> hitExcluded;
 
 private:
     void onClosed(NotifyEvent::Argument);
