@@ -98,6 +98,35 @@ TEST_F(GainQ, GainKnobNarrowsSelectedBellsAndReturns) {
     EXPECT_NEAR(band(0).q.getValue(), 0.5f, 2e-4f);
 }
 
+TEST_F(GainQ, EverySelectedBellGetsBalancedGesturesAndAJumpInteractsWithNone) {
+    settings().gainQInteraction = true;
+    setBand(0, 0, 1000.0f, 0.0f, knobToQ(0.5f));
+    setBand(1, 0, 3000.0f, 0.0f, knobToQ(0.3f));
+    focus(0);
+    click(handle(1), gui::ModCtrl);
+    ASSERT_EQ(eq->countSelectedBands(), 2);
+    host.calls.clear();
+    turn(*gainKnob, band(0).gain, 15.0f);
+    // Each Bell moves its own Q by the focused band's gain change, from its own start value.
+    const float step = 0.125f * std::pow(0.5f, 1.3f);
+    EXPECT_NEAR(band(0).q.getValue(), 0.5f + step, 2e-4f);
+    EXPECT_NEAR(band(1).q.getValue(), 0.3f + step, 2e-4f);
+    EXPECT_EQ(host.gestures(band(0).q.getIndex()), "bpe");
+    EXPECT_EQ(host.gestures(band(1).q.getIndex()), "bpe");
+    // A jump of the knob (Ctrl-click resets it to the default) leaves the other parameter alone.
+    host.calls.clear();
+    const float q0 = band(0).q.getValue(), q1 = band(1).q.getValue();
+    gainKnob->onMouseDown(gui::LeftButton, {1, 1}, gui::ModCtrl);
+    gainKnob->onMouseUp(gui::LeftButton, {1, 1}, gui::ModCtrl);
+    notice();
+    EXPECT_NEAR(band(0).gain.getValue(), 0.0f, 0.01f);
+    // The knob's gesture still brackets them, but no value is performed.
+    EXPECT_EQ(host.gestures(band(0).q.getIndex()), "be");
+    EXPECT_EQ(host.gestures(band(1).q.getIndex()), "be");
+    EXPECT_FLOAT_EQ(band(0).q.getValue(), q0);
+    EXPECT_FLOAT_EQ(band(1).q.getValue(), q1);
+}
+
 TEST_F(GainQ, QKnobMovesTheGainOfABell) {
     settings().gainQInteraction = true;
     setBand(0, 0, 1000.0f, 6.0f, knobToQ(0.5f));
