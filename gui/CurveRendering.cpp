@@ -1,6 +1,7 @@
 // Software rendering of graphs (antialiased pens with gradient fills) and of straight lines.
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
+#include "gui/ColumnBlend.h"
 #include "gui/Curve.h"
 #include "gui/CurveRaster.h"
 #include "gui/GraphStyle.h"
@@ -22,17 +23,10 @@ int penSampleCount(float width) {
 // Rows [first, last) of column x: the gradient from a at row ya to b at row yb, blended over.
 static void gradientRun(Bitmap& bitmap, int x, int first, int last, Pixel a, int ya, Pixel b, int yb) {
     if (first >= last || (isClear(a) && isClear(b))) return;
-    if (a == b) {
-        for (int y = first; y < last; ++y) {
-            Pixel& d = bitmap.row(y)[x];
-            d = (a >> 24) == 0 ? a : blendPixel(d, a);
-        }
-        return;
-    }
-    for (int y = first; y < last; ++y) {
-        Pixel& d = bitmap.row(y)[x];
-        d = blendPixel(d, gradientPixel(a, ya, b, yb, y));
-    }
+    if (a == b)
+        column::fill(bitmap, x, first, last, a);
+    else
+        column::gradient(bitmap, x, first, last, a, ya, b, yb);
 }
 
 namespace {
@@ -45,7 +39,7 @@ struct BitmapSink {
     void run(int first, int last, Pixel a, int ya, Pixel b, int yb) { gradientRun(bitmap, x, first, last, a, ya, b, yb); }
     void pixel(int y, Pixel colour) {
         Pixel& d = transposed ? bitmap.row(x)[y] : bitmap.row(y)[x];
-        d = blendPixel(d, colour);
+        d = column::blend(d, colour);
     }
 };
 
