@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace gui {
 
@@ -123,6 +124,68 @@ inline void gradient(Bitmap& bitmap, int x, int first, int last, Pixel a, int ya
     for (; y < last; ++y, p += stride)
         *p = static_cast<Pixel>(_mm_cvtsi128_si32(two(_mm_set1_epi16(static_cast<short>(weight(y))), *p, 0)));
 }
+
+// A gradient that many columns of a graph share (the fills above and below its curves): each
+// column hands over its rows, and draw() then blends them row by row, four pixels at a time. Each
+// row's colour is the same in every column, so the pixels come out as gradient() gives them.
+class SharedGradient {
+public:
+    // Columns [left, left + width).
+    SharedGradient(Pixel a, int ya, Pixel b, int yb, int left, int width)
+        : a(a), b(b), ya(ya), yb(yb), left(left), first(static_cast<std::size_t>(std::max(width, 0)) + 3),
+          last(first.size()) {}
+
+    bool matches(Pixel pa, int pya, Pixel pb, int pyb) const {
+        if (pa == pb && a == b) return pa == a;
+        return pa == a && pb == b && pya == ya && pyb == yb;
+    }
+    // Takes rows [from, to) of column x, unless it has rows already.
+    bool take(int x, int from, int to) {
+        const std::size_t i = static_cast<std::size_t>(x - left);
+        if (last[i] > first[i]) return false;
+        first[i] = from;
+        last[i] = to;
+        top = std::min(top, from);
+        bottom = std::max(bottom, to);
+        return true;
+    }
+
+    void draw(Bitmap& bitmap) const {
+        const int width = static_cast<int>(first.size()) - 3;
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = top; y < bottom; ++y) {
+            const Pixel s = raster::gradientPixel(a, ya, b, yb, y);
+            if (raster::isClear(s)) continue;
+            const __m128i t = _mm_set1_epi16(static_cast<short>(s >> 24));
+            const __m128i add = _mm_set1_epi32(static_cast<int>(s & 0xffffffu));
+            const __m128i row = _mm_set1_epi32(y);
+            Pixel* p = bitmap.row(y) + left;
+            int i = 0;
+            for (; i + 4 <= width; i += 4) {
+                const __m128i in =
+                    _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&first[i])), row),
+                                     _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&last[i])), row));
+                if (_mm_movemask_epi8(in) == 0) continue;
+                __m128i* q = reinterpret_cast<__m128i*>(p + i);
+                const __m128i d = _mm_loadu_si128(q);
+                const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), t));
+                const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), t));
+                const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), add);
+                _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(in, out), _mm_andnot_si128(in, d)));
+            }
+            for (; i < width; ++i)
+                if (first[i] <= y && y < last[i]) p[i] = blend(p[i], s);
+        }
+    }
+
+private:
+    Pixel a, b;
+    int ya, yb;
+    int left;
+    int top = 0x7fffffff, bottom = -0x7fffffff;
+    // Rows [first[i], last[i]) of column left + i; three spare entries for four-wide loads.
+    std::vector<int> first, last;
+};
 
 } // namespace column
 
