@@ -108,9 +108,10 @@ struct CurveCursor : CurvePen {
             boosted = (1 - f * f) * 0.3f + c * 0.7f;
             cb = cb * (1 - boosted) / f;
         }
-        const int kL = std::clamp(static_cast<int>(std::floor(boosted * 256)), 0, 256);
-        const int kN = std::clamp(static_cast<int>(std::floor((1 - g) * cb * 256)), 0, 256 - kL);
-        const int kF = std::clamp(static_cast<int>(std::floor(g * cb * 256)), 0, 256 - kL - kN);
+        // Truncation is the floor here: negative weights clamp to 0 either way.
+        const int kL = std::clamp(static_cast<int>(boosted * 256), 0, 256);
+        const int kN = std::clamp(static_cast<int>((1 - g) * cb * 256), 0, 256 - kL);
+        const int kF = std::clamp(static_cast<int>(g * cb * 256), 0, 256 - kL - kN);
         const int kO = 256 - kL - kN - kF;
         // (line x kL + near x kN + far x kF + out x kO) >> 8 per byte; the weights sum to 256, so
         // each sum fits 16 bits.
