@@ -126,7 +126,7 @@ inline void gradient(Bitmap& bitmap, int x, int first, int last, Pixel a, int ya
 }
 
 // A gradient that many columns of a graph share (the fills above and below its curves): each
-// column hands over its rows, and draw() then blends them row by row, four pixels at a time. Each
+// column hands over its rows, and draw() then blends them along the rows, four pixels at a time. Each
 // row's colour is the same in every column, so the pixels come out as gradient() gives them.
 class SharedGradient {
 public:
@@ -150,31 +150,41 @@ public:
         return true;
     }
 
+    // Strips of 16 columns, each through the rows its columns hand over.
     void draw(Bitmap& bitmap) const {
+        if (top >= bottom) return;
+        std::vector<Pixel> colours(static_cast<std::size_t>(bottom - top));
+        for (int y = top; y < bottom; ++y) colours[static_cast<std::size_t>(y - top)] = raster::gradientPixel(a, ya, b, yb, y);
         const int width = static_cast<int>(first.size()) - 3;
         const __m128i zero = _mm_setzero_si128();
-        for (int y = top; y < bottom; ++y) {
-            const Pixel s = raster::gradientPixel(a, ya, b, yb, y);
-            if (raster::isClear(s)) continue;
-            const __m128i t = _mm_set1_epi16(static_cast<short>(s >> 24));
-            const __m128i add = _mm_set1_epi32(static_cast<int>(s & 0xffffffu));
-            const __m128i row = _mm_set1_epi32(y);
-            Pixel* p = bitmap.row(y) + left;
-            int i = 0;
-            for (; i + 4 <= width; i += 4) {
-                const __m128i in =
-                    _mm_andnot_si128(_mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&first[i])), row),
-                                     _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&last[i])), row));
-                if (_mm_movemask_epi8(in) == 0) continue;
-                __m128i* q = reinterpret_cast<__m128i*>(p + i);
-                const __m128i d = _mm_loadu_si128(q);
-                const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), t));
-                const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), t));
-                const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), add);
-                _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(in, out), _mm_andnot_si128(in, d)));
+        for (int i0 = 0; i0 < width; i0 += 16) {
+            const int i1 = std::min(i0 + 16, width);
+            int from = bottom, to = top;
+            for (int i = i0; i < i1; ++i)
+                if (last[i] > first[i]) from = std::min(from, first[i]), to = std::max(to, last[i]);
+            for (int y = from; y < to; ++y) {
+                const Pixel s = colours[static_cast<std::size_t>(y - top)];
+                if (raster::isClear(s)) continue;
+                const __m128i t = _mm_set1_epi16(static_cast<short>(s >> 24));
+                const __m128i add = _mm_set1_epi32(static_cast<int>(s & 0xffffffu));
+                const __m128i row = _mm_set1_epi32(y);
+                Pixel* p = bitmap.row(y) + left;
+                int i = i0;
+                for (; i + 4 <= i1; i += 4) {
+                    const __m128i in = _mm_andnot_si128(
+                        _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&first[i])), row),
+                        _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&last[i])), row));
+                    if (_mm_movemask_epi8(in) == 0) continue;
+                    __m128i* q = reinterpret_cast<__m128i*>(p + i);
+                    const __m128i d = _mm_loadu_si128(q);
+                    const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), t));
+                    const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), t));
+                    const __m128i out = _mm_add_epi8(_mm_packus_epi16(lo, hi), add);
+                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(in, out), _mm_andnot_si128(in, d)));
+                }
+                for (; i < i1; ++i)
+                    if (first[i] <= y && y < last[i]) p[i] = blend(p[i], s);
             }
-            for (; i < width; ++i)
-                if (first[i] <= y && y < last[i]) p[i] = blend(p[i], s);
         }
     }
 

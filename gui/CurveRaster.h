@@ -37,7 +37,11 @@ inline Pixel mix(Pixel a, Pixel b, int m) {
     return out;
 }
 
-inline int floorInt(float v) { return static_cast<int>(std::floor(std::clamp(v, -1e9f, 1e9f))); }
+inline int floorInt(float v) {
+    v = std::clamp(v, -1e9f, 1e9f);
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
 
 // How much of row y lies below an edge that runs from start (where coverage begins) to end
 // (where it is full), with the ramp slope inv = 1 / (end - start).
