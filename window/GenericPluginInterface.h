@@ -300,6 +300,10 @@ public:
     // Places the controls the product window creates.
     LayoutBuilder layoutBuilder;
 
+    // Hides the value display unless the user types into it or points at it (then it hides after
+    // the edit), as its hide timer does.
+    void hideValueDisplayUnlessUsed();
+
 protected:
     // Hooks of MIDI-learn mode: the overlay to open (null: none), and a look at it before it opens.
     virtual AbstractMidiLearnController* createMidiLearnController() { return nullptr; }
@@ -309,7 +313,6 @@ protected:
     virtual void pullDisplayData(NotifyEvent::Argument);
 
 private:
-    void hideValueDisplayUnlessUsed();
     void handleControlEdit(gui::ValueControl& control, int32_t index, int phase, int delta);
     void captureLink(int32_t q, gui::ValueControl* headControl, AbstractPluginParameter* head, bool& headCaptured);
     bool validIndex(int32_t index) const { return index >= 0 && index < int32_t(controls.size()); }

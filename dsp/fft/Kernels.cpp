@@ -245,10 +245,15 @@ void linearToDecibels(const float* input, float* output, std::int32_t count) {
     const __m128 floorIn = _mm_set1_ps(kDbFloorInput);
     const __m128 scale = _mm_set1_ps(kDbPerNeper);
     const __m128 floorOut = _mm_set1_ps(kDbFloor);
-    for (std::int32_t i = 0; i < count; i += 4) {
-        const __m128 a = _mm_max_ps(_mm_and_ps(_mm_load_ps(input + i), absMask), floorIn);
-        _mm_store_ps(output + i, _mm_max_ps(_mm_mul_ps(scale, logFour(a)), floorOut));
+    // Groups of four, then the rest one by one: nothing past count is read or written, and the
+    // arrays need no particular alignment.
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(input + i), absMask), floorIn);
+        _mm_storeu_ps(output + i, _mm_max_ps(_mm_mul_ps(scale, logFour(a)), floorOut));
     }
+    for (; i < count; ++i)
+        output[i] = linearToDecibelsScalar(input[i]);
 }
 
 // ---- Analog power response ------------------------------------------------------------------------

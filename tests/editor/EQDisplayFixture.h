@@ -13,6 +13,7 @@
 #include "framework/PluginState.h"
 #include "gui/MemoryBitmap.h"
 #include "gui/RootControl.h"
+#include "tests/editor/BandValues.h"
 #include "tests/window/WindowFixture.h"
 
 namespace eqtest {
@@ -110,14 +111,7 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     // Sets a band on the model as a preset would, then the window's notice.
     void setBand(int b, int shapeItem, float hz, float gainDb, float filterQ = 1.0f, int slope = 1,
                  int placement = 2, int state = 1) {
-        EQParameterSet& s = band(b);
-        s.frequency.setValue(std::log2(hz), 0);
-        s.gain.setValue(gainDb, 0);
-        s.q.setValue(qToKnob(filterQ), 0);
-        s.shape.setValue(float(shapeItem), 0);
-        s.slope.setValue(float(slope), 0);
-        s.stereoPlacement.setValue(float(placement), 0);
-        s.state.setValue(float(state), 0);
+        editortest::setBandValues(band(b), shapeItem, hz, gainDb, filterQ, slope, placement, state);
         notice();
     }
     // The model's parameter notice, as the window forwards it.

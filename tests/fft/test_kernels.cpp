@@ -328,3 +328,16 @@ TEST(Kernels, BiquadStateHoldsNoDenormalsAfterSilence) {
 }
 
 } // namespace
+
+// Arrays of exactly count values, unaligned and not padded (as a display's per-column table):
+// nothing past them is touched, and every value matches the scalar form.
+TEST(Kernels, LinearToDecibelsOnUnpaddedArrays) {
+    for (std::int32_t count : {1, 3, 5, 822, 1171}) {
+        std::vector<float> storage(static_cast<size_t>(count) + 1);
+        float* data = storage.data() + 1;
+        for (std::int32_t i = 0; i < count; ++i) data[i] = 0.001f * float(i + 1);
+        std::vector<float> out(static_cast<size_t>(count));
+        linearToDecibels(data, out.data(), count);
+        for (std::int32_t i = 0; i < count; ++i) EXPECT_TRUE(sameBits(out[size_t(i)], linearToDecibelsScalar(data[i])));
+    }
+}

@@ -103,14 +103,18 @@ inline bool ScriptedFolderDialog::show() {
     return true;
 }
 
-// A host adapter that ignores everything but records the parameter changes it is told of.
+// A host adapter that ignores everything but records the model's change reports (-1: a batch).
 class NullAdapter : public GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override {}
     void latencyChanged() override {}
     void sendMidiMessage(uint8_t, uint8_t, uint8_t) override {}
-    void parameterChanged(int32_t index, bool) override { changed.push_back(index); }
-    std::vector<int32_t> changed;
+    void parameterChanged(int32_t index, bool) override {
+        changes.push_back(index);
+        changed.push_back(index);
+    }
+    // The same record under both names the tests use.
+    std::vector<int32_t> changes, changed;
     void updateDisplay() override {}
     void exchangeDisplayData() override {}
 };
@@ -165,6 +169,7 @@ struct WindowFixture : ::testing::Test {
     EchoHost host{model};
     HeadlessUserInterface* ui = nullptr;
     std::unique_ptr<GenericPluginInterface> window;
+    int width = 800, height = 600;
 
     WindowFixture() { model.setAdapter(&adapter); }
     ~WindowFixture() override {
@@ -174,22 +179,27 @@ struct WindowFixture : ::testing::Test {
     void SetUp() override { open(); }
 
     void open() {
-        ui = new HeadlessUserInterface(800, 600);
-        window = std::make_unique<GenericPluginInterface>(ui, &model, &host, "");
+        ui = new HeadlessUserInterface(width, height);
+        window.reset(createWindow(ui));
+    }
+    // The window a test opens, on the headless interface (which it takes over).
+    virtual GenericPluginInterface* createWindow(HeadlessUserInterface* headless) {
+        return new GenericPluginInterface(headless, &model, &host, "");
     }
     void close() {
         window.reset();
         ui = nullptr;
     }
     AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
-    // The window's animator, running on the fake clock (advance() steps it).
-    gui::Animator& fakeAnimator() {
+    // The window's animator; one is made when the window has none, its stopwatches on the fake
+    // clock. Stopped, the test steps it; running, advance() steps it (25 steps per second).
+    gui::Animator& fakeAnimator(bool running = true) {
         if (!window->getAnimator()) {
             auto* a = new gui::Animator(*ui);
             a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
             a->rate = 25;
             window->setAnimator(a);
-            a->running = true;
+            a->running = running;
         }
         return *window->getAnimator();
     }

@@ -1,0 +1,31 @@
+// The equaliser window on the headless window fixture.
+#pragma once
+
+#include "editor/OrvellaInterface.h"
+#include "tests/window/WindowFixture.h"
+
+namespace editortest {
+
+struct EditorFixture : windowtest::WindowFixture {
+    // The window's settings live in the process's settings store: every test starts from the
+    // defaults.
+    EditorFixture() {
+        width = OrvellaInterface::kDesignWidth, height = OrvellaInterface::kDesignHeight;
+        settings().gainQInteraction = false;
+        settings().pianoRoll = false;
+        settings().showOutputLevelMeter = true;
+    }
+    OrvellaSettings& settings() { return *static_cast<OrvellaSettings*>(model.getSettings()); }
+    GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
+        return new OrvellaInterface(headless, &model, &host);
+    }
+    OrvellaInterface& win() { return static_cast<OrvellaInterface&>(*window); }
+    // Opens again at another size.
+    void reopen(int w, int h) {
+        close();
+        width = w, height = h;
+        open();
+    }
+};
+
+} // namespace editortest
