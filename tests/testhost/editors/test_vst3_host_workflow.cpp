@@ -5,6 +5,7 @@
 #include "HostEditorFixture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -69,6 +70,7 @@ void workflow(bool openGL) {
     ASSERT_EQ(clientSize(editor).cy, 524);
     EXPECT_EQ(drawsWithOpenGL(editor), openGL);
     pumpWindowMessages(100);
+    const Counts open;
 
     // Three bands, each by a double click on the display where its frequency and gain are.
     struct Point {
@@ -131,6 +133,8 @@ void workflow(bool openGL) {
     host->release();
     pumpWindowMessages(50);
     const Counts after;
+    std::printf("windows of the thread: %d with the editor open, %d before, %d after; GDI objects %d, %d\n",
+                open.windows, before.windows, after.windows, before.gdiObjects, after.gdiObjects);
     EXPECT_EQ(after.windows, before.windows);
     // Wine's GetGuiResources counts nothing (0 either way); on Windows this is the GDI count.
     EXPECT_EQ(after.gdiObjects, before.gdiObjects);
