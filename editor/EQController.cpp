@@ -189,6 +189,7 @@ int EQController::hitTestSumCurves(gui::Point point) {
     if (hitTestHandles(point, kHandleRadius) != -1) return -1;
     for (int k = 2; k >= 0; --k) {
         ResultCurve& s = sumCurve(k);
+        s.computeSum();
         if (point.x < 0 || point.x >= s.pointCount()) continue;
         if (s.visibility() == 0) continue;
         if (std::fabs(s.valueAt(point.x) - float(point.y)) < 7.0f) return k;

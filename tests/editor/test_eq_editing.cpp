@@ -34,7 +34,7 @@ TEST_F(EQEditing, DoubleClickCreatesABellAtThePointer) {
     EXPECT_EQ(eq->selectedBand.get(), 0);
     EXPECT_EQ(undoCount(), undo + 1);
     // One batch of the model, no gesture to the host.
-    EXPECT_EQ(std::count(adapter.changes.begin(), adapter.changes.end(), -1), 1);
+    EXPECT_EQ(std::count(adapter.changed.begin(), adapter.changed.end(), -1), 1);
     EXPECT_TRUE(host.calls.empty());
 }
 
@@ -244,16 +244,39 @@ TEST_F(EQEditing, ContextMenuItemsActWithOneUndoStepEach) {
     EXPECT_EQ(bandsInUse(), 2);
 }
 
+TEST_F(EQEditing, ContextMenuOnASelectedBandActsOnTheWholeSelection) {
+    setBand(0, Bell, 300.0f, 6.0f);
+    setBand(1, Bell, 1000.0f, 3.0f);
+    setBand(2, Bell, 4000.0f, -3.0f);
+    click(handle(0));
+    click(handle(2), gui::ModCtrl);
+    menu().choice = -1;
+    press(handle(2), 0, gui::RightButton);
+    release(handle(2), 0, gui::RightButton);
+    EXPECT_EQ(eq->countSelectedBands(), 2);
+    const int undo = undoCount();
+    menu().getItem(1)->getItem(int(LowShelf))->onSelected();
+    EXPECT_EQ(int(band(0).shape.getValue()), int(LowShelf));
+    EXPECT_EQ(int(band(2).shape.getValue()), int(LowShelf));
+    EXPECT_EQ(int(band(1).shape.getValue()), int(Bell));
+    EXPECT_EQ(undoCount(), undo + 1);
+    // On a band outside the selection the menu selects only that band.
+    press(handle(1), 0, gui::RightButton);
+    release(handle(1), 0, gui::RightButton);
+    EXPECT_EQ(eq->countSelectedBands(), 1);
+    EXPECT_TRUE(curve(1).selected);
+}
+
 TEST_F(EQEditing, SplitOfAStereoBandAndRefusalWithoutFreeBands) {
     setBand(0, Bell, 800.0f, 4.0f, 2.0f, 3, 2);
     click(handle(0));
     const int undo = undoCount();
-    adapter.changes.clear();
+    adapter.changed.clear();
     host.calls.clear();
     EXPECT_TRUE(eq->splitSelectedBands());
     EXPECT_EQ(undoCount(), undo + 1);
     // One batch of the model reaches the host adapter; nothing goes through the host editor.
-    EXPECT_EQ(adapter.changes, std::vector<int32_t>{-1});
+    EXPECT_EQ(adapter.changed, std::vector<int32_t>{-1});
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(int(band(0).stereoPlacement.getValue()), 0);
     EXPECT_EQ(int(band(1).stereoPlacement.getValue()), 1);
@@ -270,9 +293,9 @@ TEST_F(EQEditing, DeletingTheLastBandLeavesNoFocus) {
     setBand(0, Bell, 800.0f, 4.0f);
     click(handle(0));
     EXPECT_EQ(eq->selectedBand.get(), 0);
-    adapter.changes.clear();
+    adapter.changed.clear();
     EXPECT_TRUE(eq->deleteSelectedBands());
-    EXPECT_EQ(adapter.changes, std::vector<int32_t>{-1});
+    EXPECT_EQ(adapter.changed, std::vector<int32_t>{-1});
     EXPECT_EQ(eq->selectedBand.get(), -1);
     EXPECT_EQ(bandsInUse(), 0);
     EXPECT_FALSE(eq->deleteSelectedBands());

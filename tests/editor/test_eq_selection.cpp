@@ -176,6 +176,45 @@ TEST_F(EQSelection, TypingALineOfTheReadoutSetsTheValue) {
     EXPECT_NEAR(curve(0).values[EQController::Gain], 4.5f, 1e-4f);
 }
 
+TEST_F(EQSelection, DoubleClickOnAReadoutLineOpensItForTyping) {
+    setBand(0, 0, 1000.0f, -6.0f, 2.0f);
+    move(handle(0));
+    ui->advance(200);
+    EQController::EQParameterValueDisplay& d = eq->getValueDisplay();
+    const gui::Point origin = d.getRootOffset();
+    const gui::Point line = d.getTextOrigin(2);
+    const gui::Point at{origin.x + line.x + 2, origin.y + line.y + 2};
+    ASSERT_EQ(d.getItemAt({line.x + 2, line.y + 2}), 2);
+    click(at);
+    ui->advance(50);
+    press(at, gui::ModDoubleClick);
+    release(at);
+    ASSERT_TRUE(d.isTyping());
+    EXPECT_TRUE(d.commitText("4"));
+    notice();
+    EXPECT_NEAR(knobToQ(band(0).q.getValue()), 4.0f, 1e-3f);
+}
+
+TEST_F(EQSelection, DraggingOutOfTheSumCurveCreatesABand) {
+    setBand(0, 0, 1000.0f, 6.0f, 1.0f);
+    const int undo = undoCount();
+    const int x = ix(100.0f);
+    const gui::Point on{x, iy(0.0f)};
+    move(on);
+    EXPECT_TRUE(eq->sumCurve(2).hovered);
+    drag(on, {x, on.y - 30});
+    ASSERT_EQ(bandsInUse(), 2);
+    EXPECT_EQ(band(1).shape.getEnumValue(), AnalogFilterPrototype::Bell);
+    // The Q fits the distance to the neighbour: 1.5 / 3.3 octaves, at least 1.
+    EXPECT_NEAR(knobToQ(band(1).q.getValue()), 1.0f, 1e-3f);
+    EXPECT_GT(band(1).gain.getValue(), 3.0f);
+    EXPECT_EQ(undoCount(), undo + 1);
+    // Near the left edge a band out of the sum curve is a shelf, never a cut.
+    drag({4, iy(0.0f)}, {4, iy(0.0f) - 30});
+    ASSERT_EQ(bandsInUse(), 3);
+    EXPECT_EQ(band(2).shape.getEnumValue(), AnalogFilterPrototype::LowShelf);
+}
+
 TEST_F(EQSelection, SoloButtonSolosTheBandWhileHeld) {
     gui::Button::Style style(*ui);
     style.loadImages("ButtonSoloNormal", "ButtonSoloActive", "ButtonSoloDown", "", "");
@@ -186,13 +225,13 @@ TEST_F(EQSelection, SoloButtonSolosTheBandWhileHeld) {
     EQController::EQParameterValueDisplay& d = eq->getValueDisplay();
     ASSERT_TRUE(eq->valueDisplayShown);
     ASSERT_NE(d.soloButton, nullptr);
-    adapter.changes.clear();
+    adapter.changed.clear();
     const int32_t solo = model.globals.soloBand.getIndex();
     const gui::Point at = d.soloButton->getRootOffset();
     ui->root->routeMouseDown(gui::LeftButton, {at.x + 1, at.y + 1}, gui::ModLeftButton);
     EXPECT_TRUE(eq->soloDragActive);
     EXPECT_EQ(model.globals.getSoloedBand(), 0);
-    EXPECT_NE(std::find(adapter.changes.begin(), adapter.changes.end(), solo), adapter.changes.end());
+    EXPECT_NE(std::find(adapter.changed.begin(), adapter.changed.end(), solo), adapter.changed.end());
     // Dragging moves the frequency only; the gain stays.
     const gui::Point from{at.x + 1, at.y + 1};
     for (int i = 1; i <= 5; ++i) move({from.x + 8 * i, from.y - 6 * i}, gui::ModLeftButton);
