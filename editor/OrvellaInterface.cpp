@@ -104,8 +104,22 @@ void OrvellaInterface::teardown()
     // No notice may reach the panels while they go; then the plotters leave the display before
     // the analyser they read is destroyed.
     detachFromModel();
-    if (gui::Animator* a = getAnimator())
+    if (gui::Animator* a = getAnimator()) {
         a->running = false;
+        // Every animation of the tree lets go while its control is still there: the animator
+        // outlives the tree, and an animation released later would report to a deleted control.
+        std::vector<gui::Control*> pending;
+        if (gui::RootControl* root = getUserInterface().getRootControl())
+            pending.push_back(root);
+        while (!pending.empty()) {
+            gui::Control* c = pending.back();
+            pending.pop_back();
+            a->setAnimation(nullptr, c, nullptr);
+            for (gui::Control* child : c->getChildren())
+                if (child)
+                    pending.push_back(child);
+        }
+    }
     // The tree goes after this object: nothing in it may call back into the window's handlers.
     if (bottomControlBar)
         bottomControlBar->layoutDone.setHandler(nullptr);
@@ -152,6 +166,14 @@ gui::SelectButton* OrvellaInterface::createSelectButton(int x, int y, int width,
     return b;
 }
 
+LayoutBuilder& OrvellaInterface::startBuilder()
+{
+    layoutBuilder.parent = layoutBuilder.root;
+    layoutBuilder.origin = {0, 0};
+    layoutBuilder.pendingWrapper = nullptr;
+    return layoutBuilder;
+}
+
 // ---- looks
 
 void OrvellaInterface::createStyles()
@@ -193,8 +215,7 @@ void OrvellaInterface::createStyles()
 void OrvellaInterface::createEqDisplay()
 {
     gui::UserInterface& ui = getUserInterface();
-    layoutBuilder.parent = layoutBuilder.root;
-    layoutBuilder.origin = {0, 0};
+    startBuilder();
     eqDisplay = new EQDisplay(*this);
     eqDisplay->setSize(rootWidth(ui) - kMeterStripWidth, rootHeight(ui));
     eqDisplay->anchors = 15;
@@ -278,8 +299,7 @@ void OrvellaInterface::createEqDisplay()
 void OrvellaInterface::createLevelMeter()
 {
     gui::UserInterface& ui = getUserInterface();
-    layoutBuilder.parent = layoutBuilder.root;
-    layoutBuilder.origin = {0, 0};
+    startBuilder();
     levelMeterStyle = std::make_unique<window::LevelMeterDisplay::Style>(ui);
     levelMeterStyle->backgroundGradient = looks::meterBackgroundGradient();
     levelMeterStyle->unlitGradient = looks::meterUnlitGradient();
@@ -298,8 +318,7 @@ void OrvellaInterface::createLevelMeter()
 void OrvellaInterface::createPianoDisplay()
 {
     gui::UserInterface& ui = getUserInterface();
-    layoutBuilder.parent = layoutBuilder.root;
-    layoutBuilder.origin = {0, 0};
+    startBuilder();
     pianoDisplay = new OrvellaPianoDisplay(ui, *eqDisplay);
     pianoDisplay->parent = eqDisplay;
     pianoDisplay->whiteKeyColor = gui::Color(124, 122, 124, 255);
@@ -327,9 +346,7 @@ void OrvellaInterface::createBottomBar()
 {
     gui::UserInterface& ui = getUserInterface();
     const int W = rootWidth(ui), H = rootHeight(ui);
-    LayoutBuilder& b = layoutBuilder;
-    b.parent = b.root;
-    b.origin = {0, 0};
+    LayoutBuilder& b = startBuilder();
     gui::Button::Style* bar = buttonStyles[looks::StyleBar].get();
 
     bottomBarImage = b.createImage(0, H - 27, "BottomBar.png");
@@ -439,9 +456,7 @@ void OrvellaInterface::createBottomBar()
 void OrvellaInterface::createTopBar()
 {
     gui::UserInterface& ui = getUserInterface();
-    LayoutBuilder& b = layoutBuilder;
-    b.parent = b.root;
-    b.origin = {0, 0};
+    LayoutBuilder& b = startBuilder();
     gui::Button::Style* bar = buttonStyles[looks::StyleBar].get();
 
     logoBar = b.createImage(0, 0, "LogoBar.png");
@@ -517,9 +532,7 @@ void OrvellaInterface::createTopBar()
 void OrvellaInterface::createAnalyzerPanel()
 {
     gui::UserInterface& ui = getUserInterface();
-    LayoutBuilder& b = layoutBuilder;
-    b.parent = b.root;
-    b.origin = {0, 0};
+    LayoutBuilder& b = startBuilder();
     AnalyzerParameterSet& a = orvella->globals.analyzer;
 
     analyzerPanel = b.createImage(497, 338, "AnalyzerBackground.png");
@@ -577,8 +590,7 @@ void OrvellaInterface::createAnalyzerPanel()
     eqMatchButton->clicked.setHandler(NotifyEvent::createHandler(this, &OrvellaInterface::onButtonClicked));
     eqMatchButton->hint = help::kEQMatch;
     group.reset();
-    b.parent = b.root;
-    b.origin = {0, 0};
+    startBuilder();
 
     analyzerPanel->setY(bottomControlBar->getPosition().top - analyzerPanel->getHeight() + 4);
     (void)ui;
@@ -587,9 +599,7 @@ void OrvellaInterface::createAnalyzerPanel()
 void OrvellaInterface::createOutputPanel()
 {
     gui::UserInterface& ui = getUserInterface();
-    LayoutBuilder& b = layoutBuilder;
-    b.parent = b.root;
-    b.origin = {0, 0};
+    LayoutBuilder& b = startBuilder();
     GlobalParameters& g = orvella->globals;
 
     displayRangeButton =
@@ -660,8 +670,7 @@ void OrvellaInterface::createOutputPanel()
         outputToggles[size_t(k)] = t;
     }
     group.reset();
-    b.parent = b.root;
-    b.origin = {0, 0};
+    startBuilder();
     outputPanel->setY(bottomControlBar->getPosition().top - outputPanel->getHeight() + 4);
     outputPanel->anchors = gui::AnchorLeft | gui::AnchorBottom;
     outputPanel->hitThreshold = 128;

@@ -244,6 +244,8 @@ protected:
     AbstractMidiLearnController* createMidiLearnController() override;
 
 private:
+    // The layout builder at the root, origin (0, 0): where every builder starts.
+    LayoutBuilder& startBuilder();
     // A select button placed with the animator, width given; items of the parameter when set.
     gui::SelectButton* createSelectButton(int x, int y, int width, gui::Button::Style* style,
                                           AbstractPluginParameter* choices);

@@ -207,7 +207,10 @@ void AcceleratedWindowsControl::renderThreadMain() {
                     if (WaitForSingleObject(wakeEvent, 1) == WAIT_OBJECT_0) break;
                 }
             }
-            if (swap) SwapBuffers(dc);
+            if (swap) {
+                std::lock_guard<std::recursive_mutex> presenting(presentationLock);
+                SwapBuffers(dc);
+            }
             wglMakeCurrent(nullptr, nullptr);
         }
         const double wait = std::trunc(period - renderTime - gap);
@@ -254,7 +257,10 @@ void AcceleratedWindowsControl::stopRenderThread(RenderCommand c) {
 
 void AcceleratedWindowsControl::onResized() {
     if (wakeEvent) SetEvent(wakeEvent);
-    WindowsControl::onResized();
+    {
+        std::lock_guard<std::recursive_mutex> resizing(presentationLock);
+        WindowsControl::onResized();
+    }
     if (renderThread && frameDoneEvent) {
         // The tree's own invalidation is deferred: mark the frame dirty now, for the thread.
         invalidateRect(Rect(0, 0, getWidth(), getHeight()));

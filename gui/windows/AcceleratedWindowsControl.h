@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace gui {
 
@@ -39,6 +40,10 @@ public:
 
     // Stops the render thread for good, deleting its textures on it (before the tree goes).
     void shutDown();
+    // Held by the render thread while it presents a frame, and by the UI thread while it changes
+    // window geometry (the host's windows around this one included): under wine a frame being
+    // presented and a window being moved can wait for each other.
+    std::recursive_mutex& getPresentationLock() { return presentationLock; }
     bool isReady() const { return frameDoneEvent != nullptr; }
     bool isRendering() const { return renderThread != nullptr; }
     HGLRC getContext() const { return glContext; }
@@ -77,6 +82,7 @@ private:
     AcceleratedRenderer renderer;
     HANDLE frameDoneEvent = nullptr;
     HANDLE renderThread = nullptr;
+    std::recursive_mutex presentationLock;
     std::atomic<int> frameCount{0};
     bool closed = false;
     // Width (high half) and height of the last frame painted.

@@ -4,16 +4,12 @@ namespace {
 
 const wchar_t kFrameClass[] = L"OrvellaTestHostFrame";
 
-LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-void registerFrameClass() {
+void registerFrameClass(WNDPROC proc) {
     static bool registered = false;
     if (registered) return;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &frameProc;
+    wc.lpfnWndProc = proc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -31,13 +27,21 @@ BOOL CALLBACK countOne(HWND window, LPARAM count) {
 
 } // namespace
 
+LRESULT CALLBACK EditorFrame::frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN || message == WM_KEYUP)
+        if (auto* frame = reinterpret_cast<EditorFrame*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) ++frame->keyMessages;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 EditorFrame::EditorFrame(int width, int height) {
-    registerFrameClass();
+    registerFrameClass(&EditorFrame::frameProc);
     RECT r{0, 0, width, height};
     AdjustWindowRectEx(&r, kFrameStyle, FALSE, 0);
     window = CreateWindowExW(0, kFrameClass, L"Orvella test host", kFrameStyle, 20, 20, r.right - r.left,
                              r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window) ShowWindow(window, SW_SHOWNORMAL);
+    if (!window) return;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ShowWindow(window, SW_SHOWNORMAL);
 }
 
 EditorFrame::~EditorFrame() {
@@ -111,3 +115,34 @@ int countThreadWindows() {
 }
 
 int countGdiObjects() { return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)); }
+
+namespace {
+const wchar_t kMakerKey[] = L"Software\\Veltrane";
+const wchar_t kModeValue[] = L"GraphicsAcceleration";
+} // namespace
+
+ScopedGraphicsMode::ScopedGraphicsMode(DWORD mode) {
+    DWORD size = sizeof previous, type = 0;
+    hadValue = RegGetValueW(HKEY_CURRENT_USER, kMakerKey, kModeValue, RRF_RT_REG_DWORD, &type, &previous, &size) ==
+               ERROR_SUCCESS;
+    set(mode);
+}
+
+ScopedGraphicsMode::~ScopedGraphicsMode() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kMakerKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (hadValue)
+        RegSetValueExW(key, kModeValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof previous);
+    else
+        RegDeleteValueW(key, kModeValue);
+    RegCloseKey(key);
+}
+
+void ScopedGraphicsMode::set(DWORD mode) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, kModeValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof mode);
+    RegCloseKey(key);
+}

@@ -20,9 +20,29 @@ public:
     SIZE getClientSize() const;
     // The first child window (the plug-in's), or null.
     HWND getChild() const { return GetWindow(window, GW_CHILD); }
+    // Key messages the window received (a plug-in passes on the keys it does not use).
+    int getKeyMessages() const { return keyMessages; }
 
 private:
+    static LRESULT CALLBACK frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
     HWND window = nullptr;
+    int keyMessages = 0;
+};
+
+// Sets the maker's "GraphicsAcceleration" override (0 GDI, 1 OpenGL) that plug-in objects made
+// from now on read, and puts the previous state back at the end.
+class ScopedGraphicsMode {
+public:
+    explicit ScopedGraphicsMode(DWORD mode);
+    ~ScopedGraphicsMode();
+    ScopedGraphicsMode(const ScopedGraphicsMode&) = delete;
+    ScopedGraphicsMode& operator=(const ScopedGraphicsMode&) = delete;
+    void set(DWORD mode);
+
+private:
+    bool hadValue = false;
+    DWORD previous = 0;
 };
 
 // Handles this thread's window messages for about the given time (at least one pass).

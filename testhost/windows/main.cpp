@@ -16,17 +16,22 @@
 //                             the curve the plug-in reports for them (its vendor request, when it has one)
 //     --bench SECONDS         ns per frame over noise, in blocks of --block frames
 //     --automate I1,I2,...    with --bench: moves these parameters every block
+//     --editor FILE.png       opens the editor in the host's window, writes a screenshot of it
+//                             and closes it again
+//     --graphics N            the window kind for this run: 0 GDI, 1 OpenGL
 #include <windows.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testhost/Signals.h"
 #include "testhost/WavFile.h"
+#include "testhost/windows/EditorFrame.h"
 #include "testhost/windows/Vst2TestHost.h"
 
 namespace {
@@ -55,7 +60,8 @@ std::string idText(int32_t id) {
 int usage() {
     std::fprintf(stderr, "usage: vst2host PLUGIN.dll [--info] [--params] [--rate HZ] [--block N] [--set I=V] "
                          "[--text I=TEXT] [--program NAME] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
-                         "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N]\n");
+                         "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N] "
+                         "[--editor FILE.png] [--graphics N]\n");
     return 2;
 }
 
@@ -67,11 +73,12 @@ int main(int argc, char** argv) {
     float rate = 48000.0f;
     int32_t block = 512;
     bool info = false, params = false, bands = false, demo = false;
-    std::string inPath, outPath, programName;
+    std::string inPath, outPath, programName, editorShot;
     std::vector<std::pair<int32_t, float>> sets;
     std::vector<std::pair<int32_t, std::string>> texts;
     std::vector<double> measure, automate;
     double benchSeconds = 0.0;
+    int graphics = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -90,6 +97,8 @@ int main(int argc, char** argv) {
         else if (a == "--measure") measure = parseList(next());
         else if (a == "--bench") benchSeconds = std::atof(next().c_str());
         else if (a == "--automate") automate = parseList(next());
+        else if (a == "--editor") editorShot = next();
+        else if (a == "--graphics") graphics = std::atoi(next().c_str());
         else if (a == "--set" || a == "--text") {
             const std::string v = next();
             const size_t eq = v.find('=');
@@ -101,6 +110,8 @@ int main(int argc, char** argv) {
     }
     if (block < 1 || !(rate > 0.0f)) return usage();
 
+    std::unique_ptr<ScopedGraphicsMode> mode;
+    if (graphics >= 0) mode = std::make_unique<ScopedGraphicsMode>(DWORD(graphics));
     Vst2TestHost host(options);
     if (!host.load(widen(argv[1]))) {
         std::fprintf(stderr, "vst2host: %s: %s\n", argv[1], host.getError().c_str());
@@ -250,6 +261,26 @@ int main(int argc, char** argv) {
         }
         std::printf("bench: %.1f ns per frame (%zu blocks of %d at %.0f Hz)\n",
                     best / double(timedBlocks * size_t(block)), timedBlocks, block, double(rate));
+    }
+    if (!editorShot.empty()) {
+        if (!host.openEditor()) {
+            std::fprintf(stderr, "vst2host: the plug-in opens no editor\n");
+            return 1;
+        }
+        // The window maps and paints before it is read back.
+        for (int i = 0; i < 10; ++i) {
+            host.idleEditor();
+            pumpWindowMessages(30);
+        }
+        RgbImage image;
+        if (!captureWindow(host.getEditorFrame()->getChild(), image) || !writePngFile(editorShot, image)) {
+            std::fprintf(stderr, "vst2host: cannot write %s\n", editorShot.c_str());
+            return 1;
+        }
+        const ERect r = host.getEditorRect();
+        std::printf("editor: %d x %d, %zu colours, wrote %s\n", r.right - r.left, r.bottom - r.top,
+                    image.countColours(), editorShot.c_str());
+        host.closeEditor();
     }
     host.close();
     return 0;

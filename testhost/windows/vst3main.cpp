@@ -2,15 +2,20 @@
 //   vst3host <bundle or .vst3> list
 //   vst3host <bundle or .vst3> render <in.wav> <out.wav> [block] [id=normalised ...]
 //   vst3host <bundle or .vst3> state <in.wav> <out.wav> <state file>   (loads a saved state first)
+//   vst3host <bundle or .vst3> editor <out.png> [graphics]   (attaches the editor view, writes a
+//                                                            screenshot; graphics 0 GDI, 1 OpenGL)
 // render also writes the component state after the run to <out.wav>.state.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testhost/Vst3Session.h"
 #include "testhost/WavFile.h"
+#include "testhost/windows/EditorFrame.h"
+#include "testhost/windows/Vst3EditorHost.h"
 #include "testhost/windows/Vst3Module.h"
 
 using namespace vst3host;
@@ -20,7 +25,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: vst3host <bundle> list | render <in.wav> <out.wav> [block] [id=value ...] | "
-                         "state <in.wav> <out.wav> <state file>\n");
+                         "state <in.wav> <out.wav> <state file> | editor <out.png>\n");
     return 2;
 }
 
@@ -98,6 +103,36 @@ int render(IPluginFactory* factory, int argc, char** argv, bool withState)
     return 0;
 }
 
+int editor(IPluginFactory* factory, const char* pngPath, int graphics)
+{
+    std::unique_ptr<ScopedGraphicsMode> mode;
+    if (graphics >= 0) mode = std::make_unique<ScopedGraphicsMode>(DWORD(graphics));
+    Session session(factory);
+    if (!session.create() || !session.connect(Session::Link::Direct)) {
+        std::fprintf(stderr, "cannot create the plug-in\n");
+        return 1;
+    }
+    auto* frame = new Vst3EditorHost;
+    int rc = 0;
+    if (!frame->open(session.controller())) {
+        std::fprintf(stderr, "the plug-in attaches no editor view\n");
+        rc = 1;
+    } else {
+        pumpWindowMessages(300);
+        RgbImage image;
+        if (!captureWindow(frame->getFrame()->getChild(), image) || !writePngFile(pngPath, image)) {
+            std::fprintf(stderr, "cannot write %s\n", pngPath);
+            rc = 1;
+        } else {
+            std::printf("editor: %d x %d, %zu colours, wrote %s\n", image.width, image.height, image.countColours(),
+                        pngPath);
+        }
+    }
+    frame->close();
+    frame->release();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,6 +153,7 @@ int main(int argc, char** argv)
     if (command == "list") return list(factory);
     if (command == "render" && argc >= 5) return render(factory, argc, argv, false);
     if (command == "state" && argc >= 6) return render(factory, argc, argv, true);
+    if (command == "editor" && argc >= 4) return editor(factory, argv[3], argc >= 5 ? std::atoi(argv[4]) : -1);
     factory->release();
     return usage();
 }

@@ -57,7 +57,7 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     }
     void SetUp() override {
         WindowFixture::SetUp();
-        fakeAnimator(true);
+        fakeAnimator();
         window->loadImages({"CurvePeak", "CurveSelect", "CurvePeakLabelL", "CurvePeakLabelR", "CurvePeakLabelM",
                             "CurvePeakLabelS", "ButtonSoloNormal", "ButtonSoloActive", "SoloBorder"});
         eq = new EQController(*window);

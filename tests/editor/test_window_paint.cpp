@@ -12,6 +12,7 @@
 #include "gui/Image.h"
 #include "gui/MemoryBitmap.h"
 #include "gui/RootControl.h"
+#include "window/displays/LevelMeter.h"
 #include "tests/editor/EditorFixture.h"
 #include "tools/generators/PngWriter.h"
 
@@ -56,6 +57,18 @@ TEST_F(EditorFixture, PaintsTheWholeWindow)
             std::ofstream(path, std::ios::binary) << png::encode(w, h, pixels, options);
         }
     }
+}
+
+// A model without level sources leaves the meter empty; painting it is safe.
+TEST_F(EditorFixture, MeterWithoutSourcesPaintsEmpty)
+{
+    OrvellaInterface& w = win();
+    w.levelMeter->setSources(nullptr, nullptr);
+    gui::MemoryBitmap bitmap(850, 524);
+    paintWindow(*ui, bitmap);
+    w.levelMeter->animate();
+    paintWindow(*ui, bitmap);
+    SUCCEED();
 }
 
 } // namespace

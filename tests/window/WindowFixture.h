@@ -197,8 +197,7 @@ struct WindowFixture : ::testing::Test {
         if (!window->getAnimator()) {
             auto* a = new gui::Animator(*ui);
             a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
-            if (running)
-                a->rate = 25;
+            a->rate = 25;
             window->setAnimator(a);
             a->running = running;
         }

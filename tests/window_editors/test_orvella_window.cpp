@@ -44,6 +44,15 @@ TEST_F(Vst2EditorTest, TheEqualiserWindowOpensFollowsEveryLayoutAndCloses) {
         EXPECT_EQ(client.right, 850);
         EXPECT_EQ(client.bottom, 524);
         pumpWindowMessages(50);
+        // What the screen shows (read back from GDI; the OpenGL surface is not readable this way):
+        // the drawn window, written into the build folder.
+        if (mode == 0) {
+            RgbImage shot;
+            ASSERT_TRUE(captureWindow(child, shot));
+            EXPECT_EQ(shot.width, 850);
+            EXPECT_GT(shot.countColours(), 64u);
+            EXPECT_TRUE(writePngFile("orvella-window.png", shot));
+        }
 
         const std::pair<int, int> layouts[] = {{1200, 740}, {1000, 616}, {720, 465}, {850, 524}};
         for (auto [w, h] : layouts) {

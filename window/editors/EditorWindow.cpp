@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/RootControl.h"
+#include "gui/windows/AcceleratedWindowsControl.h"
 #include "gui/windows/WindowsControl.h"
 #include "gui/windows/WindowsInterface.h"
 
@@ -41,6 +42,22 @@ void closeWindow(std::unique_ptr<GenericPluginInterface>& window)
     if (gui::RootControl* root = window->getUserInterface().getRootControl())
         root->releaseGuiLock();
     window.reset();
+}
+
+GeometryChange::GeometryChange(const GenericPluginInterface* window)
+{
+    if (!window)
+        return;
+    if (auto* root = dynamic_cast<gui::AcceleratedWindowsControl*>(window->getUserInterface().getRootControl())) {
+        lock = &root->getPresentationLock();
+        lock->lock();
+    }
+}
+
+GeometryChange::~GeometryChange()
+{
+    if (lock)
+        lock->unlock();
 }
 
 HWND getWindowHandle(const GenericPluginInterface* window)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <mutex>
 
 #include "window/editors/ProductWindow.h"
 
@@ -22,6 +23,19 @@ int defaultGraphicsMode();
 // Stores the window's own state in the model, stops drawing (the OpenGL render thread with it)
 // and destroys the window.
 void closeWindow(std::unique_ptr<GenericPluginInterface>& window);
+
+// Holds back the window's OpenGL presentation for the life of the scope, while the editor or the
+// host changes window geometry around it.
+class GeometryChange {
+public:
+    explicit GeometryChange(const GenericPluginInterface* window);
+    ~GeometryChange();
+    GeometryChange(const GeometryChange&) = delete;
+    GeometryChange& operator=(const GeometryChange&) = delete;
+
+private:
+    std::recursive_mutex* lock = nullptr;
+};
 
 // The Win32 window of the window's root control, or null.
 HWND getWindowHandle(const GenericPluginInterface* window);

@@ -104,6 +104,12 @@ std::unique_ptr<GenericPluginInterface> Vst2WindowsEditor::createInterface(void*
 
 void Vst2WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
 
+bool Vst2WindowsEditor::requestResize(int32_t width, int32_t height)
+{
+    editors::GeometryChange change(window.get());
+    return Vst2PluginEditor::requestResize(width, height);
+}
+
 void Vst2WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {
     editors::resizeHostWindows(editors::getWindowHandle(window.get()), width, height);

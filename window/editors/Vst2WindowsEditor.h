@@ -61,6 +61,8 @@ public:
     Vst2WindowsEditor(Vst2PluginAdapter* adapter, ProductWindowFactory factory, int graphicsMode = -1);
     ~Vst2WindowsEditor() override;
 
+    bool requestResize(int32_t width, int32_t height) override;
+
 protected:
     std::unique_ptr<GenericPluginInterface> createInterface(void* parentWindow) override;
     void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) override;

@@ -235,6 +235,18 @@ std::unique_ptr<GenericPluginInterface> Vst3WindowsEditor::createInterface()
 
 void Vst3WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
 
+tresult PLUGIN_API Vst3WindowsEditor::onSize(ViewRect* newSize)
+{
+    editors::GeometryChange change(window.get());
+    return Vst3PluginEditor::onSize(newSize);
+}
+
+bool Vst3WindowsEditor::requestResize(int32_t width, int32_t height)
+{
+    editors::GeometryChange change(window.get());
+    return Vst3PluginEditor::requestResize(width, height);
+}
+
 bool Vst3WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {
     editors::resizeHostWindows(editors::getWindowHandle(window.get()), width, height);

@@ -67,6 +67,8 @@ public:
 
     // Only "HWND" parents.
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    bool requestResize(int32_t width, int32_t height) override;
 
 protected:
     Vst3WindowsEditor(Vst3PluginController* controller, ProductWindowFactory factory, int graphicsMode);
