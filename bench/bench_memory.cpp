@@ -110,7 +110,7 @@ BENCHMARK_FIGURES("memory: breakdown of a stereo Linear Phase Maximum processor 
     std::printf("  %-52s %8.2f\n", "rest of the processor (Zero Latency processor)", mb(zeroLatency));
     const long counted = planBytes + 2 * kernelBytes + 2 * convolverBytes + 4 * delayBytes + zeroLatency;
     std::printf("  %-52s %8.2f\n", "sum: plan + 2 kernels + 2 convolvers + 4 delays + rest", mb(counted));
-    std::printf("  %-52s %8.2f\n", "band response caches and bin tables (the remainder)", mb(total - counted));
+    std::printf("  %-52s %8.2f\n", "bin tables and the rest (the remainder)", mb(total - counted));
     std::printf("  %-52s %8.2f\n", "measured whole processor", mb(total));
 }
 

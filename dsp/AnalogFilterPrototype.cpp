@@ -356,7 +356,23 @@ void AnalogFilterPrototype::getResponses(const float* omegas, std::complex<float
         for (std::int32_t k = 0; k < sectionCount; ++k) {
             const BiquadPrototype& p = sections[k];
             const double scale = p.getResponseScale();
-            for (std::int32_t i = 0; i < m; ++i) {
+            std::int32_t i = 0;
+            // Two bins per register, each lane with the scalar loop's operations.
+            const __m128d vs = _mm_set1_pd(scale);
+            const __m128d b0 = _mm_set1_pd(p.b0), b1 = _mm_set1_pd(p.b1), b2 = _mm_set1_pd(p.b2);
+            const __m128d a0 = _mm_set1_pd(p.a0), a1 = _mm_set1_pd(p.a1), a2 = _mm_set1_pd(p.a2);
+            for (; i + 2 <= m; i += 2) {
+                const __m128 w = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(omegas + start + i)));
+                const __m128d v = _mm_mul_pd(_mm_cvtps_pd(w), vs);
+                const __m128d nr = _mm_sub_pd(b0, _mm_mul_pd(_mm_mul_pd(b2, v), v)), ni = _mm_mul_pd(b1, v);
+                const __m128d dr = _mm_sub_pd(a0, _mm_mul_pd(_mm_mul_pd(a2, v), v)), di = _mm_mul_pd(a1, v);
+                __m128d qr, qi;
+                divideComplex2(nr, ni, dr, di, qr, qi);
+                const __m128d a = _mm_loadu_pd(hr + i), b = _mm_loadu_pd(hi + i);
+                _mm_storeu_pd(hr + i, _mm_sub_pd(_mm_mul_pd(a, qr), _mm_mul_pd(b, qi)));
+                _mm_storeu_pd(hi + i, _mm_add_pd(_mm_mul_pd(a, qi), _mm_mul_pd(b, qr)));
+            }
+            for (; i < m; ++i) {
                 const double v = double(omegas[start + i]) * scale;
                 const std::complex<double> q =
                     divideComplex({p.b0 - p.b2 * v * v, p.b1 * v}, {p.a0 - p.a2 * v * v, p.a1 * v});

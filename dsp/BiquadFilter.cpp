@@ -629,7 +629,30 @@ void BiquadFilter::computeResponses(const double* sets, std::int32_t count, cons
         }
         for (std::int32_t k = 0; k < count; ++k) {
             const double* c = sets + 5 * k;
-            for (std::int32_t i = 0; i < m; ++i) {
+            std::int32_t i = 0;
+            // Two bins per register, each lane with the scalar loop's operations.
+            const __m128d c0 = _mm_set1_pd(c[0]), c1 = _mm_set1_pd(c[1]), c2 = _mm_set1_pd(c[2]);
+            const __m128d c3 = _mm_set1_pd(c[3]), c4 = _mm_set1_pd(c[4]);
+            const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
+            for (; i + 2 <= m; i += 2) {
+                const __m128d z1r = _mm_loadu_pd(cw + i), z1i = _mm_xor_pd(_mm_loadu_pd(sw + i), sign);
+                const __m128d z2r = _mm_sub_pd(_mm_mul_pd(z1r, z1r), _mm_mul_pd(z1i, z1i));
+                const __m128d z2i = _mm_add_pd(_mm_mul_pd(z1r, z1i), _mm_mul_pd(z1i, z1r));
+                const __m128d dr = _mm_add_pd(_mm_add_pd(_mm_mul_pd(z1r, c3), one), _mm_mul_pd(z2r, c4));
+                const __m128d di = _mm_add_pd(_mm_mul_pd(z1i, c3), _mm_mul_pd(z2i, c4));
+                const __m128d skip = _mm_and_pd(_mm_cmpeq_pd(dr, zero), _mm_cmpeq_pd(di, zero));
+                if (_mm_movemask_pd(skip) == 3) continue;
+                const __m128d nr = _mm_add_pd(_mm_add_pd(_mm_mul_pd(z1r, c1), c0), _mm_mul_pd(z2r, c2));
+                const __m128d ni = _mm_add_pd(_mm_mul_pd(z1i, c1), _mm_mul_pd(z2i, c2));
+                __m128d qr, qi;
+                divideComplex2(nr, ni, dr, di, qr, qi);
+                const __m128d a = _mm_loadu_pd(hr + i), b = _mm_loadu_pd(hi + i);
+                const __m128d ur = _mm_sub_pd(_mm_mul_pd(a, qr), _mm_mul_pd(b, qi));
+                const __m128d ui = _mm_add_pd(_mm_mul_pd(a, qi), _mm_mul_pd(b, qr));
+                _mm_storeu_pd(hr + i, _mm_or_pd(_mm_and_pd(skip, a), _mm_andnot_pd(skip, ur)));
+                _mm_storeu_pd(hi + i, _mm_or_pd(_mm_and_pd(skip, b), _mm_andnot_pd(skip, ui)));
+            }
+            for (; i < m; ++i) {
                 const double z1r = cw[i], z1i = -sw[i];
                 const double z2r = z1r * z1r - z1i * z1i, z2i = z1r * z1i + z1i * z1r;
                 const double dr = (z1r * c[3] + 1.0) + z2r * c[4], di = z1i * c[3] + z2i * c[4];

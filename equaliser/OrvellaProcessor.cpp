@@ -9,6 +9,8 @@
 #include <numbers>
 #include <new>
 
+#include <emmintrin.h>
+
 namespace {
 
 constexpr std::int32_t kLinearPhaseLengths[5] = {4096, 8192, 16384, 32768, 131072};
@@ -28,7 +30,22 @@ float nonNegativePower(float p) { return p > 0.0f ? p : 0.0f; }
 
 // (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t i = 0;
+    // Two products per register: (x u - y v, x v + y u), as std::complex<double> computes them;
+    // a pair where a product is NaN in both parts goes through std::complex (its recovery of
+    // infinities).
+    for (; i + 2 <= n; i += 2) {
+        const __m128 hv = _mm_loadu_ps(reinterpret_cast<const float*>(h + i));
+        const __m128d u = _mm_cvtps_pd(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128d v = _mm_cvtps_pd(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128d x = _mm_loadu_pd(re + i), y = _mm_loadu_pd(im + i);
+        const __m128d pr = _mm_sub_pd(_mm_mul_pd(x, u), _mm_mul_pd(y, v));
+        const __m128d pi = _mm_add_pd(_mm_mul_pd(x, v), _mm_mul_pd(y, u));
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpunord_pd(pr, pr), _mm_cmpunord_pd(pi, pi))) != 0) break;
+        _mm_storeu_pd(re + i, pr);
+        _mm_storeu_pd(im + i, pi);
+    }
+    for (; i < n; ++i) {
         const double x = re[i], y = im[i];
         const double u = h[i].real(), v = h[i].imag();
         const std::complex<double> p = std::complex<double>(x, y) * std::complex<double>(u, v);
@@ -149,20 +166,20 @@ OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQPara
     for (std::int32_t i = 0; i < kAnalysisPoints; ++i) bandPower[i] = 1.0f;
 }
 
-float OrvellaProcessor::BandResponse::MagnitudeResponse::computeResponse(std::int32_t bin) {
+void OrvellaProcessor::BandResponse::computePowers(std::int32_t firstBin, float* out, std::int32_t count) {
     const AlignedArray<float>& omegas = processor->getBinOmegas();
-    if (bin < 0 || bin >= omegas.size()) return 1.0f;
-    return nonNegativePower(float(prototype.getMagnitude(double(omegas[bin]))));
-}
-
-void OrvellaProcessor::BandResponse::MagnitudeResponse::computePowers(std::int32_t firstBin, float* out,
-                                                                       std::int32_t count) {
-    const AlignedArray<float>& omegas = processor->getBinOmegas();
-    if (firstBin < 0 || count <= 0) return;
-    const std::int32_t inside = std::max(0, std::min(count, omegas.size() - firstBin));
-    if (inside > 0) prototype.getMagnitudes(omegas.data() + firstBin, out, inside);
-    for (std::int32_t i = 0; i < inside; ++i) out[i] = nonNegativePower(out[i]);
-    for (std::int32_t i = inside; i < count; ++i) out[i] = 1.0f;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t bin = firstBin + i;
+        if (bin >= 0 && bin < omegas.size()) {
+            // The run of bins inside the table at once (four-wide where aligned).
+            const std::int32_t n = std::min(count - i, omegas.size() - bin);
+            prototype.getMagnitudes(omegas.data() + bin, out + i, n);
+            for (std::int32_t j = i; j < i + n; ++j) out[j] = nonNegativePower(out[j]);
+            i += n - 1;
+        } else {
+            out[i] = 1.0f;
+        }
+    }
 }
 
 FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::AnalogResponse::computeResponse(std::int32_t bin) {
@@ -227,13 +244,10 @@ float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.g
 void OrvellaProcessor::BandResponse::rebuild() {
     analogResponse.reset();
     biquadResponse.reset();
-    magnitudeResponse.reset();
     const std::int32_t mode = processor->getRunningMode();
     if (processor->plan && mode == 1) {
         analogResponse = std::make_unique<AnalogResponse>(processor, prototype);
         biquadResponse = std::make_unique<BiquadResponse>(processor, prototype);
-    } else if (processor->plan && mode == 2) {
-        magnitudeResponse = std::make_unique<MagnitudeResponse>(processor, prototype);
     }
     update();
 }
@@ -254,7 +268,6 @@ void OrvellaProcessor::BandResponse::update() {
         biquadResponse->redesign();
         biquadResponse->resetCache();
     }
-    if (magnitudeResponse) magnitudeResponse->resetCache();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -439,6 +452,14 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
     GenericPluginProcessor::applyParameterChange(index);
 }
 
+void OrvellaProcessor::applyQueuedParameterChanges() {
+    applyingQueue = true;
+    GenericPluginProcessor::applyQueuedParameterChanges();
+    applyingQueue = false;
+    for (auto& c : orvellaChannels)
+        if (c && c->isKernelCostDue()) c->updateKernelCost();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Channel
 
@@ -617,6 +638,17 @@ void OrvellaProcessor::OrvellaChannel::rebuildPath() {
 void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
     if (!kernel) return;
     kernel->updateRequested = true;
+    // The weight takes effect when a rebuild starts (while rendering): the last one counts.
+    if (processor->applyingQueue) {
+        kernelCostDue = true;
+        return;
+    }
+    updateKernelCost();
+}
+
+void OrvellaProcessor::OrvellaChannel::updateKernelCost() {
+    kernelCostDue = false;
+    if (!kernel) return;
     const std::int32_t mode = processor->getRunningMode();
     if (mode != 1 && mode != 2) return;
     // Work units per bin (one unit is about one transform butterfly element): the product over the
@@ -634,9 +666,7 @@ void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
             if (band.getAnalogResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
             if (band.getBiquadResponse()->getCachedCount() < bins) units += kNaturalSectionUnits * sections;
         } else {
-            if (!band.getMagnitudeResponse()) continue;
-            units += kLinearBandUnits;
-            if (band.getMagnitudeResponse()->getCachedCount() < bins) units += kLinearSectionUnits * sections;
+            units += kLinearBandUnits + kLinearSectionUnits * sections;
         }
     }
     kernel->setInitCostPerBin(units);
@@ -677,20 +707,11 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
         if (room == 0) return;
         for (std::int32_t k = 0; k < kBandCount; ++k) {
             if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
-            BandResponse::MagnitudeResponse* m = processor->bandResponses[k]->getMagnitudeResponse();
-            if (!m) continue;
-            const float* values = scratch.data();
+            // Whole groups of four around the piece, so the four-wide kernels apply.
             const std::int32_t group = firstBin & ~3;
-            if (firstBin >= 0 && (m->getCachedCount() & ~3) < group) {
-                // The cache was emptied while this rebuild runs: filling it up to here would compute
-                // every bin below the piece again. The piece's own groups of four instead give the
-                // same values without caching them.
-                const std::int32_t end = (firstBin + n + 3) & ~3;
-                m->computePowers(group, scratch.data(), end - group);
-                values += firstBin - group;
-            } else {
-                m->getPowers(firstBin, scratch.data(), n);
-            }
+            const std::int32_t end = (firstBin + n + 3) & ~3;
+            processor->bandResponses[k]->computePowers(group, scratch.data(), end - group);
+            const float* values = scratch.data() + (firstBin - group);
             for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
         for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(magnitudeOfPower(power[i]), 0.0f);

@@ -97,6 +97,8 @@ public:
     void createSharedObjects() override;
     void handleParameterChange(std::int32_t index, float value, std::int32_t flags) override;
     void applyParameterChange(std::int32_t index) override;
+    // Also sets the kernels' rebuild costs once, after all of the queued changes.
+    void applyQueuedParameterChanges() override;
     void rebuildProcessing() override;
 
     // Latency of the path that runs for the current mode, resolution and rate. [any]
@@ -146,6 +148,7 @@ private:
     DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
+    bool applyingQueue = false;
     std::unique_ptr<MidSideConverter> converters[3];
     std::unique_ptr<LevelPanConverter> levelPan;
 };
@@ -153,20 +156,6 @@ private:
 // One band's analog prototype, designed from its parameters, and its power at the analysis points.
 class OrvellaProcessor::BandResponse {
 public:
-    // Zero-phase power of the prototype on the kernel's bins (Linear Phase).
-    class MagnitudeResponse : public CachedDiscreteMagnitudeResponseSource {
-    public:
-        MagnitudeResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
-            : CachedDiscreteMagnitudeResponseSource(processor->getResponseMapping()), processor(processor),
-              prototype(prototype) {}
-        float computeResponse(std::int32_t bin) override;
-        void computePowers(std::int32_t firstBin, float* out, std::int32_t count) override;
-
-    private:
-        OrvellaProcessor* processor;
-        AnalogFilterPrototype& prototype;
-    };
-
     // The prototype's complex response on the kernel's bins (Natural Phase).
     class AnalogResponse : public CachedDiscreteFrequencyResponseSource {
     public:
@@ -200,7 +189,10 @@ public:
 
     // Replaces the response sources with those of the running mode, then updates.
     void rebuild();
-    MagnitudeResponse* getMagnitudeResponse() const { return magnitudeResponse.get(); }
+    // Zero-phase powers of the prototype on kernel bins firstBin .. firstBin + count - 1 (Linear
+    // Phase); 1 outside the bin table. Computed on every call: a rebuild evaluates each band once
+    // per bin anyway, and a cache per band would hold a kernel's worth of bins for each of them.
+    void computePowers(std::int32_t firstBin, float* out, std::int32_t count);
     AnalogResponse* getAnalogResponse() const { return analogResponse.get(); }
     BiquadResponse* getBiquadResponse() const { return biquadResponse.get(); }
     // The band gain the prototype is designed with: the gain the band filter receives, "Gain" times
@@ -218,7 +210,6 @@ private:
     std::unique_ptr<AnalogResponse> analogResponse;
     AlignedArray<float> bandPower;
     std::unique_ptr<BiquadResponse> biquadResponse;
-    std::unique_ptr<MagnitudeResponse> magnitudeResponse;
     EQParameterSet* set;
     OrvellaProcessor* processor;
     AnalogFilterPrototype prototype;
@@ -245,8 +236,11 @@ public:
     void clearPath();
     void rebuildPath();
     // Also weighs the spectrum sampling of the rebuild by what its band responses will cost, so the
-    // rebuild spreads that work as evenly over its period as its transforms.
+    // rebuild spreads that work as evenly over its period as its transforms. While the processor
+    // applies queued changes the weighing waits for the end of the queue (updateKernelCost).
     void requestKernelUpdate();
+    void updateKernelCost();
+    bool isKernelCostDue() const { return kernelCostDue; }
     PathConvolver* getConvolver() const { return convolver.get(); }
     PathDelay* getInputDelay() const { return inputDelay.get(); }
     void updateSolo();
@@ -274,6 +268,7 @@ private:
     std::unique_ptr<PathDelay> sideChainDelay;
     std::unique_ptr<FrequencyResponseKernel> kernel;
     std::complex<double> heldResponse{0.0, 0.0};
+    bool kernelCostDue = false;
     std::unique_ptr<Router> inputRouter;
     std::unique_ptr<Router> preRouter;
     std::unique_ptr<Router> outputRouter;

@@ -127,6 +127,8 @@ public:
     // The bounds as last applied.
     const Rect& getPosition() const { return position; }
     const Rect& getLocalRect() const { return contentRect; }
+    // Where the last button went down on this control, in its own coordinates.
+    Point getLastPressPoint() const { return lastPressPoint; }
 
     // Moves a child to the end of the drawing order (drawn last, hit first).
     void bringToFront(Control* child);
@@ -186,6 +188,7 @@ protected:
     int captureState = 0; // 0 none, 1 a press, 2 a wheel gesture
     Control* hoverChild = nullptr;
     Point lastPoint;
+    Point lastPressPoint;
     Point pressPoint;
     std::vector<Control*> opaqueChildren;
     Control* attachedParent = nullptr;

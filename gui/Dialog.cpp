@@ -4,6 +4,8 @@
 #include "gui/RootControl.h"
 #include "gui/UserInterface.h"
 
+#include <algorithm>
+
 namespace gui {
 
 namespace {
@@ -29,7 +31,31 @@ Overlay::~Overlay() {
 int Overlay::addControl(Control* control) {
     order.push_back(static_cast<int>(controls.size()));
     controls.push_back(control);
+    hitExcluded.push_back(false);
+    Component::link(*this, *control);
     return static_cast<int>(controls.size()) - 1;
+}
+
+void Overlay::componentDeleted(Component* component) {
+    AnimatedControl::componentDeleted(component);
+    // The control is being destroyed: its pointer is compared, never followed.
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (static_cast<Component*>(controls[i]) != component) continue;
+        Control* gone = controls[i];
+        const int index = static_cast<int>(i);
+        controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < hitExcluded.size()) hitExcluded.erase(hitExcluded.begin() + static_cast<std::ptrdiff_t>(i));
+        order.erase(std::remove(order.begin(), order.end(), index), order.end());
+        for (int& k : order)
+            if (k > index) --k;
+        controlRemoved(index, gone);
+        invalidate();
+        return;
+    }
+}
+
+void Overlay::excludeFromHits(int index) {
+    if (index >= 0 && index < static_cast<int>(hitExcluded.size())) hitExcluded[static_cast<std::size_t>(index)] = true;
 }
 
 void Overlay::open() {
@@ -91,6 +117,8 @@ int Overlay::findControlAt(Point point) const {
     for (std::size_t i = order.size(); i-- > 0;) {
         const int index = order[i];
         Control* c = controls[static_cast<std::size_t>(index)];
+        if (static_cast<std::size_t>(index) < hitExcluded.size() && hitExcluded[static_cast<std::size_t>(index)])
+            continue;
         if (!c->isShowing() || !c->visible || !c->enabled) continue;
         const Point local = point - c->getRootOffset();
         Rect content;

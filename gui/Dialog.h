@@ -27,6 +27,8 @@ public:
 
     // Registers a control (not owned) to be redrawn above the dimming; returns its index.
     int addControl(Control* control);
+    // The registered control stays drawn above the dimming but is passed over by hit tests.
+    void excludeFromHits(int index);
     // Covers the window (fading in with an animator).
     void open();
     // Fades out (or hides at once) and deletes itself through a posted message.
@@ -36,6 +38,8 @@ public:
     // Where a marker of the control goes, root coordinates.
     Point getMarkerPosition(int index) const;
     const std::vector<Control*>& getControls() const { return controls; }
+    // A registered control being deleted leaves the overlay.
+    void componentDeleted(Component* component) override;
 
     // Code 0 deletes the overlay.
     void handleMessage(std::int32_t code, std::int32_t data) override;
@@ -43,8 +47,13 @@ public:
     virtual bool isControlHighlighted(int index) const;
 
 protected:
+    // Told after the registered control at index (already gone from controls) was deleted.
+    virtual void controlRemoved(int /*index*/, Control* /*control*/) {}
+
     std::vector<Control*> controls;
     std::vector<int> order;
+    // Per registered control: passed over by findControlAt.
+    std::vector<bool> hitExcluded;
 
 private:
     void onClosed(NotifyEvent::Argument);

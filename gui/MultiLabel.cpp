@@ -4,6 +4,7 @@
 #include "gui/Canvas.h"
 #include "gui/Inset.h"
 #include "gui/Text.h"
+#include "gui/TextEditor.h"
 #include "gui/UserInterface.h"
 
 #include <algorithm>
@@ -21,6 +22,13 @@ MultiLabel::MultiLabel(UserInterface& ui, int items)
 
 MultiLabel::~MultiLabel() {
     for (auto& t : texts) t->changed.removeListener(this, &MultiLabel::onTextChanged);
+    if (editor) {
+        // The editor closes itself as it goes; this label hears nothing of it any more.
+        editor->closed.removeListener(this, &MultiLabel::onEditorClosed);
+        editor->changed.removeListener(this, &MultiLabel::onEditorChanged);
+        editor->tab.removeListener(this, &MultiLabel::onEditorTab);
+        editor.reset();
+    }
 }
 
 void MultiLabel::onTextChanged(NotifyEvent::Argument) { fitSize(); }
@@ -134,18 +142,55 @@ bool MultiLabel::isItemEditable(int) { return true; }
 
 void MultiLabel::startEditing(int item) {
     if (item < 0 || item >= static_cast<int>(texts.size())) return;
+    if (!editor) {
+        editor.reset(ui->createTextEditor());
+        if (editor) {
+            editor->closed.addListener(this, &MultiLabel::onEditorClosed);
+            editor->changed.addListener(this, &MultiLabel::onEditorChanged);
+            editor->tab.addListener(this, &MultiLabel::onEditorTab);
+        }
+    }
     if (editingItem >= 0) stopEditing();
     editingItem = item;
     onEditStarted();
+    if (editor) {
+        moveEditor();
+        editor->open();
+    }
     if (isFramed()) invalidate();
 }
 
+void MultiLabel::moveEditor() {
+    Rect r = getEditRect();
+    const Point o = getRootOffset();
+    editor->rect = r.offset(o);
+    editor->alignment = horizontalAlignment.get();
+    editor->getTextObject().assign(*texts[static_cast<std::size_t>(editingItem)]);
+}
+
 void MultiLabel::stopEditing() {
+    if (editingItem < 0) return;
+    // Closing the editor ends the edit through its closed event.
+    if (editor && editor->isOpen()) editor->close();
+    finishEdit();
+}
+
+void MultiLabel::finishEdit() {
     if (editingItem < 0) return;
     editingItem = -1;
     onEditEnded();
     if (isFramed()) invalidate();
 }
+
+void MultiLabel::onEditorClosed(NotifyEvent::Argument) { finishEdit(); }
+
+void MultiLabel::onEditorChanged(NotifyEvent::Argument) {
+    if (editingItem < 0) return;
+    texts[static_cast<std::size_t>(editingItem)]->text = editor->getTextObject().text.get();
+    onEditCommitted();
+}
+
+void MultiLabel::onEditorTab(NotifyEvent::Argument) { navigateEdit(editor->navigation); }
 
 void MultiLabel::navigateEdit(int direction) {
     if (editingItem < 0) return;
@@ -157,6 +202,10 @@ void MultiLabel::navigateEdit(int direction) {
         if (isItemEditable(item)) break;
     }
     editingItem = item;
+    if (editor && editor->isOpen()) {
+        moveEditor();
+        editor->navigation = 2; // reopens on the new item's text
+    }
     if (isFramed()) invalidate();
 }
 

@@ -11,6 +11,7 @@ namespace gui {
 
 class Bitmap;
 class Text;
+class TextEditor;
 
 class MultiLabel : public Control {
 public:
@@ -52,11 +53,15 @@ public:
     bool isFramed() const;
     int getTotalTextHeight();
 
+    // Opens the in-place editor (made through the UserInterface on first use) over the item.
     void startEditing(int item);
-    // The edit closed: no item is being edited.
+    // Ends the edit: closes the editor, and no item is being edited.
     void stopEditing();
-    // Tab (0) or Shift+Tab (1) from the editing item to the next editable one, wrapping.
+    // Tab (0) or Shift+Tab (1) from the editing item to the next editable one, wrapping; the
+    // editor moves there and reopens on its text.
     void navigateEdit(int direction);
+    // Null before the first edit, or when the platform has no editor.
+    TextEditor* getEditor() const { return editor.get(); }
     int getEditingItem() const { return editingItem; }
     int getItemAt(Point point);
     Rect getEditRect();
@@ -64,10 +69,17 @@ public:
 private:
     void onTextChanged(NotifyEvent::Argument);
     void fitSize();
+    void onEditorClosed(NotifyEvent::Argument);
+    void onEditorChanged(NotifyEvent::Argument);
+    void onEditorTab(NotifyEvent::Argument);
+    // Places the editor over the editing item and gives it the item's text.
+    void moveEditor();
+    void finishEdit();
 
     std::unique_ptr<Bitmap> backgroundImage;
     int editingItem = -1;
     std::vector<std::unique_ptr<Text>> texts;
+    std::unique_ptr<TextEditor> editor;
 };
 
 class Label : public MultiLabel {

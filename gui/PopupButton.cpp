@@ -1,6 +1,8 @@
 #include "gui/PopupButton.h"
 
+#include "gui/Dialog.h"
 #include "gui/FloatValueButton.h"
+#include "gui/MultiLabel.h"
 #include "gui/Timer.h"
 #include "gui/UserInterface.h"
 #include "gui/ValueDragMapper.h"
@@ -35,7 +37,11 @@ void PopupButton::propertyChanged(const void* property) {
 
 void PopupButton::componentDeleted(Component* component) {
     Button::componentDeleted(component);
-    if (component == popup) popup = nullptr;
+    if (component == popup) {
+        // A fade must not outlive the control it drives.
+        if (Animator* a = animator.get()) a->setAnimation(nullptr, popup, nullptr);
+        popup = nullptr;
+    }
     for (Target& t : targets)
         if (t.control == component) t.control = nullptr;
 }
@@ -64,11 +70,25 @@ void PopupButton::setPopupControl(Control* control) {
 
 void PopupButton::showPopup() {
     hideTimer->running = false;
-    if (popup) popup->opacity = 255;
+    if (popup) fade(animator.get(), *popup, 255);
 }
 
 void PopupButton::hidePopup() {
-    if (popup) popup->opacity = 0;
+    if (popup) fade(animator.get(), *popup, 0);
+}
+
+void PopupButton::registerWithOverlay(Overlay& overlay) {
+    overlay.addControl(this);
+    if (!popup) return;
+    overlay.addControl(popup);
+    // Labels of the popup are drawn above the dimming but take no clicks.
+    const auto addLabels = [&overlay](Control& parent, const auto& self) -> void {
+        for (Control* child : parent.getChildren()) {
+            if (dynamic_cast<MultiLabel*>(child)) overlay.excludeFromHits(overlay.addControl(child));
+            self(*child, self);
+        }
+    };
+    addLabels(*popup, addLabels);
 }
 
 void PopupButton::hoverEntered(NotifyEvent::Argument) {

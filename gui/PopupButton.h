@@ -8,6 +8,7 @@
 
 namespace gui {
 
+class Overlay;
 class Timer;
 
 class PopupButton : public Button {
@@ -38,8 +39,12 @@ public:
 
     void setPopupControl(Control* control);
     Control* getPopupControl() const { return popup; }
+    // Fade the popup in or out (at once without an animator).
     void showPopup();
     void hidePopup();
+    // The button, its popup and the popup's labels are drawn above the overlay's dimming; the
+    // labels take no clicks there.
+    void registerWithOverlay(Overlay& overlay);
     // Holds freeze the hover behaviour (learning, value editing).
     void lockPopup();
     void unlockPopup();

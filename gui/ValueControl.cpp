@@ -16,7 +16,7 @@ NotifyEvent::Argument arg(Control* c) { return reinterpret_cast<NotifyEvent::Arg
 
 } // namespace
 
-ValueControl::ValueControl(UserInterface& ui) : Control(ui) {}
+ValueControl::ValueControl(UserInterface& ui) : AnimatedControl(ui) {}
 
 ValueControl::~ValueControl() { leaveLinkedGroup(); }
 

@@ -2,6 +2,7 @@
 // end) told to one listener and through three events, linked groups that mirror an edit, and the
 // hover highlight of the concrete value controls. [ui], or the render thread under the GUI lock.
 #pragma once
+#include "gui/Animation.h"
 #include "gui/Control.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ protected:
     ~ValueControlListener() = default;
 };
 
-class ValueControl : public Control {
+class ValueControl : public AnimatedControl {
 public:
     // Members of a group mirror each other's edits; inverted mirrors with the opposite sign.
     struct LinkedGroup {

@@ -39,6 +39,13 @@ public:
     const Entry& getEntry(int32_t e) const { return entries[static_cast<size_t>(e)]; }
     // First host index of a parameter, -1 for an unknown parameter.
     int32_t getFirstEntry(int32_t parameter) const;
+    // Calls f with each host index of a parameter: its first entry, then the aliases.
+    template <class F>
+    void forEachEntry(int32_t parameter, F f) const
+    {
+        for (int32_t e = getFirstEntry(parameter); isValidEntry(e); e = getEntry(e).next)
+            f(e);
+    }
 
     float getStoredValue(int32_t e) const;
     std::string getEntryName(int32_t e) const;

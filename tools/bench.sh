@@ -59,8 +59,21 @@ echo "######## native (g++ -O3, no sanitizers) ########"
 "$BB/bin/orvella_bench" "$@"
 echo "######## Windows build under wine ########"
 export WINEPREFIX=$BW/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe=d
+# The GUI figures open windows: an Xvfb display when there is none.
+XVFB_PID=
+stop() {
+  cmake/wine_prefix.sh stop
+  if [[ -n $XVFB_PID ]]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+}
+if [[ -z ${DISPLAY:-} ]]; then
+  dfile=$BW/xvfb-bench.display; rm -f "$dfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dfile" </dev/null >"$BW/xvfb-bench.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 200); do [[ -s $dfile ]] && break; kill -0 "$XVFB_PID" 2>/dev/null || break; sleep 0.05; done
+  [[ -s $dfile ]] && export DISPLAY=:$(head -n1 "$dfile")
+fi
 cmake/wine_prefix.sh start
-trap "cmake/wine_prefix.sh stop" EXIT
+trap stop EXIT
 /usr/lib/wine/wine64 "$BW/bin/orvella_bench.exe" "$@"
 
 # The host path runs unless a filter leaves it out.

@@ -23,6 +23,15 @@
 #include "window/MidiLearnController.h"
 #include "window/ParameterControls.h"
 
+class GenericPluginInterface::ControlWatch : public gui::Component {
+public:
+    ControlWatch(gui::UserInterface& ui, GenericPluginInterface& window) : gui::Component(ui), window(window) {}
+    void componentDeleted(gui::Component* component) override { window.forgetControl(component); }
+
+private:
+    GenericPluginInterface& window;
+};
+
 GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface, GenericPlugin* model,
                                                InterfaceListener* interfaceListener,
                                                const std::string& backgroundImageName)
@@ -53,6 +62,7 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
     const int32_t count = std::max<int32_t>(0, model->getParameterCount());
     links.resize(size_t(count));
     controls.assign(size_t(count), nullptr);
+    controlWatch = std::make_unique<ControlWatch>(*ui, *this);
     layoutBuilder.window = this;
     layoutBuilder.parent = layoutBuilder.root = ui->getRootControl();
     valueDisplay = new ParameterValueDisplay(*this);
@@ -87,6 +97,7 @@ GenericPluginInterface::~GenericPluginInterface()
         if (c && c->getListener() == this)
             c->setListener(nullptr);
     controls.clear();
+    controlWatch.reset();
     ui.reset();
     animator.reset();
 }
@@ -259,6 +270,7 @@ void GenericPluginInterface::attachControl(AbstractPluginParameter* parameter, g
         configureForParameter(*control, *parameter);
         control->parameterIndex = i;
         control->setListener(this);
+        gui::Component::link(*controlWatch, *control);
         control->rightClicked.setHandler(
             NotifyEvent::createHandler(this, &GenericPluginInterface::onControlRightClicked));
     }
@@ -298,6 +310,18 @@ void GenericPluginInterface::detachControl(AbstractPluginParameter* parameter, g
         k = next;
     }
     requestOverlayRefresh();
+}
+
+void GenericPluginInterface::forgetControl(gui::Component* control)
+{
+    // The control is being destroyed: its pointer is compared, never followed.
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i] && static_cast<gui::Component*>(controls[i]) == control) {
+            // A chain's head takes its chain along; a linked parameter only loses its control.
+            if (links[i].previous == -1)
+                detachControl(model->getParameter(int32_t(i)), controls[i]);
+            controls[i] = nullptr;
+        }
 }
 
 void GenericPluginInterface::linkParameter(AbstractPluginParameter* parameter, gui::ValueControl* control,
@@ -702,11 +726,24 @@ void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argume
 
 void GenericPluginInterface::onControlRightClicked(NotifyEvent::Argument argument)
 {
-    auto* c = dynamic_cast<gui::ValueControl*>(reinterpret_cast<gui::Control*>(argument));
-    if (!interfaceListener || !c)
+    auto* control = reinterpret_cast<gui::Control*>(argument);
+    if (!interfaceListener || !control)
         return;
-    gui::Point at;
-    const gui::Rect r = rootRect(*c);
-    at = gui::Point(r.left, r.top);
-    interfaceListener->showHostContextMenu(c->parameterIndex.get(), at);
+    const gui::Point press = control->getLastPressPoint();
+    // A popup button stands for the control of the target pressed, else of its first one.
+    gui::Control* source = control;
+    if (auto* popup = dynamic_cast<gui::PopupButton*>(control)) {
+        source = nullptr;
+        for (const gui::PopupButton::Target& t : popup->targets)
+            if (t.control && t.rect.contains(press)) {
+                source = t.control;
+                break;
+            }
+        if (!source && !popup->targets.empty())
+            source = popup->targets.front().control;
+    }
+    auto* c = dynamic_cast<gui::ValueControl*>(source);
+    if (!c)
+        return;
+    interfaceListener->showHostContextMenu(c->parameterIndex.get(), press + control->getRootOffset());
 }

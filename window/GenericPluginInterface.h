@@ -330,6 +330,10 @@ private:
     std::vector<std::unique_ptr<gui::Bitmap>> images;
     std::vector<ParameterLink> links;
     std::vector<gui::ValueControl*> controls;
+    // Learns when a bound control is deleted, so that no entry of controls is left dangling.
+    class ControlWatch;
+    std::unique_ptr<ControlWatch> controlWatch;
+    void forgetControl(gui::Component* control);
     InterfaceListener* interfaceListener;
     GenericPlugin* model;
     ParameterValueDisplay* valueDisplay = nullptr;

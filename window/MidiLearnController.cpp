@@ -145,8 +145,7 @@ void MidiLearnController::selectControl(int index)
     // The marker of the new selection shows it again when it has a controller.
     removeButton->visible = false;
     if (index < 0) {
-        window.setLastTouchedParameter(-1);
-        label->getText().text = idleText.get();
+        showIdle();
     } else {
         const int32_t p = learnControls[size_t(index)]->parameterIndex.get();
         AbstractPluginParameter* parameter = window.getModel()->getParameter(p);
@@ -156,6 +155,32 @@ void MidiLearnController::selectControl(int index)
         label->getText().text = promptText.get() + name;
     }
     invalidate();
+}
+
+void MidiLearnController::showIdle()
+{
+    window.setLastTouchedParameter(-1);
+    label->getText().text = idleText.get();
+}
+
+void MidiLearnController::controlRemoved(int, gui::Control* control)
+{
+    for (size_t j = 0; j < learnControls.size(); ++j) {
+        if (static_cast<gui::Control*>(learnControls[j]) != control)
+            continue;
+        learnControls.erase(learnControls.begin() + std::ptrdiff_t(j));
+        const int k = int(j);
+        if (selectedIndex == k) {
+            selectedIndex = -1;
+            shownController = -1;
+            removeButton->visible = false;
+            showIdle();
+        } else if (selectedIndex > k) {
+            --selectedIndex;
+        }
+        invalidate();
+        return;
+    }
 }
 
 bool MidiLearnController::refreshAssignment()

@@ -76,7 +76,12 @@ public:
     // without one, "" when it has no bubble.
     std::string getMarkerText(int index) const;
 
+protected:
+    // A deleted learn control leaves the list; a selection on it ends.
+    void controlRemoved(int index, gui::Control* control) override;
+
 private:
+    void showIdle();
     void onCloseClicked(NotifyEvent::Argument);
     void onRemoveClicked(NotifyEvent::Argument);
     void placeCloseButton();

@@ -1,5 +1,7 @@
 #include "dsp/fft/FFTPasses.h"
 
+#include "dsp/fft/SpectrumProductsAvx2.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -837,11 +839,26 @@ void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_
 
 void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
                   std::int32_t begin, std::int32_t end) {
+    // Walked in output order: element e = index[r] of the input lands at r, r + q, r + 2q and r + 3q
+    // (the bit reversal is its own inverse), so the writes run in four sequential streams and the
+    // reads gather whole groups of four. Elements begin .. end - 1 of the pass are outputs
+    // begin / 4 .. end / 4 - 1 of each quarter.
     const std::int32_t q = length / 4;
-    for (std::int32_t e = begin; e < end; e += 4) {
-        const float y0 = in[e], y1 = in[e + 1], y2 = in[e + 2], y3 = in[e + 3];
-        const float p = y0 + y2, m = y0 - y2, d1 = y1 + y1, d3 = y3 + y3;
-        const std::int32_t r = index[e];
+    const std::int32_t rEnd = end / 4;
+    std::int32_t r = begin / 4;
+    for (; r + 4 <= rEnd; r += 4) {
+        __m128 y0 = _mm_load_ps(in + index[r]), y1 = _mm_load_ps(in + index[r + 1]);
+        __m128 y2 = _mm_load_ps(in + index[r + 2]), y3 = _mm_load_ps(in + index[r + 3]);
+        _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+        const __m128 p = _mm_add_ps(y0, y2), m = _mm_sub_ps(y0, y2), d1 = _mm_add_ps(y1, y1), d3 = _mm_add_ps(y3, y3);
+        _mm_storeu_ps(out + r, _mm_add_ps(p, d1));
+        _mm_storeu_ps(out + r + q, _mm_add_ps(m, d3));
+        _mm_storeu_ps(out + r + 2 * q, _mm_sub_ps(p, d1));
+        _mm_storeu_ps(out + r + 3 * q, _mm_sub_ps(m, d3));
+    }
+    for (; r < rEnd; ++r) {
+        const float* y = in + index[r];
+        const float p = y[0] + y[2], m = y[0] - y[2], d1 = y[1] + y[1], d3 = y[3] + y[3];
         out[r] = p + d1;
         out[r + q] = m + d3;
         out[r + 2 * q] = p - d1;
@@ -882,12 +899,39 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
 
 } // namespace
 
+namespace {
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool& wideProductsOn() {
+    static bool on = cpuHasAvx2();
+    return on;
+}
+
+} // namespace
+
+bool spectrumWideProducts() { return wideProductsOn(); }
+
+bool spectrumUseWideProducts(bool on) {
+    wideProductsOn() = on && cpuHasAvx2();
+    return wideProductsOn();
+}
+
 void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
                      std::int32_t count) {
+    if (wideProductsOn()) return multiplySpectraAvx2(a, b, out, length, first, count);
     spectrumProduct<false>(a, b, out, length, first, count);
 }
 
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count) {
+    if (wideProductsOn()) return multiplyAddSpectraAvx2(a, b, out, length, first, count);
     spectrumProduct<true>(a, b, out, length, first, count);
 }

@@ -45,7 +45,9 @@ void ifftTwoPasses(const float* in, float* out, const float* twiddles, const flo
 void ifftSecondPass(const float* in, float* out, std::int32_t begin, std::int32_t end);
 // Inverse stages 2 and 1 of a whole transform in one pass (L >= 32), results in natural order.
 void ifftLastTwoPasses(const float* in, float* out, const std::int32_t* index, std::int32_t length);
-// Inverse of stage 1, each result written to its bit-reversed position. Range over input elements.
+// Inverse of stage 1, each result written to its bit-reversed position. [begin, end) counts
+// elements of the pass: outputs begin / 4 .. end / 4 - 1 of each quarter (multiples of 8 apart from
+// the ends of the pass).
 void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
                   std::int32_t begin, std::int32_t end);
 
@@ -57,3 +59,8 @@ void multiplySpectra(const float* a, const float* b, float* out, std::int32_t le
 // out += a x b over the same ranges.
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count);
+// Whether the two products run eight bins per register (where the CPU has AVX2; the results are
+// the same). The setter turns that off or back on (on only where the CPU has it), for tests and
+// benchmarks; returns the state now in force.
+bool spectrumWideProducts();
+bool spectrumUseWideProducts(bool on);

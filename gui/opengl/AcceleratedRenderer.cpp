@@ -1,6 +1,6 @@
 #include "gui/opengl/AcceleratedRenderer.h"
 
-#include "gui/CurvePen.h"
+#include "gui/CurveRaster.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,7 +75,10 @@ std::size_t AcceleratedRenderer::TexturePool::pendingCount() const {
 // Renderer
 
 AcceleratedRenderer::AcceleratedRenderer(const Functions& gl, int accelerationFlags)
-    : gl(gl), flags(accelerationFlags), pool(new TexturePool(gl)) {}
+    : gl(gl), flags(accelerationFlags), pool(new TexturePool(gl)) {
+    // Quads rewrite the array in place: its address stays the one given to glVertexPointer.
+    vertices.reserve(16);
+}
 
 AcceleratedRenderer::~AcceleratedRenderer() { pool->release(); }
 
@@ -163,26 +166,9 @@ bool AcceleratedRenderer::initialize() {
 }
 
 void AcceleratedRenderer::beginFrame(const Rect& newViewport) {
-    if (!(newViewport == viewport) || indexWidth < 0) {
+    if (!(newViewport == viewport) || !framed) {
         const int w = std::max(0, newViewport.width());
         const int h = std::max(0, newViewport.height());
-        if (w != indexWidth) {
-            for (int k : {5, 9}) {
-                auto& list = k == 5 ? indices6 : indices10;
-                list.clear();
-                // Vertex numbers are 16 bits: a batch holds at most maxStripColumns(k) columns.
-                const int columns = std::min(w + 1, maxStripColumns(k));
-                list.reserve(static_cast<std::size_t>(k) * static_cast<std::size_t>(columns) * 2);
-                for (int j = 0; j < k; ++j)
-                    for (int i = 0; i < columns; ++i) {
-                        list.push_back(static_cast<std::uint16_t>((k + 1) * i + j));
-                        list.push_back(static_cast<std::uint16_t>((k + 1) * i + j + 1));
-                    }
-            }
-            colors.assign(static_cast<std::size_t>(w + 1) * 10 * 4, 0.0f);
-            vertices.reserve(static_cast<std::size_t>(std::max((w + 1) * 10, 16)) * 2);
-            indexWidth = w;
-        }
         gl.Viewport(newViewport.left, newViewport.top, w, h);
         gl.MatrixMode(PROJECTION);
         gl.LoadIdentity();
@@ -190,6 +176,7 @@ void AcceleratedRenderer::beginFrame(const Rect& newViewport) {
         gl.MatrixMode(MODELVIEW);
         viewport = newViewport;
         bounds = Rect(0, 0, w, h);
+        framed = true;
     }
     pool->deletePending();
     gl.Clear(COLOR_BUFFER_BIT);
@@ -288,222 +275,267 @@ void AcceleratedRenderer::drawBitmapMasked(Bitmap& bitmap, const Rect& dest, Poi
     ext.ActiveTexture(TEXTURE0);
 }
 
-void AcceleratedRenderer::drawLine(const Rect& clip, PointF from, PointF to, Color color, float width) {
-    const Rect r = bounds.clip(clip);
-    if (r.isEmpty()) return;
-    // Worked along the major axis: (major, minor) is (x, y) for a mostly horizontal line.
-    const float dx = to.x - from.x, dy = to.y - from.y;
-    const bool transposed = std::fabs(dy) > std::fabs(dx);
-    float a0 = from.x, b0 = from.y, a1 = to.x, b1 = to.y;
-    if (transposed) {
-        std::swap(a0, b0);
-        std::swap(a1, b1);
-    }
-    const float major = a1 - a0;
-    if (std::fabs(major) < 0.01f) return;
-    const float slope = (b1 - b0) / major;
-    if (a1 < a0) {
-        std::swap(a0, a1);
-        std::swap(b0, b1);
-        a0 += 1.0f, a1 += 1.0f;
-        b0 += slope, b1 += slope;
-    }
-    const float outer = std::sqrt(slope * slope + 1.0f) * width * 0.5f + std::fabs(slope) * 0.5f;
-    const float inner = std::max(outer - std::fabs(slope), 0.5f);
-    const float columns[4] = {a0 - 0.5f, a0 + 0.5f, a1 - 0.5f, a1 + 0.5f};
-    const float centres[4] = {b0 - slope, b0, b1 - slope, b1};
-    const float rows[4] = {-outer, -inner + 1.0f, inner, outer + 1.0f};
-    const float alpha = static_cast<float>(color.a) / 255.0f;
-    const float rgba[4] = {static_cast<float>(color.r) / 255.0f * alpha, static_cast<float>(color.g) / 255.0f * alpha,
-                           static_cast<float>(color.b) / 255.0f * alpha, alpha};
-    vertices.resize(32);
-    for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 4; ++k) {
-            const int v = c * 4 + k;
-            float mj = columns[c], mn = centres[c] + rows[k];
-            if (transposed) std::swap(mj, mn);
-            vertices[static_cast<std::size_t>(v) * 2] = mj;
-            vertices[static_cast<std::size_t>(v) * 2 + 1] = mn;
-            const bool core = (c == 1 || c == 2) && (k == 1 || k == 2);
-            for (int i = 0; i < 4; ++i) colors[static_cast<std::size_t>(v) * 4 + i] = core ? rgba[i] : 0.0f;
-        }
-    setTexturing(false);
-    gl.Scissor(r.left, bounds.height() - r.bottom, r.width(), r.height());
-    gl.Enable(SCISSOR_TEST);
-    gl.ColorPointer(4, FLOAT, 0, colors.data());
-    gl.EnableClientState(COLOR_ARRAY);
-    static const GLubyte strips[3][8] = {
-        {0, 1, 4, 5, 8, 9, 12, 13}, {1, 2, 5, 6, 9, 10, 13, 14}, {2, 3, 6, 7, 10, 11, 14, 15}};
-    for (const auto& strip : strips) gl.DrawElements(TRIANGLE_STRIP, 8, UNSIGNED_BYTE, strip);
-    gl.DisableClientState(COLOR_ARRAY);
-    gl.Disable(SCISSOR_TEST);
-    colorValid = false;
-}
-
 namespace {
 
-struct Premultiplied {
-    float r = 0, g = 0, b = 0, a = 0;
+using Knot = AcceleratedRenderer::Knot;
+
+bool sameKnots(const std::vector<Knot>& a, const std::vector<Knot>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Knot& x, const Knot& y) {
+               return x.row == y.row && x.colour == y.colour;
+           });
+}
+
+// Collects the rows of one column as knots: every single pixel, and the ends of each gradient
+// run (with the row where its mix takes the extra step) between which the run is linear.
+struct KnotSink {
+    std::vector<Knot>& knots;
+    void push(int row, Pixel colour) {
+        if (!knots.empty() && knots.back().row >= row) return;
+        knots.push_back({row, colour});
+    }
+    void run(int first, int last, Pixel a, int ya, Pixel b, int yb) {
+        if (first >= last) return;
+        push(first, raster::gradientPixel(a, ya, b, yb, first));
+        if (!(a == b)) {
+            const int half = raster::gradientHalfRow(ya, yb);
+            if (half - 1 > first && half < last) {
+                push(half - 1, raster::gradientPixel(a, ya, b, yb, half - 1));
+                push(half, raster::gradientPixel(a, ya, b, yb, half));
+            }
+        }
+        push(last - 1, raster::gradientPixel(a, ya, b, yb, last - 1));
+    }
+    void pixel(int row, Pixel colour) { push(row, colour); }
 };
 
-Premultiplied premultiply(Color c) {
-    const float a = static_cast<float>(c.a);
-    return {static_cast<float>(c.r) * a / 65025.0f, static_cast<float>(c.g) * a / 65025.0f,
-            static_cast<float>(c.b) * a / 65025.0f, a / 255.0f};
-}
-
-Premultiplied mixColours(const Premultiplied& a, const Premultiplied& b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-bool slopesApart(const CurvePen& a, const CurvePen& b) {
-    return std::fabs(a.upperSlope - b.upperSlope) > 0.2f || std::fabs(a.lowerSlope - b.lowerSlope) > 0.2f;
+// Drops knots that the straight shading between their neighbours reproduces within half a step.
+void simplify(std::vector<Knot>& knots) {
+    if (knots.size() < 3) return;
+    const auto fits = [&](std::size_t from, std::size_t to) {
+        const Knot& a = knots[from];
+        const Knot& b = knots[to];
+        const float span = static_cast<float>(b.row - a.row);
+        for (std::size_t m = from + 1; m < to; ++m) {
+            const float t = static_cast<float>(knots[m].row - a.row) / span;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const float va = static_cast<float>((a.colour >> shift) & 0xff);
+                const float vb = static_cast<float>((b.colour >> shift) & 0xff);
+                const float v = static_cast<float>((knots[m].colour >> shift) & 0xff);
+                if (std::fabs(va + (vb - va) * t - v) > 0.5f) return false;
+            }
+        }
+        return true;
+    };
+    std::size_t out = 1;
+    for (std::size_t i = 0; i + 1 < knots.size();) {
+        std::size_t j = i + 1;
+        while (j + 1 < knots.size() && fits(i, j + 1)) ++j;
+        knots[out++] = knots[j];
+        i = j;
+    }
+    knots.resize(out);
 }
 
 } // namespace
 
-// The graph as Gouraud-shaded strips: per emitted column 4 vertices per curve (the region below,
-// the lower edge, the core and the upper edge of its pen) and two for the region above.
-void AcceleratedRenderer::drawGraph(const GraphStyle& style, const Rect& clip, const Rect& dest, Point src, bool,
-                                    int opacity) {
-    const Rect r = bounds.clip(clip);
-    const int count = std::clamp(static_cast<int>(style.curveCount), 0, 2);
-    if (r.isEmpty() || count == 0) return;
-    const int perColumn = 4 * count + 2;
-    const int k = perColumn - 1;
-    const std::vector<std::uint16_t>& strips = getStripIndices(k);
-    const int batchColumns = static_cast<int>(strips.size()) / (2 * k);
-    if (batchColumns < 2) return;
+void AcceleratedRenderer::addColumn(float major, const std::vector<Knot>& knots, bool closed) {
+    meshStarts.push_back(static_cast<std::uint32_t>(meshRows.size()));
+    meshMajors.push_back(major);
+    if (knots.empty()) {
+        meshRows.push_back({0, 0xff000000u});
+        return;
+    }
+    // Rows sit at pixel centres; a closed column also reaches the edges of its first and last row.
+    if (closed) meshRows.push_back({knots.front().row * 2, knots.front().colour});
+    for (const Knot& k : knots) meshRows.push_back({k.row * 2 + 1, k.colour});
+    if (closed) meshRows.push_back({knots.back().row * 2 + 2, knots.back().colour});
+}
 
-    opacity = std::clamp(opacity, 0, 255);
-    const auto weigh = [opacity](Color c) {
-        c.a = static_cast<std::uint8_t>(div255(c.a * opacity));
-        return c;
+namespace {
+
+// Whether the shading from column a (at ax) to column b (at bx) reproduces the columns between
+// them within half a step: the same rows throughout, and colours along a straight line.
+bool spans(const std::vector<Knot>& a, int ax, const std::vector<std::vector<Knot>>& between, std::size_t count,
+           const std::vector<Knot>& b, int bx) {
+    const auto sameRows = [](const std::vector<Knot>& x, const std::vector<Knot>& y) {
+        return x.size() == y.size() &&
+               std::equal(x.begin(), x.end(), y.begin(), [](const Knot& p, const Knot& q) { return p.row == q.row; });
     };
-    const Color top = weigh(style.top), bottom = weigh(style.bottom);
-    Color above[2], line[2], below[2];
-    CurvePen current[2], next[2], emitted[2];
-    for (int i = 0; i < count; ++i) {
-        const GraphStyle::CurveStyle& cs = style.curves[i];
-        above[i] = weigh(cs.above);
-        line[i] = weigh(cs.line);
-        below[i] = weigh(cs.below);
-        current[i].yOffset = static_cast<float>(dest.top - src.y);
-        current[i].start(cs, r.left - dest.left + src.x);
-        next[i] = current[i];
-        next[i].advance();
+    if (!sameRows(a, b)) return false;
+    for (std::size_t m = 0; m < count; ++m) {
+        const std::vector<Knot>& c = between[m];
+        if (!sameRows(a, c)) return false;
+        const float t = static_cast<float>(m + 1) / static_cast<float>(bx - ax);
+        for (std::size_t i = 0; i < c.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8) {
+                const float va = static_cast<float>((a[i].colour >> shift) & 0xff);
+                const float vb = static_cast<float>((b[i].colour >> shift) & 0xff);
+                const float v = static_cast<float>((c[i].colour >> shift) & 0xff);
+                if (std::fabs(va + (vb - va) * t - v) > 0.5f) return false;
+            }
     }
-    const Premultiplied pTop = premultiply(top), pBottom = premultiply(bottom);
-    Premultiplied pAbove[2], pLine[2], pBelow[2];
-    for (int i = 0; i < count; ++i) {
-        pAbove[i] = premultiply(above[i]);
-        pLine[i] = premultiply(line[i]);
-        pBelow[i] = premultiply(below[i]);
-    }
-    const int last = count - 1;
-    const bool belowGradient = !(below[last] == bottom);
-    const bool aboveGradient = !(top == above[0]);
-    const float destTop = static_cast<float>(dest.top);
-    const float destHeight = static_cast<float>(std::max(dest.height(), 1));
-    const auto along = [&](float y) { return std::clamp((y - destTop) / destHeight, 0.0f, 1.0f); };
+    return true;
+}
 
-    // The vertex array was reserved in beginFrame for (width + 1) x 10 vertices.
-    const std::size_t maxColumns = static_cast<std::size_t>(r.width()) + 1;
-    vertices.resize(maxColumns * static_cast<std::size_t>(perColumn) * 2);
-    int columns = 0;
-    for (int x = r.left; x <= r.right; ++x) {
-        bool emit = x == r.left || x == r.right;
-        for (int i = 0; i < count && !emit; ++i)
-            emit = slopesApart(next[i], emitted[i]) || slopesApart(next[i], current[i]);
-        if (emit) {
-            float* vx = vertices.data() + static_cast<std::size_t>(columns) * perColumn * 2;
-            float* cx = colors.data() + static_cast<std::size_t>(columns) * perColumn * 4;
-            const float px = static_cast<float>(x) + 0.499f;
-            float ys[10];
-            int n = 0;
-            float limit = static_cast<float>(dest.bottom);
-            for (int i = last; i >= 0; --i) {
-                const CurvePen& pen = current[i];
-                const float v = pen.centre();
-                if (i == last) limit = std::max(limit, pen.outerBottom + 1);
-                float y[4] = {limit, pen.outerBottom + 1, std::max(pen.innerBottom, v + 0.5f),
-                              std::min(pen.innerTop + 1, v + 0.5f)};
-                float cap = limit;
-                if (i != last && pen.outerBottom + 1 > limit) {
-                    // The pen reaches into the curve below: meet it at the vertex emitted before.
-                    float m = ys[n - 1];
-                    y[3] = std::min(y[3], m);
-                    if (m - y[3] > 1) m = (m + y[3]) * 0.5f;
-                    y[0] = y[1] = y[2] = m;
-                    cap = m;
-                }
-                for (float& value : y) ys[n++] = std::min(value, cap);
-                limit = std::min(limit, pen.outerTop);
-            }
-            ys[n++] = limit;
-            ys[n++] = std::min(limit, destTop);
-            Premultiplied cs[10];
-            cs[0] = pBottom;
-            for (int i = last, b = 0; i >= 0; --i, b += 4) {
-                cs[b + 1] = pBelow[i];
-                cs[b + 2] = cs[b + 3] = pLine[i];
-                cs[b + 4] = pAbove[i];
-            }
-            cs[n - 1] = pTop;
-            if (belowGradient) cs[1] = mixColours(pBelow[last], pBottom, along(ys[1]));
-            if (aboveGradient) cs[n - 2] = mixColours(pTop, pAbove[0], along(ys[n - 2]));
-            for (int j = 0; j < n; ++j) {
-                vx[j * 2] = px;
-                vx[j * 2 + 1] = ys[j];
-                cx[j * 4] = cs[j].r;
-                cx[j * 4 + 1] = cs[j].g;
-                cx[j * 4 + 2] = cs[j].b;
-                cx[j * 4 + 3] = cs[j].a;
-            }
-            ++columns;
-            for (int i = 0; i < count; ++i) emitted[i] = current[i];
+} // namespace
+
+// Columns sit at pixel centres, where the shading takes their colours exactly whichever triangle
+// the rasteriser gives the pixel to; the first and last pixel are closed by columns at their
+// outer edges. A column is left out when the shading between its neighbours reproduces it: it
+// has their rows, and its colours lie on the way from one to the other.
+template <class Collect>
+void AcceleratedRenderer::buildColumns(int begin, int end, bool closed, Collect&& collect) {
+    meshMajors.clear();
+    meshStarts.clear();
+    meshRows.clear();
+    if (begin >= end) return;
+    constexpr std::size_t kMaxSpan = 32;
+    std::vector<Knot>& anchor = knotsA;
+    anchor.clear();
+    collect(begin, anchor);
+    addColumn(static_cast<float>(begin), anchor, closed);
+    addColumn(static_cast<float>(begin) + 0.5f, anchor, closed);
+    int anchorX = begin;
+    if (pendingKnots.size() < kMaxSpan + 1) pendingKnots.resize(kMaxSpan + 1);
+    // Columns after the anchor; the last one ends the span being tried.
+    std::size_t pending = 0;
+    bool pendingSame = true;
+    for (int x = begin + 1; x < end; ++x) {
+        std::vector<Knot>& knots = pendingKnots[pending];
+        knots.clear();
+        collect(x, knots);
+        const bool same = sameKnots(knots, anchor);
+        // Spans are kept short: the check looks at every column of the span.
+        bool fits = pending == 0 || (pending < kMaxSpan && pendingSame && same);
+        if (!fits && pending < kMaxSpan) fits = spans(anchor, anchorX, pendingKnots, pending, knots, x);
+        if (fits) {
+            pendingSame = pendingSame && same;
+            ++pending;
+            continue;
         }
-        for (int i = 0; i < count; ++i) {
-            current[i] = next[i];
-            next[i].advance();
+        // The span ends at the last pending column, which becomes the anchor.
+        anchorX += static_cast<int>(pending);
+        std::swap(anchor, pendingKnots[pending - 1]);
+        addColumn(static_cast<float>(anchorX) + 0.5f, anchor, closed);
+        std::swap(pendingKnots[0], pendingKnots[pending]);
+        pending = 1;
+        pendingSame = sameKnots(pendingKnots[0], anchor);
+    }
+    if (pending > 0) {
+        anchorX += static_cast<int>(pending);
+        std::swap(anchor, pendingKnots[pending - 1]);
+        addColumn(static_cast<float>(anchorX) + 0.5f, anchor, closed);
+    }
+    addColumn(static_cast<float>(end), anchor, closed);
+}
+
+void AcceleratedRenderer::drawColumns(const Rect& r, bool transposed) {
+    const std::size_t columns = meshStarts.size();
+    if (columns < 2) return;
+    std::size_t stride = 0;
+    meshStarts.push_back(static_cast<std::uint32_t>(meshRows.size()));
+    for (std::size_t c = 0; c < columns; ++c) stride = std::max<std::size_t>(stride, meshStarts[c + 1] - meshStarts[c]);
+    lastStride = static_cast<int>(stride);
+    const int batch = maxBatchColumns(static_cast<int>(stride));
+    if (batch < 2) return;
+    meshVertices.resize(columns * stride * 2);
+    meshColours.resize(columns * stride * 4);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t first = meshStarts[c], count = meshStarts[c + 1] - first;
+        for (std::size_t k = 0; k < stride; ++k) {
+            const Knot& knot = meshRows[first + std::min(k, count - 1)];
+            float* v = &meshVertices[(c * stride + k) * 2];
+            float* col = &meshColours[(c * stride + k) * 4];
+            const float minor = static_cast<float>(knot.row) * 0.5f;
+            v[transposed ? 1 : 0] = meshMajors[c];
+            v[transposed ? 0 : 1] = minor;
+            const Pixel p = knot.colour;
+            col[0] = static_cast<float>((p >> 16) & 0xff) / 255.0f;
+            col[1] = static_cast<float>((p >> 8) & 0xff) / 255.0f;
+            col[2] = static_cast<float>(p & 0xff) / 255.0f;
+            col[3] = static_cast<float>(255 - (p >> 24)) / 255.0f;
         }
     }
-
     setTexturing(false);
     gl.Scissor(r.left, bounds.height() - r.bottom, r.width(), r.height());
     gl.Enable(SCISSOR_TEST);
-    // Strip row j joins vertex rows j and j + 1; a wide graph is drawn in batches of columns
-    // that share their edge column, so the 16-bit indices never overflow.
-    const auto drawRow = [&](int j, const Color* single) {
-        if (single) {
-            if (single->a == 0) return;
-            gl.DisableClientState(COLOR_ARRAY);
-            setColor(*single);
-        } else {
-            gl.EnableClientState(COLOR_ARRAY);
-        }
-        for (int start = 0; start < columns - 1; start += batchColumns - 1) {
-            const int n = std::min(batchColumns, columns - start);
-            const std::size_t first = static_cast<std::size_t>(start) * perColumn;
-            gl.VertexPointer(2, FLOAT, 0, vertices.data() + first * 2);
-            gl.ColorPointer(4, FLOAT, 0, colors.data() + first * 4);
-            gl.DrawElements(TRIANGLE_STRIP, 2 * n, UNSIGNED_SHORT,
-                            strips.data() + static_cast<std::size_t>(j) * batchColumns * 2);
-        }
-    };
-    for (int i = last, b = 0; i >= 0; --i, b += 4) {
-        const Color& lower = i == last ? bottom : above[i + 1];
-        const bool plain = lower == below[i] && !(i == last && belowGradient);
-        drawRow(b, plain ? &lower : nullptr);
-        drawRow(b + 1, nullptr);
-        drawRow(b + 3, nullptr);
-        drawRow(b + 2, &line[i]);
+    gl.EnableClientState(COLOR_ARRAY);
+    // Batches of columns share their edge column, so the 16-bit vertex numbers never overflow at
+    // wide frames. Between two columns, rows j and j + 1 make two triangles, left out where they
+    // have no height (rows that meet, and the padding at a column's end) or are clear at all
+    // three corners (they would leave the frame as it is).
+    for (std::size_t start = 0; start + 1 < columns; start += static_cast<std::size_t>(batch) - 1) {
+        const std::size_t n = std::min(static_cast<std::size_t>(batch), columns - start);
+        triangleIndices.clear();
+        const float* base = meshVertices.data() + start * stride * 2;
+        const float* tint = meshColours.data() + start * stride * 4;
+        const auto minorAt = [&](std::size_t v) { return base[v * 2 + (transposed ? 0 : 1)]; };
+        const auto clear = [&](std::size_t v) {
+            const float* c = tint + v * 4;
+            return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0;
+        };
+        const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+            if (clear(a) && clear(b) && clear(c)) return;
+            triangleIndices.push_back(static_cast<std::uint16_t>(a));
+            triangleIndices.push_back(static_cast<std::uint16_t>(b));
+            triangleIndices.push_back(static_cast<std::uint16_t>(c));
+        };
+        for (std::size_t c = 0; c + 1 < n; ++c)
+            for (std::size_t j = 0; j + 1 < stride; ++j) {
+                const std::size_t l0 = c * stride + j, r0 = l0 + stride;
+                if (minorAt(l0) != minorAt(l0 + 1)) triangle(l0, r0, l0 + 1);
+                if (minorAt(r0) != minorAt(r0 + 1)) triangle(r0, l0 + 1, r0 + 1);
+            }
+        if (triangleIndices.empty()) continue;
+        gl.VertexPointer(2, FLOAT, 0, base);
+        gl.ColorPointer(4, FLOAT, 0, tint);
+        gl.DrawElements(TRIANGLES, static_cast<GLsizei>(triangleIndices.size()), UNSIGNED_SHORT,
+                        triangleIndices.data());
     }
-    drawRow(perColumn - 2, aboveGradient ? nullptr : &top);
     gl.DisableClientState(COLOR_ARRAY);
     gl.VertexPointer(2, FLOAT, 0, vertices.data());
     gl.Disable(SCISSOR_TEST);
     colorValid = false;
+}
+
+int AcceleratedRenderer::maxBatchColumns(int stride) { return stride < 1 ? 0 : 65536 / stride; }
+
+void AcceleratedRenderer::drawLine(const Rect& clip, PointF from, PointF to, Color color, float width) {
+    const Rect r = bounds.clip(clip);
+    if (r.isEmpty()) return;
+    const raster::LineColumns line(r, from, to, raster::premultipliedPixel(color), width);
+    if (!line.isValid()) return;
+    buildColumns(line.getBegin(), line.getEnd(), false, [&](int x, std::vector<Knot>& knots) {
+        KnotSink sink{knots};
+        line.column(x, sink);
+        if (knots.empty()) return;
+        // Clear rows on both sides keep the shading from reaching past the line.
+        const Knot clearAbove{knots.front().row - 1, 0xff000000u};
+        knots.insert(knots.begin(), clearAbove);
+        knots.push_back({knots.back().row + 1, 0xff000000u});
+        simplify(knots);
+    });
+    drawColumns(r, line.isSteep());
+}
+
+// The graph as shaded strips through the rows the software path paints: each emitted column holds
+// its pen rows and the ends of its gradient runs at pixel centres, with their exact colours.
+void AcceleratedRenderer::drawGraph(const GraphStyle& style, const Rect& clip, const Rect& dest, Point src, bool,
+                                    int opacity) {
+    const Rect r = bounds.clip(clip);
+    if (r.isEmpty() || dest.isEmpty() || !style.curves[0].curve) return;
+    const raster::GraphColumns::Colours colours =
+        raster::GraphColumns::Colours::weighed(style, opacity, raster::premultipliedPixel);
+    raster::GraphColumns graph(style, colours, r, dest, src);
+    int at = r.left;
+    buildColumns(r.left, r.right, true, [&](int x, std::vector<Knot>& knots) {
+        // Columns are asked for in order, each once.
+        for (; at < x; ++at) graph.advance();
+        KnotSink sink{knots};
+        graph.column(sink);
+        simplify(knots);
+    });
+    drawColumns(r, false);
 }
 
 Color AcceleratedRenderer::getPixel(Point) { return Color(0, 0, 0, 0); }

@@ -66,11 +66,19 @@ public:
     const gl::Functions& getFunctions() const { return gl; }
     const gl::Extensions& getExtensions() const { return ext; }
     const Rect& getBounds() const { return bounds; }
-    // Strip indices for k + 1 vertices per column (k = 5 or 9), rebuilt per width. Indices stop
-    // at the last column whose vertex numbers fit 16 bits; wider graphs draw in several batches.
-    const std::vector<std::uint16_t>& getStripIndices(int k) const { return k == 5 ? indices6 : indices10; }
-    // Columns one batch of strips for k + 1 vertices per column may hold.
-    static int maxStripColumns(int k) { return 65536 / (k + 1); }
+    // A row of a column of shaded triangles: its place (rows, or half rows in a built column) and
+    // its colour as a premultiplied pixel.
+    struct Knot {
+        int row;
+        Pixel colour;
+    };
+
+    // Columns of stride vertices each whose vertex numbers fit 16 bits: graphs and lines wider
+    // than that draw in several batches.
+    static int maxBatchColumns(int stride);
+    // Vertices per column of the last graph or line drawn, and its columns.
+    int getLastStride() const { return lastStride; }
+    int getLastColumns() const { return static_cast<int>(meshMajors.size()); }
 
     Canvas& getCanvas() { return canvas; }
 
@@ -91,15 +99,17 @@ private:
     void putQuad(const Rect& r);
     void putTexCoords(float* coords, const Rect& r, int originX, int originY, const Bitmap& bitmap);
     static AcceleratedBitmap* accelerated(Bitmap& bitmap);
+    // Columns [begin, end) of a graph or line; collect(x, knots) gives the knots of column x.
+    template <class Collect> void buildColumns(int begin, int end, bool closed, Collect&& collect);
+    void addColumn(float major, const std::vector<Knot>& knots, bool closed);
+    // Draws the built columns inside r; transposed columns run along y.
+    void drawColumns(const Rect& r, bool transposed);
 
     const gl::Functions gl;
     int flags;
     Rect viewport;
     Rect bounds;
     Color cachedColor;
-    std::vector<float> colors;
-    std::vector<std::uint16_t> indices6;
-    std::vector<std::uint16_t> indices10;
     bool colorValid = false;
     bool texturing = false;
     float texCoords0[8] = {};
@@ -107,7 +117,17 @@ private:
     TexturePool* pool;
     std::vector<float> vertices;
     gl::Extensions ext;
-    int indexWidth = -1;
+    bool framed = false;
+    // The columns being built, and their vertices and colours with a common stride.
+    std::vector<float> meshMajors;
+    std::vector<std::uint32_t> meshStarts;
+    std::vector<Knot> meshRows;
+    std::vector<Knot> knotsA;
+    std::vector<std::vector<Knot>> pendingKnots;
+    std::vector<float> meshVertices;
+    std::vector<float> meshColours;
+    std::vector<std::uint16_t> triangleIndices;
+    int lastStride = 0;
     Canvas canvas{this};
 };
 

@@ -150,22 +150,25 @@ TEST_F(Behaviour, StereoAndMonoControls)
 TEST_F(Behaviour, AnalyzerButtonOpensItsPanelOnHoverAndPinsOnClick)
 {
     OrvellaInterface& w = win();
+    // The popup fades through the window's animator: its stopwatches on the fake clock.
+    w.getAnimator()->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+    auto opacityAfter = [&](int ms) {
+        ui->advance(std::uint64_t(ms));
+        return w.analyzerPanel->opacity.get();
+    };
     EXPECT_EQ(w.analyzerPanel->opacity.get(), 0);
     moveTo(centreOf(w.analyzerButton));
-    EXPECT_EQ(w.analyzerPanel->opacity.get(), 255);
+    EXPECT_EQ(opacityAfter(1000), 255);
     moveTo({100, 100});
-    ui->advance(1000);
-    EXPECT_EQ(w.analyzerPanel->opacity.get(), 0);
+    EXPECT_EQ(opacityAfter(1000), 0);
 
     moveTo(centreOf(w.analyzerButton));
     click(centreOf(w.analyzerButton));
     moveTo({100, 100});
-    ui->advance(1000);
-    EXPECT_EQ(w.analyzerPanel->opacity.get(), 255);
+    EXPECT_EQ(opacityAfter(1000), 255);
     click(centreOf(w.analyzerButton));
     moveTo({100, 100});
-    ui->advance(1000);
-    EXPECT_EQ(w.analyzerPanel->opacity.get(), 0);
+    EXPECT_EQ(opacityAfter(1000), 0);
 
     // The top 8 rows of the button let the pointer through.
     EXPECT_EQ(w.analyzerButton->getAlphaAt({10, 7}), 0);

@@ -337,4 +337,33 @@ TEST(SpectrumProducts, MatchComplexProductIncludingDcAndNyquist) {
     }
 }
 
+// The eight-wide products (where the CPU has them) give the four-wide ones' bits, over cuts that
+// leave odd groups of four at either end.
+TEST(SpectrumProducts, WideProductsMatchFourWide) {
+    const std::int32_t n = 512;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+    AlignedArray<float> a(n), b(n), base(n);
+    for (std::int32_t i = 0; i < n; ++i) a[i] = u(rng), b[i] = u(rng), base[i] = u(rng);
+    const bool wide = spectrumWideProducts();
+    for (const auto& cuts : {std::vector<std::int32_t>{0, n}, std::vector<std::int32_t>{0, 8, 88, 200, 264, n}}) {
+        AlignedArray<float> out[2][2];
+        for (int w = 0; w < 2; ++w) {
+            spectrumUseWideProducts(w == 1);
+            for (int add = 0; add < 2; ++add) {
+                out[w][add].resize(n);
+                for (std::int32_t i = 0; i < n; ++i) out[w][add][i] = base[i];
+                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+                    const std::int32_t first = cuts[i], count = cuts[i + 1] - first;
+                    if (add) multiplyAddSpectra(a.data(), b.data(), out[w][add].data(), n, first, count);
+                    else multiplySpectra(a.data(), b.data(), out[w][add].data(), n, first, count);
+                }
+            }
+        }
+        for (int add = 0; add < 2; ++add)
+            EXPECT_EQ(0, std::memcmp(out[0][add].data(), out[1][add].data(), n * sizeof(float))) << add;
+    }
+    spectrumUseWideProducts(wide);
+}
+
 } // namespace

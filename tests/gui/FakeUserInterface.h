@@ -4,6 +4,8 @@
 #include "gui/MemoryBitmap.h"
 #include "gui/Menu.h"
 #include "gui/RootControl.h"
+#include "gui/Text.h"
+#include "gui/TextEditor.h"
 #include "gui/Timer.h"
 #include "gui/UserInterface.h"
 #include "tests/gui/FixedMetricText.h"
@@ -75,6 +77,31 @@ public:
     std::vector<gui::Rect> shownAt;
 };
 
+// An in-place editor without a native box: the test types into it and presses its keys.
+class FakeTextEditor : public gui::TextEditor {
+public:
+    using gui::TextEditor::TextEditor;
+    ~FakeTextEditor() override { close(); }
+
+    // What the box holds; set from the text object when it opens.
+    std::string typed;
+    int opens = 0, closes = 0;
+
+    void type(const std::string& text) { typed = text; }
+    void pressEnter() { onEnterKey(); }
+    void pressTab(bool shift = false) { onTabKey(shift); }
+    void pressEscape() { onEscapeKey(); }
+
+protected:
+    void openNativeEditor() override {
+        ++opens;
+        typed = getTextObject().text.get();
+    }
+    void closeNativeEditor() override { ++closes; }
+    void selectAll() override {}
+    void fetchText() override { getTextObject().text = typed; }
+};
+
 class FakeUserInterface : public gui::UserInterface {
 public:
     explicit FakeUserInterface(int width = 200, int height = 100) {
@@ -88,7 +115,11 @@ public:
     gui::OpenSaveDialog* createSaveDialog() override { return nullptr; }
     gui::SelectFolderDialog* createSelectFolderDialog() override { return nullptr; }
     gui::Text* createText() override { return new FixedMetricText; }
-    gui::TextEditor* createTextEditor() override { return nullptr; }
+    gui::TextEditor* createTextEditor() override {
+        if (!textEditors) return nullptr;
+        editors.push_back(new FakeTextEditor(*this));
+        return editors.back();
+    }
     gui::Timer* createTimer() override { return new FakeTimer(*this); }
     int getDoubleClickHeight() override { return 4; }
     int getDoubleClickTime() override { return 500; }
@@ -116,7 +147,13 @@ public:
         clock = end;
     }
 
+    // The clock and its timers; it outlives the interface, so a test can see what is left.
+    std::shared_ptr<const FakeSchedule> getSchedule() const { return schedule; }
+
     FakeRootControl* root;
+    // With textEditors set, createTextEditor makes fake editors (owned by their callers).
+    bool textEditors = false;
+    std::vector<FakeTextEditor*> editors;
     std::vector<std::string> messages;
     bool messageAnswer = false;
 

@@ -186,7 +186,7 @@ struct PickyLabel : gui::MultiLabel {
     bool isItemEditable(int item) override { return editable[static_cast<std::size_t>(item)]; }
 };
 
-TEST(LabelEditing, TabWrapsAndSkips) {
+TEST(LabelNavigation, TabWrapsAndSkips) {
     FakeUserInterface ui;
     PickyLabel label(ui, {true, false, true, false});
     int started = 0, ended = 0;

@@ -245,16 +245,24 @@ TEST_F(Renderer, DrawsNothingOutsideTheFrame) {
     EXPECT_EQ(renderer.getPixel({46, 36}), Color(0, 0, 0, 0));
 }
 
-TEST_F(Renderer, LinesDrawThreeStripsInsideTheirClip) {
+TEST_F(Renderer, LinesDrawOnlyInsideTheirClip) {
     AcceleratedRenderer renderer(functions, 0);
     ASSERT_TRUE(renderer.initialize());
     renderer.beginFrame({0, 0, 50, 40});
     renderer.drawLine({0, 0, 50, 40}, {5, 5}, {5.005f, 5.005f}, Color(1, 2, 3), 1.0f); // too short
     renderer.drawLine({60, 0, 70, 10}, {5, 5}, {30, 20}, Color(1, 2, 3), 1.0f);        // clipped away
     EXPECT_EQ(fake.draws, 0);
+    // A level line: clear, the pen row, clear. Its columns 5 to 29 are alike and 30 is empty:
+    // the left edge, the centres of 5, 29 and 30 and the right edge, each with three rows.
+    renderer.drawLine({0, 0, 50, 40}, {5, 20}, {30, 20}, Color(1, 2, 3), 1.0f);
+    EXPECT_EQ(renderer.getLastStride(), 3);
+    ASSERT_EQ(fake.indexCounts.size(), 1u);
+    // Two gaps between rows, two triangles each, between the first three columns; one each
+    // towards the empty column (its rows meet), none beyond it.
+    EXPECT_EQ(fake.indexCounts[0], (2 * 2 * 2 + 2) * 3);
     renderer.drawLine({0, 0, 50, 40}, {30, 20}, {5, 5}, Color(1, 2, 3), 1.0f);
     renderer.drawLine({0, 0, 50, 40}, {10, 2}, {12, 38}, Color(1, 2, 3), 2.0f);
-    EXPECT_EQ(fake.draws, 6);
+    EXPECT_EQ(fake.draws, 3);
 }
 
 TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
@@ -290,67 +298,70 @@ TEST_F(Renderer, TexturesOfDestroyedBitmapsAreDeletedAtTheNextFrame) {
     EXPECT_EQ(fake.deleted.size(), 3u);
 }
 
-TEST_F(Renderer, StripIndicesFitSixteenBitsAtWideWindows) {
-    AcceleratedRenderer renderer(functions, 0);
-    ASSERT_TRUE(renderer.initialize());
-    for (int width : {100, 6000, 12000}) {
-        renderer.beginFrame({0, 0, width, 50});
-        for (int k : {5, 9}) {
-            const auto& indices = renderer.getStripIndices(k);
-            const int columns = std::min(width + 1, AcceleratedRenderer::maxStripColumns(k));
-            ASSERT_EQ(indices.size(), static_cast<std::size_t>(k * columns * 2));
-            // Strip row j, column i: (k + 1) i + j and the one above it, never wrapped.
-            const std::size_t last = static_cast<std::size_t>(k * columns * 2) - 1;
-            EXPECT_EQ(indices[last], (k + 1) * (columns - 1) + k) << width << " " << k;
-            EXPECT_EQ(indices[2], k + 1);
-        }
-    }
-}
-
 struct Flat : Curve {
     float evaluate(float) const override { return 10.0f; }
+};
+// Slowly rising: its pen keeps its rows for a while and changes its colours evenly.
+struct Ramp : Curve {
+    float evaluate(float x) const override { return 10.0f + 0.02f * x; }
 };
 // Its slope flips every column, so every column is emitted.
 struct Zigzag : Curve {
     float evaluate(float x) const override { return static_cast<int>(x) % 2 ? 12.0f : 10.0f; }
 };
 
-TEST_F(Renderer, GraphsEmitColumnsWhereSlopesChangeAndBatchWideFrames) {
+TEST_F(Renderer, GraphsEmitColumnsWhereTheyChangeAndBatchWideFrames) {
     AcceleratedRenderer renderer(functions, 0);
     ASSERT_TRUE(renderer.initialize());
     renderer.beginFrame({0, 0, 100, 40});
     const Flat flat;
     GraphStyle one(flat, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
     renderer.drawGraph(one, {0, 0, 100, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
-    // Below, lower edge, upper edge, core; the clear region above is skipped. Two columns each.
-    EXPECT_EQ(fake.indexCounts, std::vector<int>(4, 4));
+    // A flat curve: every column alike, so the left edge, the centres of columns 0, 32, 64, 96
+    // (spans are at most 32 columns long) and 99, and the right edge, each with the frame's top
+    // and bottom, the ends of the runs above and below and the pen rows; two triangles for each
+    // gap between rows, between each two columns, but none for the two gaps of the clear run
+    // above (from the frame's top to its first row, and to its last).
+    const int rows = renderer.getLastStride();
+    EXPECT_LE(rows, 8);
+    ASSERT_EQ(fake.indexCounts.size(), 1u);
+    EXPECT_EQ(fake.indexCounts[0], 6 * (rows - 3) * 2 * 3);
     renderer.drawGraph(one, {200, 0, 300, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
-    EXPECT_EQ(fake.indexCounts.size(), 4u);
+    EXPECT_EQ(fake.indexCounts.size(), 1u);
+    // Columns whose colours lie on the way between their neighbours' are left out.
+    const Ramp ramp;
+    GraphStyle rising(ramp, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
+    renderer.drawGraph(rising, {0, 0, 100, 40}, {0, 0, 100, 40}, {0, 0}, false, 255);
+    EXPECT_GT(renderer.getLastColumns(), 6);
+    EXPECT_LT(renderer.getLastColumns(), 90); // of 100 and the two edges
 
-    const int width = 12000;
-    renderer.beginFrame({0, 0, width, 40});
-    fake.indexed.clear();
-    fake.indexCounts.clear();
-    const Zigzag zigzag;
-    GraphStyle two(zigzag, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
-    two.curveCount = 2;
-    two.curves[1] = {&zigzag, Color(0, 0, 200), Color(255, 0, 0), Color(0, 200, 0), 2.0f};
-    renderer.drawGraph(two, {0, 0, width, 40}, {0, 0, width, 40}, {0, 0}, false, 255);
-    const int batch = AcceleratedRenderer::maxStripColumns(9);
-    ASSERT_FALSE(fake.indexed.empty());
-    // Every draw stays inside the vertices written: (width + 1) columns of 10.
-    const float* start = fake.indexed.front().first;
-    int columnsDrawn = 0;
-    for (std::size_t i = 0; i < fake.indexed.size(); ++i) {
-        const auto [array, highest] = fake.indexed[i];
-        const std::ptrdiff_t first = (array - start) / 2;
-        EXPECT_LT(first + highest, static_cast<std::ptrdiff_t>(width + 1) * 10);
-        EXPECT_LE(fake.indexCounts[i], 2 * batch);
-        if (i < 2) columnsDrawn += fake.indexCounts[i] / 2;
+    for (int width : {100, 6000, 12000}) {
+        renderer.beginFrame({0, 0, width, 40});
+        fake.indexed.clear();
+        fake.indexCounts.clear();
+        const Zigzag zigzag;
+        GraphStyle two(zigzag, Color(255, 255, 255), Color(0, 0, 0, 0), Color(0, 0, 200), 1.0f);
+        two.curveCount = 2;
+        two.curves[1] = {&zigzag, Color(0, 0, 200), Color(255, 0, 0), Color(0, 200, 0), 2.0f};
+        renderer.drawGraph(two, {0, 0, width, 40}, {0, 0, width, 40}, {0, 0}, false, 255);
+        ASSERT_FALSE(fake.indexed.empty());
+        const int stride = renderer.getLastStride();
+        const int batch = AcceleratedRenderer::maxBatchColumns(stride);
+        EXPECT_LE(batch * stride, 65536);
+        // Every column's centre emitted, and the two edges.
+        const int columns = width + 2;
+        // Batches share their edge column; each stays inside its own vertices and 16 bits.
+        const int batches = (columns - 2) / (batch - 1) + 1;
+        ASSERT_EQ(fake.indexed.size(), static_cast<std::size_t>(batches)) << width;
+        const float* start = fake.indexed.front().first;
+        for (int i = 0; i < batches; ++i) {
+            const auto [array, highest] = fake.indexed[static_cast<std::size_t>(i)];
+            EXPECT_EQ((array - start) / 2, static_cast<std::ptrdiff_t>(i) * (batch - 1) * stride) << width;
+            const int n = std::min(batch, columns - i * (batch - 1));
+            EXPECT_EQ(highest, n * stride - 1) << width;
+        }
+        EXPECT_EQ(batches > 1, width > 6000) << width << " " << stride;
     }
-    // The first strip row in two batches that share one column.
-    EXPECT_EQ(columnsDrawn, width + 2);
-    EXPECT_EQ(fake.vertexArray, start);
 }
 
 } // namespace

@@ -182,6 +182,31 @@ TEST_F(AcceleratedWindow, ResizeReturnsAfterAFrameAtTheNewSize) {
     }
 }
 
+TEST_F(AcceleratedWindow, AResizeDoesNotHangOnARenderThreadWithoutItsContext) {
+    openReady();
+    ASSERT_TRUE(pumpUntil([&] { return accelerated->getFrameCount() > 0; }));
+    // Current here, the context cannot be made current on the render thread: no frame comes.
+    HDC dc = GetDC(accelerated->getWindow());
+    // The thread takes it for every frame and pacing step: taken here between two of them.
+    ASSERT_TRUE(pumpUntil([&] { return wglMakeCurrent(dc, accelerated->getContext()) != FALSE; }));
+    const ULONGLONG start = GetTickCount64();
+    {
+        RootControl::MessageScope scope(*accelerated);
+        accelerated->setBounds(10, 10, 240, 150);
+    }
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_NE(log.lastSize(), std::make_pair(240, 150));
+    EXPECT_LT(waited, 2000u);
+    // Given back, the thread draws the new size.
+    wglMakeCurrent(nullptr, nullptr);
+    ReleaseDC(accelerated->getWindow(), dc);
+    {
+        RootControl::MessageScope scope(*accelerated);
+        accelerated->invalidate();
+    }
+    EXPECT_TRUE(pumpUntil([&] { return log.lastSize() == std::make_pair(240, 150); }));
+}
+
 TEST_F(AcceleratedWindow, ClosingDeletesEveryTextureOnTheRenderThread) {
     gl::Functions functions = windowsGLFunctions();
     functions.DeleteTextures = recordingDelete;

@@ -224,32 +224,30 @@ TEST_F(ReadBack, BlendedDrawingMatchesWithinRounding) {
     std::printf("blended: largest difference %d, %d pixels differ\n", worst, count);
 }
 
-// Rows a pen touches: within its half width plus the reach of its slope, and a pixel more.
-bool onPen(const Curve& curve, int x, int y, int top, float width) {
-    const float v = curve.evaluate(static_cast<float>(x)) + static_cast<float>(top) + 0.5f;
-    const float slope = std::max(std::fabs(curve.evaluate(x + 1.0f) - curve.evaluate(static_cast<float>(x))),
-                                 std::fabs(curve.evaluate(static_cast<float>(x)) - curve.evaluate(x - 1.0f)));
-    return std::fabs(static_cast<float>(y) + 0.5f - v) <= width * 0.5f + slope + 1.5f;
-}
-
-bool onAnyPen(int x, int y) {
-    static const Wave wave;
-    static const Peak peak;
-    static const Flat flat;
-    return (y < 60 && onPen(wave, x, y, 0, 1.5f)) || (y >= 40 && onPen(wave, x, y, 40, 1.0f)) ||
-           (y >= 40 && onPen(peak, x, y, 40, 2.0f)) || (x >= 100 && x < 150 && y < 40 && onPen(flat, x, y, 0, 1.0f));
-}
-
 TEST_F(ReadBack, GraphsMatchTheSoftwareRendering) {
-    int penWorst = 0;
-    const auto [worst, count] = compare(graphScene, true, onAnyPen, &penWorst);
-    // Gradients are interpolated in floats here and in 8-bit steps by the software path.
-    EXPECT_LE(worst, 4) << count << " pixels differ";
-    // Pens are shaded linearly across their edges while the software pen boosts partial
-    // coverage, so they differ more; a missing or misplaced pen differs by about 230.
-    EXPECT_LE(penWorst, 128);
-    std::printf("graphs: fills largest difference %d (%d pixels differ); pens largest difference %d\n", worst,
-                count, penWorst);
+    const auto [worst, count] = compare(graphScene, true);
+    EXPECT_LE(worst, 2) << count << " pixels differ";
+    std::printf("graphs: largest difference %d, %d pixels differ\n", worst, count);
+}
+
+// Level, upright, sloped and steep lines of several widths, drawn both ways, with fractional
+// ends, reversed points and a clip.
+void lineScene(Canvas& c, Sources&) {
+    c.drawLine({10, 20}, {60, 20}, Color(250, 10, 20), 2.0f);
+    c.drawLine({100.3f, 90.6f}, {100.3f, 10.2f}, Color(20, 250, 10), 1.0f);
+    c.drawLine({5.5f, 110.25f}, {150.75f, 70.5f}, Color(255, 255, 255), 1.0f);
+    c.drawLine({150, 5}, {20, 45.5f}, Color(255, 200, 0, 180), 3.5f);
+    c.drawLine({40.2f, 50}, {55.7f, 115}, Color(0, 200, 255), 2.5f);
+    c.drawLine({130, 118}, {118, 60.4f}, Color(255, 0, 255, 128), 1.5f);
+    c.clip.set({60, 60, 100, 100});
+    c.drawLine({50, 95}, {110, 62}, Color(255, 255, 255), 2.0f);
+    c.clip.set({0, 0, W, H});
+}
+
+TEST_F(ReadBack, LinesMatchTheSoftwareRendering) {
+    const auto [worst, count] = compare(lineScene, true);
+    EXPECT_LE(worst, 2) << count << " pixels differ";
+    std::printf("lines: largest difference %d, %d pixels differ\n", worst, count);
 }
 
 TEST_F(ReadBack, LinesCoverTheirCentreWithTheFullColour) {

@@ -145,6 +145,7 @@ public:
         resizes.push_back({width, height});
         return acceptResize;
     }
+    void showHostContextMenu(int32_t index, gui::Point point) override { contextMenus.push_back({index, point}); }
 
     // The gesture letters of one parameter, in order ("bppe").
     std::string gestures(int32_t index) const {
@@ -159,6 +160,7 @@ public:
     bool echo = true;
     std::vector<int32_t> commands;
     std::vector<std::pair<int32_t, int32_t>> resizes;
+    std::vector<std::pair<int32_t, gui::Point>> contextMenus;
     bool acceptResize = true;
 };
 

@@ -5,6 +5,7 @@
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
 #include "gui/Knob.h"
+#include "gui/PopupButton.h"
 
 using gui::Point;
 
@@ -90,6 +91,70 @@ TEST_F(Binding, RebindingAndUnbinding) {
     window->detachControl(gain(1), knob);
     EXPECT_EQ(window->getLink(gain(2)->getIndex()).previous, -1);
     EXPECT_EQ(window->getControl(gain(1)->getIndex()), nullptr);
+}
+
+TEST_F(Binding, RightClickOpensTheHostMenuWhereItWasPressed) {
+    gui::Knob* knob = knobAt(40, 30);
+    window->attachControl(gain(0), knob);
+    window->registerControl(knob);
+    ui->root->onPointerMove(Point(52, 47), 0);
+    ui->root->onButtonDown(gui::RightButton, Point(52, 47), gui::ModRightButton);
+    ui->root->onButtonUp(gui::RightButton, Point(52, 47), 0);
+    ui->drain();
+    ASSERT_EQ(host.contextMenus.size(), 1u);
+    EXPECT_EQ(host.contextMenus[0].first, gain(0)->getIndex());
+    EXPECT_EQ(host.contextMenus[0].second, Point(52, 47));
+
+    // A popup button speaks for the control of the target pressed, else of its first one.
+    gui::Button::Style buttonStyle(*ui);
+    auto* popup = new gui::PopupButton(*ui, &buttonStyle, 2);
+    popup->parent = ui->root;
+    popup->setBounds(200, 100, 80, 20);
+    gui::Knob* first = knobAt(400, 300);
+    gui::Knob* second = knobAt(500, 300);
+    window->attachControl(gain(1), first);
+    window->attachControl(gain(2), second);
+    popup->targets[0] = {first, gui::Rect(0, 0, 40, 20)};
+    popup->targets[1] = {second, gui::Rect(40, 0, 60, 20)};
+    window->registerControl(popup);
+    const struct {
+        Point at;
+        int band;
+    } cases[] = {{{250, 110}, 2}, {{210, 110}, 1}, {{270, 110}, 1}};
+    for (const auto& c : cases) {
+        host.contextMenus.clear();
+        ui->root->onPointerMove(c.at, 0);
+        ui->root->onButtonDown(gui::RightButton, c.at, gui::ModRightButton);
+        ui->root->onButtonUp(gui::RightButton, c.at, 0);
+        ui->drain();
+        ASSERT_EQ(host.contextMenus.size(), 1u) << c.at.x;
+        EXPECT_EQ(host.contextMenus[0].first, gain(c.band)->getIndex()) << c.at.x;
+        EXPECT_EQ(host.contextMenus[0].second, c.at);
+    }
+}
+
+TEST_F(Binding, DeletedControlIsForgotten) {
+    gui::Knob* knob = knobAt(10, 10);
+    window->attachControl(gain(0), knob);
+    window->linkParameter(gain(1), knob, GenericPluginInterface::LinkFollow);
+    window->registerControl(knob);
+    gui::Knob* other = knobAt(100, 10);
+    window->attachControl(gain(2), other);
+    delete knob;
+    EXPECT_EQ(window->getControl(gain(0)->getIndex()), nullptr);
+    EXPECT_EQ(window->getControl(gain(2)->getIndex()), other);
+    // Notices for its parameter, one by one and all at once, find no control to refresh.
+    gain(0)->setValue(3.0f, 0);
+    model.notifyListener(GenericPlugin::kParametersChanged, -1);
+    ui->drain();
+    EXPECT_EQ(window->getParameterIndexAt(Point(13, 40)), -1);
+    // A new control for the parameter starts without the old chain.
+    gui::Knob* again = knobAt(10, 10);
+    window->attachControl(gain(0), again);
+    drag(10, 10, 1);
+    EXPECT_EQ(host.gestures(gain(0)->getIndex()), "bpe");
+    EXPECT_EQ(host.gestures(gain(1)->getIndex()), "");
+    EXPECT_EQ(again->value.get(), again->mapNormalizedToValue(gain(0)->toNormalized(gain(0)->getValue())));
 }
 
 TEST_F(Binding, MixedStateAndParameterUnderThePoint) {

@@ -403,6 +403,44 @@ TEST_F(Chrome, LearnsTheControllerTheProcessorReports) {
     EXPECT_EQ(o->getBarText(), MidiLearnController::kDefaultIdleText);
 }
 
+TEST_F(Chrome, ControlsDeletedWhileLearningLeaveTheOverlay) {
+    click(*buttons[GPI::MidiLearn]);
+    MidiLearnController* o = overlay();
+    ASSERT_NE(o, nullptr);
+    run(200);
+    // Learn controls run last parameter first: knobs 2, 1, 0.
+    click(*knobs[0]);
+    ASSERT_EQ(o->getSelectedIndex(), 2);
+    // An unselected control goes: the selection moves with its control.
+    delete knobs[1];
+    knobs.erase(knobs.begin() + 1);
+    ASSERT_EQ(o->getLearnControls().size(), 2u);
+    EXPECT_EQ(o->getControls().size(), 4u);
+    EXPECT_EQ(o->getSelectedIndex(), 1);
+    EXPECT_EQ(o->getLearnControls()[1], knobs[0]);
+    EXPECT_EQ(chrome->getLastTouchedParameter(), gain(0)->getIndex());
+    gui::MemoryBitmap frame;
+    ui->root->paintInto(frame);
+    // The selected control goes: back to the idle prompt, nothing to assign.
+    delete knobs[0];
+    knobs.erase(knobs.begin());
+    ASSERT_EQ(o->getLearnControls().size(), 1u);
+    EXPECT_EQ(o->getSelectedIndex(), -1);
+    EXPECT_EQ(o->getBarText(), MidiLearnController::kDefaultIdleText);
+    EXPECT_EQ(chrome->getLastTouchedParameter(), -1);
+    model.notifyListener(GenericPlugin::kProcessorEvent, 7);
+    ui->drain();
+    EXPECT_EQ(GenericPlugin::getControllerMapping()->getEntry(7), ControllerMapping::kUnassigned);
+    ui->root->paintInto(frame);
+    // The last one still learns, and the overlay closes as ever.
+    click(*knobs[0]);
+    EXPECT_EQ(o->getSelectedIndex(), 0);
+    EXPECT_EQ(chrome->getLastTouchedParameter(), gain(2)->getIndex());
+    click(o->getCloseButton());
+    EXPECT_FALSE(chrome->midiLearnActive.get());
+    run(500);
+}
+
 TEST_F(Chrome, ProcessorEventsThatAssignNothing) {
     auto* light = new gui::Light(*ui, chrome->getLightStyle());
     light->parent = ui->root;
@@ -656,7 +694,14 @@ TEST_F(Chrome, DestroyedWithWorkPending) {
     model.notifyListener(GenericPlugin::kParametersChanged, -1);
     chrome->midiLearnActive = false; // the overlay is fading out
     ui->advance(20);
+    const auto schedule = ui->getSchedule();
+    bool started = false;
+    for (const guitest::FakeTimer* t : schedule->timers)
+        started = started || t->isStarted();
+    EXPECT_TRUE(started);
     close();
+    // Every timer is gone with the window, the animator's included.
+    EXPECT_TRUE(schedule->timers.empty());
     EXPECT_EQ(model.getListener(), nullptr);
     // Notices after the window went reach nobody.
     model.notifyListener(GenericPlugin::kParametersChanged, -1);
@@ -679,7 +724,9 @@ TEST_F(Chrome, DestructionWaitsForARunningNotice) {
 
 TEST_F(Chrome, HundredOpenCloseCycles) {
     for (int i = 0; i < 100; ++i) {
+        const auto schedule = ui->getSchedule();
         close();
+        ASSERT_TRUE(schedule->timers.empty()) << i;
         openChrome(850, 524);
         chrome->midiLearnActive = (i % 2) == 0;
         if (i % 3 == 0)

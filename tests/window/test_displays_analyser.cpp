@@ -316,6 +316,33 @@ TEST_F(Analyser, JoinsTheAnimatorWhileACurveShows) {
     animator->step();
 }
 
+TEST_F(Analyser, PlottersAndTheDisplayMayGoInEitherOrder) {
+    const std::size_t idle = animator->getBindingCount();
+    auto* a = new window::SpectrumPlotter(*window, *display, nullptr);
+    window::SpectrumPlotter b(*window, *display, nullptr);
+    display->plotters = {a, &b};
+    a->enabled = true;
+    ASSERT_TRUE(display->isAnimating());
+    // The plotter goes first: the display forgets it and, with no curve left, stops.
+    delete a;
+    ASSERT_EQ(display->plotters.size(), 1u);
+    EXPECT_EQ(display->plotters[0], &b);
+    EXPECT_FALSE(display->isAnimating());
+    EXPECT_EQ(animator->getBindingCount(), idle);
+    animator->step();
+    paint();
+    // The display goes first: the plotter stays quiet.
+    b.enabled = true;
+    delete display;
+    display = nullptr;
+    b.enabled = false;
+    b.update(40);
+    gui::MemoryBitmap out;
+    out.setSize(10, 10);
+    b.draw(out.getCanvas(), 255);
+    animator->step();
+}
+
 // A spectrum that logs its locks.
 struct LoggedSpectrum : SpectrumSource {
     std::string* log;

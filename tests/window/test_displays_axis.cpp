@@ -146,6 +146,31 @@ TEST_F(Piano, PaintsKeysAndDarkerOutside) {
     EXPECT_EQ(target.getPixel(Point(cs.left + 1, 30)), white); // below the black key
 }
 
+TEST_F(Piano, DrawsTheKeysCutAtBothEdges) {
+    // 20 Hz .. 20 kHz shows notes 15.49 .. 135.08: the black key 135, only partly inside, is
+    // painted up to the edge.
+    gui::Bitmap& keys = piano.getKeyboard();
+    const Color black(0, 0, 0, 255);
+    const gui::Rect high = piano.getKeyRect(135);
+    ASSERT_GT(high.right, 801);
+    for (int x = high.left; x < 801; ++x)
+        EXPECT_EQ(keys.getPixel(Point(x, 5)), black) << x;
+    EXPECT_NE(keys.getPixel(Point(high.left - 1, 5)), black);
+    // Below the black keys the darker white of the unplayable range.
+    EXPECT_NEAR(keys.getPixel(Point(1, 35)).r, 153, 1);
+}
+
+TEST_F(Piano, PlayableRangeRedrawsWhenItChanges) {
+    gui::Bitmap& keys = piano.getKeyboard();
+    const gui::Rect c1 = piano.getKeyRect(24);
+    ASSERT_EQ(keys.getPixel(Point(c1.left + 2, 35)), Color(255, 255, 255, 255));
+    piano.lowestNote = 36;
+    EXPECT_NEAR(keys.getPixel(Point(c1.left + 2, 35)).r, 153, 1);
+    piano.highestNote = 48;
+    EXPECT_NEAR(keys.getPixel(Point(piano.getKeyRect(60).left + 2, 35)).r, 153, 1);
+    EXPECT_EQ(keys.getPixel(Point(piano.getKeyRect(40).left + 2, 35)), Color(255, 255, 255, 255));
+}
+
 TEST_F(Piano, NotesBelowZeroKeepTheirKeyClass) {
     // Notes -1 (B) and -2 (A sharp) sit below the lowest octave.
     EXPECT_TRUE(window::PianoDisplay::isWhiteKey(-1));

@@ -133,6 +133,54 @@ TEST_F(Meter, ClipAtOriginLightsTheSegmentInside) {
     EXPECT_TRUE(lit(b, 5, 18));
 }
 
+TEST_F(Meter, ClipSegmentShowsTheFirstSegmentBeyondTheOrigin) {
+    // Segments above the origin turn yellow, so the over-image differs from the one below.
+    style.litGradient = gui::Gradient();
+    style.litGradient.addStop(Color(255, 255, 0, 255), -0.1f);
+    style.litGradient.addStop(Color(255, 0, 0, 255), 0.0f);
+    style.litGradient.addStop(Color(255, 0, 0, 255), 1.0f);
+    meter->origin = 18; // on the segment grid; rebuilds the lit bitmap
+    meter->setSources(&left, nullptr);
+    meter->clipAtOrigin = true;
+    left.levels[0] = -40.0f;
+    left.levels[1] = 6.0f;
+    gui::MemoryBitmap& b = paint();
+    gui::Bitmap& litMeter = meter->getLitBitmap();
+    EXPECT_NE(litMeter.getPixel(Point(5, 15)), litMeter.getPixel(Point(5, 18)));
+    for (int y : {18, 19, 20})
+        EXPECT_EQ(b.getPixel(Point(5, y)), litMeter.getPixel(Point(5, y - 3))) << y;
+    EXPECT_FALSE(lit(b, 5, 17));
+    EXPECT_FALSE(lit(b, 5, 21)); // nothing between the peak and the bar at -40 dB
+    // Without clipping the held segment stands above the origin, stretched down to it.
+    meter->clipAtOrigin = false;
+    left.levels[1] = 3.0f; // 12 px above the origin
+    gui::MemoryBitmap& c = paint();
+    EXPECT_EQ(c.getPixel(Point(5, 6)), litMeter.getPixel(Point(5, 6)));
+    EXPECT_TRUE(lit(c, 5, 17));
+    EXPECT_FALSE(lit(c, 5, 5));
+    EXPECT_FALSE(lit(c, 5, 18));
+}
+
+TEST(LevelMeterWithoutStyle, TakesTheSizeOfItsLitPicture) {
+    FakeUserInterface ui;
+    window::LevelMeterDisplay meter(ui, nullptr);
+    meter.setPosition(7, 9);
+    guitest::fill(meter.getLitBitmap(), 12, 80, Color(255, 0, 0, 255));
+    EXPECT_EQ(meter.getWidth(), 12);
+    EXPECT_EQ(meter.getHeight(), 80);
+    EXPECT_EQ(meter.getPosition().left, 7);
+    EXPECT_EQ(meter.getPosition().top, 9);
+    EXPECT_TRUE(meter.isVertical());
+    guitest::fill(meter.getLitBitmap(), 90, 10, Color(255, 0, 0, 255));
+    EXPECT_EQ(meter.getWidth(), 90);
+    EXPECT_FALSE(meter.isVertical());
+    FakeLevels levels;
+    levels.levels[0] = -6.0f;
+    meter.setSources(&levels, nullptr);
+    gui::MemoryBitmap target;
+    guitest::paintAlone(meter, target);
+}
+
 TEST_F(Meter, PressAboveOriginResetsPeaks) {
     meter->setSources(&left, &right);
     meter->onMouseDown(gui::LeftButton, Point(5, 100), gui::ModLeftButton);

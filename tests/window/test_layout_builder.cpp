@@ -5,13 +5,18 @@
 #include "gui/Button.h"
 #include "gui/ControlBar.h"
 #include "gui/Bitmap.h"
+#include "gui/Image.h"
 #include "gui/ImageLabel.h"
+#include "gui/FloatValueButton.h"
 #include "gui/ImageSource.h"
 #include "gui/MultiLabel.h"
+#include "gui/PopupButton.h"
 #include "gui/SelectButton.h"
+#include "gui/Switch.h"
 #include "gui/ToggleButton.h"
 #include "window/LayoutBuilder.h"
 #include "window/ParameterControls.h"
+#include "tests/gui/ControlFixture.h"
 
 using gui::Point;
 
@@ -81,6 +86,61 @@ TEST_F(Layout, SampleLayout) {
     gui::Button* next = b.createButton(500, 520, &buttonStyle);
     EXPECT_EQ(next->getParent(), ui->root);
     EXPECT_EQ(topLeft(next), Point(500, 520));
+}
+
+TEST_F(Layout, EachFactoryPlacesItsControl) {
+    LayoutBuilder& b = builder();
+    gui::Button::Style buttonStyle(*ui);
+    gui::Switch::Style switchStyle(*ui);
+    const int plainThreshold = gui::Switch(*ui, switchStyle).hitThreshold.get();
+    b.origin = Point(5, 7); // window coordinates shift by the origin
+    gui::ToggleButton* toggle = b.createToggleButton(10, 20, &buttonStyle);
+    gui::SelectButton* select = b.createSelectButton(30, 20, &buttonStyle);
+    gui::PopupButton* popup = b.createPopupButton(50, 20, 90, &buttonStyle, 3);
+    gui::LevelButton* level = b.createLevelButton(70, 20, &buttonStyle);
+    gui::Switch* toggleSwitch = b.createSwitch(90, 20, switchStyle);
+    gui::Bitmap* art = ui->createBitmap();
+    guitest::fill(*art, 14, 9, gui::Color(1, 2, 3, 255));
+    gui::Image* shared = b.createImageFromBitmap(110, 20, art);
+    gui::Image* empty = b.createImage(130, 20, "");
+    struct Case {
+        gui::Control* control;
+        Point at;
+        int threshold;
+    } cases[] = {
+        {toggle, {15, 27}, LayoutBuilder::kAnimatedHitThreshold},
+        {select, {35, 27}, LayoutBuilder::kAnimatedHitThreshold},
+        {popup, {55, 27}, LayoutBuilder::kAnimatedHitThreshold},
+        {level, {75, 27}, LayoutBuilder::kAnimatedHitThreshold},
+        {toggleSwitch, {95, 27}, plainThreshold},
+        {shared, {115, 27}, -1},
+        {empty, {135, 27}, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->getParent(), ui->root) << c.at.x;
+        EXPECT_EQ(topLeft(c.control), c.at);
+        if (c.threshold >= 0)
+            EXPECT_EQ(c.control->hitThreshold.get(), c.threshold) << c.at.x;
+    }
+    EXPECT_EQ(popup->getWidth(), 90);
+    EXPECT_EQ(popup->targets.size(), 3u);
+    EXPECT_EQ(&shared->getBitmap(), art);
+    EXPECT_EQ(shared->getWidth(), 14);
+    EXPECT_EQ(shared->getHeight(), 9);
+    EXPECT_EQ(empty->getWidth(), 0);
+    b.origin = b.baseOrigin;
+
+    // Spacers join the current parent unplaced, as high as it is.
+    gui::ControlBar* bar = b.createControlBar(0, 100, 300, 24);
+    b.parent = bar;
+    gui::Control* spacer = b.createSpacer(12);
+    gui::FlexibleControl* flexible = b.createFlexibleSpace(30, 10, 50, 1);
+    b.parent = b.root;
+    EXPECT_EQ(spacer->getParent(), bar);
+    EXPECT_EQ(spacer->getWidth(), 12);
+    EXPECT_EQ(spacer->getHeight(), 24);
+    EXPECT_EQ(flexible->maxWidth.get(), 50);
+    delete art;
 }
 
 TEST_F(Layout, LabelsLineUpWithTheirTargets) {

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "editor/OrvellaInterface.h"
+#include "editor/OrvellaWindowFactory.h"
 #include "equaliser/OrvellaPlugin.h"
 #include "gui/RootControl.h"
 #include "gui/windows/WindowsControl.h"
@@ -12,13 +13,6 @@
 using namespace editortest;
 
 namespace {
-
-GenericPluginInterface* createOrvellaWindow(gui::UserInterface* ui, GenericPlugin* model,
-                                            GenericPluginInterface::InterfaceListener* listener) {
-    auto* orvella = dynamic_cast<OrvellaPlugin*>(model);
-    if (!orvella) throw std::runtime_error("not the equaliser");
-    return new OrvellaInterface(ui, orvella, listener);
-}
 
 TEST_F(Vst2EditorTest, TheEqualiserWindowOpensFollowsEveryLayoutAndCloses) {
     for (int mode : {0, 1}) {

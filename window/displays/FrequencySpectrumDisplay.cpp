@@ -60,6 +60,18 @@ FrequencySpectrumDisplay::~FrequencySpectrumDisplay() {
     }
 }
 
+void FrequencySpectrumDisplay::componentDeleted(gui::Component* component) {
+    FrequencyDisplay::componentDeleted(component);
+    // The plotter is being destroyed: its pointer is compared, never followed.
+    const auto gone = std::remove_if(plotters.begin(), plotters.end(), [component](SpectrumPlotter* p) {
+        return static_cast<gui::Component*>(p) == component;
+    });
+    if (gone == plotters.end()) return;
+    plotters.erase(gone, plotters.end());
+    updateAnimation();
+    invalidate();
+}
+
 bool FrequencySpectrumDisplay::hasVisibleSpectrum() const {
     return std::any_of(plotters.begin(), plotters.end(), [](const SpectrumPlotter* p) { return p && p->enabled; });
 }

@@ -59,6 +59,8 @@ public:
     virtual bool hasVisibleSpectrum() const;
     // Joins or leaves the animator as hasVisibleSpectrum says.
     void updateAnimation();
+    // A deleted plotter leaves plotters.
+    void componentDeleted(gui::Component* component) override;
 
     // gui::AnimatedObject: one step of every plotter, sources locked.
     void animate() override;

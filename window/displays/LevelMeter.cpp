@@ -65,6 +65,7 @@ LevelMeterDisplay::Style::~Style() = default;
 LevelMeterDisplay::LevelMeterDisplay(Style* style, gui::Animator* animator)
     : LevelDisplay(style->getUserInterface(), animator), background(style->getUserInterface().createBitmap()),
       litBitmap(style->getUserInterface().createBitmap()), style(style) {
+    litBitmap->changed.addListener(this, &LevelMeterDisplay::litBitmapChanged);
     const gui::Bitmap& segment = *style->segmentImage;
     if (segment.getWidth() > segment.getHeight()) {
         orientation = 1;
@@ -77,7 +78,21 @@ LevelMeterDisplay::LevelMeterDisplay(Style* style, gui::Animator* animator)
     }
 }
 
-LevelMeterDisplay::~LevelMeterDisplay() = default;
+LevelMeterDisplay::LevelMeterDisplay(gui::UserInterface& ui, gui::Animator* animator)
+    : LevelDisplay(ui, animator), background(ui.createBitmap()), litBitmap(ui.createBitmap()), style(nullptr) {
+    litBitmap->changed.addListener(this, &LevelMeterDisplay::litBitmapChanged);
+}
+
+LevelMeterDisplay::~LevelMeterDisplay() {
+    litBitmap->changed.removeListener(this, &LevelMeterDisplay::litBitmapChanged);
+}
+
+void LevelMeterDisplay::litBitmapChanged(NotifyEvent::Argument) {
+    // With a style the meter draws its own bitmaps to its size.
+    if (style) return;
+    setSize(litBitmap->getWidth(), litBitmap->getHeight());
+    orientation = litBitmap->getWidth() <= litBitmap->getHeight() ? 1 : 0;
+}
 
 void LevelMeterDisplay::updateMeterGeometry() {
     float d;

@@ -57,6 +57,9 @@ public:
     };
 
     LevelMeterDisplay(Style* style, gui::Animator* animator);
+    // Without a style: the caller draws the lit meter into getLitBitmap() and the control takes
+    // its size.
+    LevelMeterDisplay(gui::UserInterface& ui, gui::Animator* animator);
     ~LevelMeterDisplay() override;
 
     Property<int> segmentSize{this, 1};
@@ -79,6 +82,7 @@ public:
     void onResized() override;
 
 private:
+    void litBitmapChanged(NotifyEvent::Argument);
     void drawBar(gui::Canvas& canvas, LevelSource* source, int offset, int thickness);
     void rebuildBitmaps();
     void renderSegments(gui::Bitmap& target, const gui::Rect& rect, gui::Gradient& gradient, float start);

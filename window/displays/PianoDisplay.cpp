@@ -115,6 +115,8 @@ void PianoDisplay::propertyChanged(const void* property) {
         renderKeyboard();
         invalidate();
     } else if (property == &lowestNote || property == &highestNote) {
+        // The lighter band of playable keys is part of the keyboard picture.
+        renderKeyboard();
         invalidate();
     }
 }

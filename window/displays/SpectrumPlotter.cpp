@@ -24,17 +24,25 @@ SpectrumPlotter::SpectrumPlotter(GenericPluginInterface& window, FrequencySpectr
       presenter(source, window.getAnimator() ? window.getAnimator()->createClock() : nullptr) {
     graph.offset = 2;
     graph.table = &table;
+    // Each learns when the other goes: the display drops a deleted plotter from its list.
+    gui::Component::link(*this, display);
     update(0);
 }
 
 SpectrumPlotter::~SpectrumPlotter() = default;
 
 void SpectrumPlotter::propertyChanged(const void* property) {
-    if (property == &enabled) display->updateAnimation();
+    if (property == &enabled && display) display->updateAnimation();
     gui::Component::propertyChanged(property);
 }
 
+void SpectrumPlotter::componentDeleted(gui::Component* component) {
+    gui::Component::componentDeleted(component);
+    if (component == display) display = nullptr;
+}
+
 void SpectrumPlotter::update(int elapsedMs) {
+    if (!display) return;
     const int w = std::max(display->getWidth(), 0);
     const int h = display->getHeight();
     const int m = display->margin;
@@ -55,7 +63,7 @@ void SpectrumPlotter::update(int elapsedMs) {
 }
 
 void SpectrumPlotter::draw(gui::Canvas& canvas, int alpha) {
-    if (table.count <= 4) return;
+    if (!display || table.count <= 4) return;
     gui::GraphStyle style(graph, withAlpha(lineColor, alpha), gui::Color(0, 0, 0, 0), withAlpha(fillColor, alpha),
                           lineWidth);
     style.bottom = withAlpha(fillBottomColor, alpha);

@@ -38,6 +38,8 @@ public:
     void update(int elapsedMs);
     void draw(gui::Canvas& canvas, int alpha);
     void propertyChanged(const void* property) override;
+    // The display went first: the plotter draws and steps no more.
+    void componentDeleted(gui::Component* component) override;
 
     SpectrumPresenter& getPresenter() { return presenter; }
     SpectrumSource* getSource() const { return source; }

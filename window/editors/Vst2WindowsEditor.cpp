@@ -39,9 +39,7 @@ void Vst2PluginEditor::close()
 
 void Vst2PluginEditor::beginEdit(int32_t index)
 {
-    const HostParameterTable& table = adapter->getHostTable();
-    for (int32_t e = table.getFirstEntry(index); table.isValidEntry(e); e = table.getEntry(e).next)
-        adapter->AudioEffectX::beginEdit(e);
+    adapter->getHostTable().forEachEntry(index, [this](int32_t e) { adapter->AudioEffectX::beginEdit(e); });
     // The host receives the start value with the gesture.
     if (const AbstractPluginParameter* p = adapter->getModel()->getParameter(index))
         automateFromActiveAlias(index, p->getValue());
@@ -51,9 +49,7 @@ void Vst2PluginEditor::performEdit(int32_t index, float value) { automateFromAct
 
 void Vst2PluginEditor::endEdit(int32_t index)
 {
-    const HostParameterTable& table = adapter->getHostTable();
-    for (int32_t e = table.getFirstEntry(index); table.isValidEntry(e); e = table.getEntry(e).next)
-        adapter->AudioEffectX::endEdit(e);
+    adapter->getHostTable().forEachEntry(index, [this](int32_t e) { adapter->AudioEffectX::endEdit(e); });
 }
 
 void Vst2PluginEditor::automateFromActiveAlias(int32_t index, float value)

@@ -144,9 +144,8 @@ void Vst3PluginEditor::beginEdit(int32_t index)
 {
     if (!pluginController)
         return;
-    const HostParameterTable& table = *pluginController->getHostTable();
-    for (int32_t e = table.getFirstEntry(index); table.isValidEntry(e); e = table.getEntry(e).next)
-        pluginController->EditController::beginEdit(static_cast<ParamID>(e));
+    pluginController->getHostTable()->forEachEntry(
+        index, [this](int32_t e) { pluginController->EditController::beginEdit(static_cast<ParamID>(e)); });
 }
 
 void Vst3PluginEditor::performEdit(int32_t index, float value)
@@ -159,9 +158,8 @@ void Vst3PluginEditor::endEdit(int32_t index)
 {
     if (!pluginController)
         return;
-    const HostParameterTable& table = *pluginController->getHostTable();
-    for (int32_t e = table.getFirstEntry(index); table.isValidEntry(e); e = table.getEntry(e).next)
-        pluginController->EditController::endEdit(static_cast<ParamID>(e));
+    pluginController->getHostTable()->forEachEntry(
+        index, [this](int32_t e) { pluginController->EditController::endEdit(static_cast<ParamID>(e)); });
 }
 
 void Vst3PluginEditor::showHostContextMenu(int32_t index, gui::Point point)

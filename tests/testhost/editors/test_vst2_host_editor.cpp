@@ -86,13 +86,11 @@ TEST_F(Vst2HostEditorTest, ScreenshotKeysAndAHostWithoutSizeWindow) {
     screenshot(editor, "vst2host_editor.png");
 
     // Keys the window does not use go on to the host's window; the editor takes no host keys.
-    VstKeyCode key{};
     EXPECT_EQ(host->dispatch(effEditKeyDown, 'A', 0, nullptr, 0.0f), 0);
     SendMessageW(editor, WM_KEYDOWN, 'A', 0);
     SendMessageW(editor, WM_KEYUP, 'A', 0);
     pumpWindowMessages(20);
     EXPECT_EQ(frame->getKeyMessages(), 2);
-    (void)key;
 
     // Without the host's sizeWindow the plug-in resizes the host's window itself.
     const SIZE start = clientSize(editor);
@@ -129,7 +127,8 @@ TEST_F(Vst2HostEditorTest, ASecondInstanceOpenedAndClosedLeavesTheFirstIntact) {
     first->closeEditor();
 }
 
-TEST_F(Vst2HostEditorTest, OpenAndCloseUnderAudioAndAutomation) {
+// Fifty open/close cycles while the audio thread processes and the host automates.
+void cyclesUnderLoad(bool openGL) {
     auto host = loadHost();
     const int32_t count = host->numParams();
     ASSERT_GT(count, 20);
@@ -164,7 +163,11 @@ TEST_F(Vst2HostEditorTest, OpenAndCloseUnderAudioAndAutomation) {
         }
     });
     for (int cycle = 0; cycle < 50; ++cycle) {
-        ASSERT_TRUE(host->openEditor()) << cycle;
+        if (!host->openEditor()) {
+            ADD_FAILURE() << "cycle " << cycle;
+            break;
+        }
+        if (cycle == 0) EXPECT_EQ(drawsWithOpenGL(host->getEditorFrame()->getChild()), openGL);
         host->idleEditor();
         host->closeEditor();
     }
@@ -188,6 +191,13 @@ TEST_F(Vst2HostEditorTest, OpenAndCloseUnderAudioAndAutomation) {
     // The window opens again after the cycles.
     ASSERT_TRUE(host->openEditor());
     host->closeEditor();
+}
+
+TEST_F(Vst2HostEditorTest, OpenAndCloseUnderAudioAndAutomationWithGdi) { cyclesUnderLoad(false); }
+
+TEST_F(Vst2HostEditorTest, OpenAndCloseUnderAudioAndAutomationWithOpenGL) {
+    setGraphicsMode(1);
+    cyclesUnderLoad(true);
 }
 
 } // namespace

@@ -160,7 +160,10 @@ TEST_F(Vst3HostEditorTest, AttachAndRemoveUnderAudioAndAutomation) {
     });
     const std::vector<ParamID> automated = {8, 9, 17};
     for (int cycle = 0; cycle < 50; ++cycle) {
-        ASSERT_TRUE(editorHost->open(controller)) << cycle;
+        if (!editorHost->open(controller)) {
+            ADD_FAILURE() << "cycle " << cycle;
+            break;
+        }
         // The host automates on its own thread, as the view opens and closes.
         for (size_t k = 0; k < automated.size(); ++k)
             controller->setParamNormalized(automated[k], 0.25 + 0.5 * double((cycle + int(k)) % 9) / 8.0);

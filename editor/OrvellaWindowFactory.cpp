@@ -1,0 +1,16 @@
+#include "editor/OrvellaWindowFactory.h"
+
+#include <stdexcept>
+
+#include "editor/OrvellaInterface.h"
+
+GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
+                                            GenericPluginInterface::InterfaceListener* listener)
+{
+    auto* orvella = dynamic_cast<OrvellaPlugin*>(model);
+    if (!orvella) {
+        delete userInterface; // the window would have owned it
+        throw std::invalid_argument("the equaliser's window needs the equaliser's model");
+    }
+    return new OrvellaInterface(userInterface, orvella, listener);
+}

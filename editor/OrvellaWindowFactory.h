@@ -1,0 +1,8 @@
+// The equaliser's window as a host editor builds it: for the equaliser's model only (throws for
+// any other, which the editors turn into a refused open).
+#pragma once
+
+#include "window/GenericPluginInterface.h"
+
+GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
+                                            GenericPluginInterface::InterfaceListener* listener);
