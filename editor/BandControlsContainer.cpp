@@ -1,5 +1,6 @@
 #include "editor/BandControlsContainer.h"
 
+#include "gui/Animation.h"
 #include "gui/Image.h"
 #include "gui/ImageSource.h"
 
@@ -16,6 +17,9 @@ OrvellaInterface::BandControlsContainer::BandControlsContainer(gui::UserInterfac
 
 OrvellaInterface::BandControlsContainer::~BandControlsContainer()
 {
+    // A glide still bound to the animator must not report to this container once it is gone.
+    if (glide)
+        glide->released.setHandler(nullptr);
     // The buttons go before the styles they draw with.
     deleteAllChildren();
 }

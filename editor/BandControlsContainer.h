@@ -22,8 +22,8 @@ public:
     gui::Image& getTint() { return *tint; }
     gui::Image& getBackground() { return *background; }
 
-    // The running glide of the panel, or null; it lets go itself when the animation goes, which
-    // may be when the window's animator goes, before the tree.
+    // The running glide of the panel, or null; it lets go itself when the animation goes, and the
+    // animation forgets this container when the container goes first.
     gui::MoveAnimation* glide = nullptr;
     void onGlideReleased(NotifyEvent::Argument) { glide = nullptr; }
 

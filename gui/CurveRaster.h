@@ -9,6 +9,8 @@
 #include "gui/GraphStyle.h"
 #include "gui/PixelKernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,12 +37,15 @@ inline Pixel mix(Pixel a, Pixel b, int m) {
     return out;
 }
 
-inline int floorInt(float v) { return static_cast<int>(std::floor(std::clamp(v, -1e9f, 1e9f))); }
+inline int floorInt(float v) {
+    v = std::clamp(v, -1e9f, 1e9f);
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
 
 // How much of row y lies below an edge that runs from start (where coverage begins) to end
 // (where it is full), with the ramp slope inv = 1 / (end - start).
-inline float edgeCoverage(int y, float start, float end, float inv) {
-    const int startRow = floorInt(start), endRow = floorInt(end);
+inline float edgeCoverage(int y, float start, float end, float inv, int startRow, int endRow) {
     if (y < startRow) return 0;
     if (y == startRow) {
         if (endRow > startRow) return ((startRow + 1) - start) * ((startRow + 1) - start) * inv * 0.5f;
@@ -50,6 +55,9 @@ inline float edgeCoverage(int y, float start, float end, float inv) {
         return std::min(1.0f, ((startRow + 1 - start) + 0.5f) * inv + static_cast<float>(y - startRow - 1) * inv);
     if (y == endRow) return std::max(0.0f, 1 - (end - y) * (end - y) * inv * 0.5f);
     return 1;
+}
+inline float edgeCoverage(int y, float start, float end, float inv) {
+    return edgeCoverage(y, start, end, inv, floorInt(start), floorInt(end));
 }
 
 // Step of a gradient from row ya to row yb in 16.16 fixed point.
@@ -94,8 +102,8 @@ struct CurveCursor : CurvePen {
     }
     // Mixes this pen's line and fill into out at row y; g is the row's place in dest (0..1).
     Pixel cover(int y, float g, Pixel out) const {
-        const float ct = edgeCoverage(y, outerTop, innerTop, invUpper);
-        float cb = edgeCoverage(y, innerBottom, outerBottom, invLower);
+        const float ct = edgeCoverage(y, outerTop, innerTop, invUpper, outerTopRow, innerTopRow);
+        float cb = edgeCoverage(y, innerBottom, outerBottom, invLower, innerBottomRow, outerBottomRow);
         const float c = ct * (1 - cb);
         float boosted = 1;
         if (c < 1) {
@@ -104,17 +112,26 @@ struct CurveCursor : CurvePen {
             boosted = (1 - f * f) * 0.3f + c * 0.7f;
             cb = cb * (1 - boosted) / f;
         }
-        const int kL = std::clamp(static_cast<int>(std::floor(boosted * 256)), 0, 256);
-        const int kN = std::clamp(static_cast<int>(std::floor((1 - g) * cb * 256)), 0, 256 - kL);
-        const int kF = std::clamp(static_cast<int>(std::floor(g * cb * 256)), 0, 256 - kL - kN);
+        // Truncation is the floor here: negative weights clamp to 0 either way.
+        const int kL = std::clamp(static_cast<int>(boosted * 256), 0, 256);
+        const int kN = std::clamp(static_cast<int>((1 - g) * cb * 256), 0, 256 - kL);
+        const int kF = std::clamp(static_cast<int>(g * cb * 256), 0, 256 - kL - kN);
         const int kO = 256 - kL - kN - kF;
-        Pixel result = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const auto byte = [shift](Pixel p) { return static_cast<int>((p >> shift) & 0xff); };
-            const int v = (byte(line) * kL + byte(near) * kN + byte(far) * kF + byte(out) * kO) >> 8;
-            result |= static_cast<Pixel>(v) << shift;
-        }
-        return result;
+        // (line x kL + near x kN + far x kF + out x kO) >> 8 per byte; the weights sum to 256, so
+        // each sum fits 16 bits.
+        const __m128i zero = _mm_setzero_si128();
+        const auto pair = [&](Pixel p, Pixel q) {
+            return _mm_unpacklo_epi8(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_cvtsi32_si128(static_cast<int>(q))), zero);
+        };
+        const auto weights = [](int lo, int hi) {
+            const auto a = static_cast<short>(lo), b = static_cast<short>(hi);
+            return _mm_set_epi16(b, b, b, b, a, a, a, a);
+        };
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pair(line, near), weights(kL, kN)),
+                                    _mm_mullo_epi16(pair(far, out), weights(kF, kO)));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+        return static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
     }
 };
 
@@ -175,9 +192,22 @@ public:
         sink.run(r.top, std::min(topRow, r.bottom), colours.top, dest.top, colours.above[0], dest.bottom);
         int current = 0;
         for (int y = topRow; y <= std::min(bottomRow, r.bottom - 1);) {
-            const int m =
-                std::clamp(static_cast<int>((static_cast<std::int64_t>(y - dest.top) * 255) / height), 0, 255);
-            Pixel colour = mix(colours.top, colours.above[current], m + (m >> 7));
+            if (y < r.top) {
+                // Rows above r draw nothing: on to r.top or to the row where the next curve takes over.
+                int to = r.top;
+                if (current + 1 < count && cursors[current].outerBottomRow >= y)
+                    to = std::min(to, cursors[current].outerBottomRow);
+                if (to > y) {
+                    y = to;
+                    continue;
+                }
+            }
+            Pixel colour = colours.top;
+            if (colours.above[current] != colour) {
+                const int m =
+                    std::clamp(static_cast<int>((static_cast<std::int64_t>(y - dest.top) * 255) / height), 0, 255);
+                colour = mix(colours.top, colours.above[current], m + (m >> 7));
+            }
             const float g = std::clamp(static_cast<float>(y - dest.top) / static_cast<float>(height), 0.0f, 1.0f);
             for (int i = current; i < count; ++i) colour = cursors[i].cover(y, g, colour);
             if (y >= r.top) sink.pixel(y, colour);

@@ -1,6 +1,7 @@
 // Software rendering of graphs (antialiased pens with gradient fills) and of straight lines.
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"
+#include "gui/ColumnBlend.h"
 #include "gui/Curve.h"
 #include "gui/CurveRaster.h"
 #include "gui/GraphStyle.h"
@@ -22,17 +23,10 @@ int penSampleCount(float width) {
 // Rows [first, last) of column x: the gradient from a at row ya to b at row yb, blended over.
 static void gradientRun(Bitmap& bitmap, int x, int first, int last, Pixel a, int ya, Pixel b, int yb) {
     if (first >= last || (isClear(a) && isClear(b))) return;
-    if (a == b) {
-        for (int y = first; y < last; ++y) {
-            Pixel& d = bitmap.row(y)[x];
-            d = (a >> 24) == 0 ? a : blendPixel(d, a);
-        }
-        return;
-    }
-    for (int y = first; y < last; ++y) {
-        Pixel& d = bitmap.row(y)[x];
-        d = blendPixel(d, gradientPixel(a, ya, b, yb, y));
-    }
+    if (a == b)
+        column::fill(bitmap, x, first, last, a);
+    else
+        column::gradient(bitmap, x, first, last, a, ya, b, yb);
 }
 
 namespace {
@@ -45,7 +39,24 @@ struct BitmapSink {
     void run(int first, int last, Pixel a, int ya, Pixel b, int yb) { gradientRun(bitmap, x, first, last, a, ya, b, yb); }
     void pixel(int y, Pixel colour) {
         Pixel& d = transposed ? bitmap.row(x)[y] : bitmap.row(y)[x];
-        d = blendPixel(d, colour);
+        d = column::blend(d, colour);
+    }
+};
+
+// As BitmapSink, with the runs of the shared gradients handed to them.
+struct GraphSink {
+    Bitmap& bitmap;
+    int x;
+    column::SharedGradient* shared;
+    void run(int first, int last, Pixel a, int ya, Pixel b, int yb) {
+        if (first >= last || (isClear(a) && isClear(b))) return;
+        for (int i = 0; i < 2; ++i)
+            if (shared[i].matches(a, ya, b, yb) && shared[i].take(x, first, last)) return;
+        gradientRun(bitmap, x, first, last, a, ya, b, yb);
+    }
+    void pixel(int y, Pixel colour) {
+        Pixel& d = bitmap.row(y)[x];
+        d = column::blend(d, colour);
     }
 };
 
@@ -58,12 +69,20 @@ void Bitmap::drawGraph(const GraphStyle& style, const Rect& clip, const Rect& de
     const GraphColumns::Colours colours =
         GraphColumns::Colours::weighed(style, opacity, [this](Color c) { return toPixel(c); });
     GraphColumns columns(style, colours, r, dest, src);
-    BitmapSink sink{*this, r.left};
+    // The fills above the first curve and below the last one are the same gradient in every
+    // column: those rows are blended row by row after the columns.
+    const int last = std::clamp(style.curveCount, 1, 2) - 1;
+    column::SharedGradient shared[2] = {
+        {colours.top, dest.top, colours.above[0], dest.bottom, r.left, r.width()},
+        {colours.below[last], dest.top, colours.bottom, dest.bottom, r.left, r.width()}};
+    GraphSink sink{*this, r.left, shared};
     for (int x = r.left; x < r.right; ++x) {
         if (x > r.left) columns.advance();
         sink.x = x;
         columns.column(sink);
     }
+    shared[0].draw(*this);
+    shared[1].draw(*this);
     markDirty(r);
 }
 

@@ -128,8 +128,6 @@ inline __m128i mix4(__m128i a, __m128i b, __m128i m, __m128i inv) {
 
 } // namespace
 
-Pixel blendPixel(Pixel dst, Pixel src) { return blendOne(dst, src); }
-
 const std::uint8_t* bilinearWeights() { return tables.bilinear; }
 
 namespace scalar {

@@ -3,6 +3,7 @@
 // except that a destination may equal a source of mixRows.
 #pragma once
 #include "gui/Bitmap.h"
+#include "gui/Canvas.h"
 
 #include <cstdint>
 
@@ -18,7 +19,15 @@ void blendRowMasked(Pixel* dst, const Pixel* src, const Pixel* mask, int count, 
 void mixRows(Pixel* dst, const Pixel* a, const Pixel* b, int count, int amount);
 
 // One pixel of source over destination (the arithmetic of blendRow).
-Pixel blendPixel(Pixel dst, Pixel src);
+inline Pixel blendPixel(Pixel dst, Pixel src) {
+    const int st = static_cast<int>(src >> 24);
+    Pixel out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const Pixel add = shift < 24 ? (src >> shift) & 0xffu : 0u;
+        out |= ((static_cast<Pixel>(div255(static_cast<int>((dst >> shift) & 0xffu) * st)) + add) & 0xffu) << shift;
+    }
+    return out;
+}
 
 // Bilinear weights: entry i * 32 + j for a sample i/32 across and j/32 down, four bytes for the
 // top-left, top-right, bottom-left and bottom-right neighbour, summing to 255.

@@ -1,10 +1,14 @@
-// The window the host editors open. The generic window stands in until the equaliser's own
-// window exists.
+// The window the host editors open: the equaliser's own window for the equaliser's model, the
+// generic window for any other.
+#include "editor/OrvellaWindowFactory.h"
+#include "equaliser/OrvellaPlugin.h"
 #include "window/editors/GenericEditorWindow.h"
 #include "window/editors/ProductWindow.h"
 
 GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)
 {
+    if (dynamic_cast<OrvellaPlugin*>(model))
+        return createOrvellaWindow(userInterface, model, listener);
     return new GenericEditorWindow(userInterface, model, listener);
 }

@@ -20,22 +20,14 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-// A zlib stream of stored blocks.
-std::string storedStream(const std::string& raw) {
-    std::string z("\x78\x01", 2);
-    size_t done = 0;
-    do {
-        const size_t n = std::min<size_t>(65535, raw.size() - done);
-        const bool last = done + n == raw.size();
-        z.push_back(char(last ? 1 : 0));
-        z.push_back(char(n & 0xFF));
-        z.push_back(char(n >> 8));
-        z.push_back(char(~n & 0xFF));
-        z.push_back(char((~n >> 8) & 0xFF));
-        z.append(raw, done, n);
-        done += n;
-    } while (done < raw.size());
-    put32(z, uint32_t(adler32(1, reinterpret_cast<const Bytef*>(raw.data()), uInt(raw.size()))));
+// The image data as a zlib stream, as small as zlib makes it; empty if zlib fails.
+std::string compressedStream(const std::string& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string z(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return std::string();
+    z.resize(size);
     return z;
 }
 
@@ -64,7 +56,9 @@ bool writePngFile(const std::string& path, const RgbImage& image) {
     header += std::string("\x08\x02\x00\x00\x00", 5);
     std::string png("\x89PNG\r\n\x1a\n", 8);
     chunk(png, "IHDR", header);
-    chunk(png, "IDAT", storedStream(raw));
+    const std::string data = compressedStream(raw);
+    if (data.empty()) return false;
+    chunk(png, "IDAT", data);
     chunk(png, "IEND", std::string());
     std::ofstream out(path, std::ios::binary);
     out.write(png.data(), std::streamsize(png.size()));

@@ -1,4 +1,4 @@
-// Writes 8-bit RGB images as PNG files (stored, not compressed) for screenshots of the test hosts.
+// Writes 8-bit RGB images as PNG files (zlib-compressed) for screenshots of the test hosts.
 #pragma once
 
 #include <cstdint>

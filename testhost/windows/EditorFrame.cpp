@@ -116,33 +116,31 @@ int countThreadWindows() {
 
 int countGdiObjects() { return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)); }
 
-namespace {
-const wchar_t kMakerKey[] = L"Software\\Veltrane";
-const wchar_t kModeValue[] = L"GraphicsAcceleration";
-} // namespace
-
-ScopedGraphicsMode::ScopedGraphicsMode(DWORD mode) {
+ScopedUserValue::ScopedUserValue(std::wstring key, std::wstring name, DWORD value)
+    : key(std::move(key)), name(std::move(name)) {
     DWORD size = sizeof previous, type = 0;
-    hadValue = RegGetValueW(HKEY_CURRENT_USER, kMakerKey, kModeValue, RRF_RT_REG_DWORD, &type, &previous, &size) ==
-               ERROR_SUCCESS;
-    set(mode);
+    hadValue = RegGetValueW(HKEY_CURRENT_USER, this->key.c_str(), this->name.c_str(), RRF_RT_REG_DWORD, &type,
+                            &previous, &size) == ERROR_SUCCESS;
+    set(value);
 }
 
-ScopedGraphicsMode::~ScopedGraphicsMode() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kMakerKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+ScopedUserValue::~ScopedUserValue() {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
     if (hadValue)
-        RegSetValueExW(key, kModeValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof previous);
+        RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous), sizeof previous);
     else
-        RegDeleteValueW(key, kModeValue);
-    RegCloseKey(key);
+        RegDeleteValueW(k, name.c_str());
+    RegCloseKey(k);
 }
 
-void ScopedGraphicsMode::set(DWORD mode) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+void ScopedUserValue::set(DWORD value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
         ERROR_SUCCESS)
         return;
-    RegSetValueExW(key, kModeValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof mode);
-    RegCloseKey(key);
+    RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(k);
 }
+
+ScopedGraphicsMode::ScopedGraphicsMode(DWORD mode) : ScopedUserValue(L"Software\\Veltrane", L"GraphicsAcceleration", mode) {}

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "testhost/PngFile.h"
 
 class EditorFrame {
@@ -30,19 +32,26 @@ private:
     int keyMessages = 0;
 };
 
-// Sets the maker's "GraphicsAcceleration" override (0 GDI, 1 OpenGL) that plug-in objects made
-// from now on read, and puts the previous state back at the end.
-class ScopedGraphicsMode {
+// Sets a DWORD value under HKEY_CURRENT_USER and puts the previous state back at the end.
+class ScopedUserValue {
 public:
-    explicit ScopedGraphicsMode(DWORD mode);
-    ~ScopedGraphicsMode();
-    ScopedGraphicsMode(const ScopedGraphicsMode&) = delete;
-    ScopedGraphicsMode& operator=(const ScopedGraphicsMode&) = delete;
-    void set(DWORD mode);
+    ScopedUserValue(std::wstring key, std::wstring name, DWORD value);
+    ~ScopedUserValue();
+    ScopedUserValue(const ScopedUserValue&) = delete;
+    ScopedUserValue& operator=(const ScopedUserValue&) = delete;
+    void set(DWORD value);
 
 private:
+    std::wstring key, name;
     bool hadValue = false;
     DWORD previous = 0;
+};
+
+// The maker's "GraphicsAcceleration" override (0 GDI, 1 OpenGL) that plug-in objects made from
+// now on read.
+class ScopedGraphicsMode : public ScopedUserValue {
+public:
+    explicit ScopedGraphicsMode(DWORD mode);
 };
 
 // Handles this thread's window messages for about the given time (at least one pass).

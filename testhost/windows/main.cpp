@@ -19,8 +19,13 @@
 //     --editor FILE.png       opens the editor in the host's window, writes a screenshot of it
 //                             and closes it again
 //     --graphics N            the window kind for this run: 0 GDI, 1 OpenGL
+//     --user-value KEY/NAME=N sets the DWORD NAME under HKEY_CURRENT_USER\KEY ('/' between the
+//                             names) for this run, as the user's setting the plug-in reads
+//     --noise MS              with --editor: feeds white noise through process for MS
+//                             milliseconds of editor idle before the screenshot (the analyser runs)
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +62,39 @@ std::string idText(int32_t id) {
     return s;
 }
 
+// White noise at -12 dBFS through process, paced like a real-time stream, with the editor idle
+// between the blocks.
+void feedNoise(Vst2TestHost& host, float rate, int32_t block, int milliseconds) {
+    const int32_t channels = std::max(host.numInputs(), host.numOutputs());
+    std::vector<std::vector<float>> in(size_t(channels), std::vector<float>(size_t(block), 0.0f));
+    std::vector<std::vector<float>> out(size_t(channels), std::vector<float>(size_t(block), 0.0f));
+    std::vector<float*> ip, op;
+    for (auto& c : in) ip.push_back(c.data());
+    for (auto& c : out) op.push_back(c.data());
+    uint32_t seed = 0x2545F491u;
+    const DWORD start = GetTickCount();
+    double streamed = 0.0;
+    while (GetTickCount() - start < DWORD(milliseconds)) {
+        const double due = double(GetTickCount() - start) + 20.0;
+        while (streamed * 1000.0 / rate < due) {
+            for (auto& c : in)
+                for (float& x : c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    x = 0.25f * (float(seed >> 8) / 8388608.0f - 1.0f);
+                }
+            host.process(ip.data(), op.data(), block);
+            streamed += block;
+        }
+        host.idleEditor();
+        pumpWindowMessages(15);
+    }
+}
+
 int usage() {
     std::fprintf(stderr, "usage: vst2host PLUGIN.dll [--info] [--params] [--rate HZ] [--block N] [--set I=V] "
                          "[--text I=TEXT] [--program NAME] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
                          "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N] "
-                         "[--editor FILE.png] [--graphics N]\n");
+                         "[--editor FILE.png [--noise MS]] [--graphics N] [--user-value KEY/NAME=N]\n");
     return 2;
 }
 
@@ -79,6 +112,8 @@ int main(int argc, char** argv) {
     std::vector<double> measure, automate;
     double benchSeconds = 0.0;
     int graphics = -1;
+    int noiseMs = 0;
+    std::vector<std::unique_ptr<ScopedUserValue>> userValues;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -99,6 +134,17 @@ int main(int argc, char** argv) {
         else if (a == "--automate") automate = parseList(next());
         else if (a == "--editor") editorShot = next();
         else if (a == "--graphics") graphics = std::atoi(next().c_str());
+        else if (a == "--noise") noiseMs = std::max(std::atoi(next().c_str()), 0);
+        else if (a == "--user-value") {
+            std::wstring v = widen(next());
+            const size_t eq = v.find(L'='), slash = v.rfind(L'/', eq);
+            if (eq == std::wstring::npos || slash == std::wstring::npos) return usage();
+            std::wstring key = v.substr(0, slash);
+            for (wchar_t& c : key)
+                if (c == L'/') c = L'\\';
+            userValues.push_back(std::make_unique<ScopedUserValue>(
+                key, v.substr(slash + 1, eq - slash - 1), DWORD(std::wcstoul(v.c_str() + eq + 1, nullptr, 0))));
+        }
         else if (a == "--set" || a == "--text") {
             const std::string v = next();
             const size_t eq = v.find('=');
@@ -272,6 +318,7 @@ int main(int argc, char** argv) {
             host.idleEditor();
             pumpWindowMessages(30);
         }
+        if (noiseMs > 0) feedNoise(host, rate, block, noiseMs);
         RgbImage image;
         if (!captureWindow(host.getEditorFrame()->getChild(), image) || !writePngFile(editorShot, image)) {
             std::fprintf(stderr, "vst2host: cannot write %s\n", editorShot.c_str());

@@ -11,9 +11,17 @@ struct EditorFixture : windowtest::WindowFixture {
     // defaults.
     EditorFixture() {
         width = OrvellaInterface::kDesignWidth, height = OrvellaInterface::kDesignHeight;
+        restoreDefaults();
+    }
+    // ... and leaves them so: the store is the user's registry under wine, which the later test
+    // programs of the run read.
+    ~EditorFixture() override { restoreDefaults(); }
+    void restoreDefaults() {
         settings().gainQInteraction = false;
         settings().pianoRoll = false;
         settings().showOutputLevelMeter = true;
+        if (auto* shared = static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings()))
+            shared->autoAdjustDisplayRange = true;
     }
     OrvellaSettings& settings() { return *static_cast<OrvellaSettings*>(model.getSettings()); }
     GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {

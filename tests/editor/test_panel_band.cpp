@@ -108,6 +108,17 @@ TEST_F(BandPanel, AJumpEndsTheGlideAndAShownPanelRetargetsWithoutAJump) {
     EXPECT_EQ(panelX(), targetX());
 }
 
+TEST_F(BandPanel, TheWindowClosesDuringAGlide) {
+    setBand(0, Bell, 100.0f, 3.0f);
+    setBand(1, Bell, 8000.0f, 3.0f);
+    select(0);
+    clickAt(handle(1));
+    settle(100);
+    ASSERT_NE(win().getPanelMoveAnimation(), nullptr);
+    close();
+    SUCCEED();
+}
+
 TEST_F(BandPanel, SeveralBandsShowHashAndLinkBehindTheFocusedOne) {
     setBand(0, Bell, 200.0f, 3.0f);
     setBand(1, Bell, 2000.0f, 6.0f);

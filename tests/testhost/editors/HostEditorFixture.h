@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "testhost/PngFile.h"
 #include "testhost/windows/EditorFrame.h"
-#include "window/editors/GenericEditorWindow.h"
+#include "testhost/windows/UserScript.h"
 
 namespace hosteditor {
 
@@ -66,16 +68,36 @@ inline void screenshot(HWND window, const std::string& name) {
     EXPECT_GT(image.countColours(), 8u) << path << " is blank";
 }
 
-// Drags the window's size grip by (dx, dy) with the left button.
-inline void dragGrip(HWND window, int dx, int dy) {
+// The layouts of the equaliser window's size menu.
+struct Layout {
+    const wchar_t* item;
+    int width, height;
+};
+inline const std::vector<Layout>& sizeMenuLayouts() {
+    static const std::vector<Layout> layouts = {
+        {L"Extra Large", 1200, 740}, {L"Large", 1000, 616}, {L"Small", 720, 465}, {L"Medium", 850, 524}};
+    return layouts;
+}
+
+// The centre of the size button: at the window's bottom right corner from 1060 px wide, else at
+// the right end of the bottom bar (centred, at most 866 px wide).
+inline POINT sizeButtonCentre(int width, int height) {
+    if (width >= 1060) return {width - 12, height - 12};
+    const int barLeft = std::max((width - 866) / 2, 0), barWidth = std::min(width, 866) - 2;
+    return {barLeft + barWidth - 10, height - 13};
+}
+
+// Picks an item of the size menu: a click on the size button, then the item from the menu it
+// opens.
+inline ::testing::AssertionResult chooseSize(HWND window, const wchar_t* item) {
     RECT r{};
     GetClientRect(window, &r);
-    const int x = r.right - GenericEditorWindow::kGripSize / 2, y = r.bottom - GenericEditorWindow::kGripSize / 2;
-    SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx / 2, y + dy / 2));
-    SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx, y + dy));
-    SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+    userscript::MenuChooser chooser(item);
+    const POINT at = sizeButtonCentre(r.right, r.bottom);
+    userscript::click(window, at.x, at.y);
+    if (chooser.join()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no item " << narrow(item) << " in a menu at " << r.right << " x "
+                                         << r.bottom << "; items seen:\n" << narrow(chooser.getSeenItems());
 }
 
 inline SIZE clientSize(HWND window) {
@@ -89,9 +111,21 @@ struct Counts {
     int gdiObjects = countGdiObjects();
 };
 
+// Forgets the window size the user chose last, so that the window opens at its default layout.
+inline void clearStoredWindowSize() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Veltrane\\Orvella\\2.0", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    for (const wchar_t* name : {L"InterfaceLayout", L"InterfaceWidth", L"InterfaceHeight"}) RegDeleteValueW(key, name);
+    RegCloseKey(key);
+}
+
 class HostEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { setGraphicsMode(0); }
+    void SetUp() override {
+        clearStoredWindowSize();
+        setGraphicsMode(0);
+    }
     void TearDown() override { clearGraphicsMode(); }
 };
 

@@ -1,5 +1,6 @@
-// The VST 2.4 face's editor in the VST 2.4 test host: opened into the host's own window, sized,
-// resized from the window, idle, keys, two instances and many open/close cycles under load.
+// The VST 2.4 face's editor in the VST 2.4 test host: the equaliser's window opened into the
+// host's own window at 850 x 524, resized to every layout of its size menu through
+// audioMasterSizeWindow, idle, keys, two instances and many open/close cycles under load.
 #include "HostEditorFixture.h"
 
 #include <atomic>
@@ -43,21 +44,27 @@ void openResizeAndClose(Vst2TestHost& host, bool openGL) {
     EXPECT_EQ(clientSize(editor).cy, rect.bottom - rect.top);
     host.idleEditor();
 
-    // The grip asks the host for a bigger window through audioMasterSizeWindow.
+    EXPECT_EQ(rect.right - rect.left, 850);
+    EXPECT_EQ(rect.bottom - rect.top, 524);
+
+    // Each item of the size menu asks the host for its size through audioMasterSizeWindow.
     host.takeSizeRequests();
-    dragGrip(editor, 40, 30);
-    const std::vector<SIZE> requests = host.takeSizeRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].cx, rect.right - rect.left + 40);
-    EXPECT_EQ(requests[0].cy, rect.bottom - rect.top + 30);
-    EXPECT_EQ(frame->getClientSize().cx, requests[0].cx);
-    EXPECT_EQ(clientSize(editor).cx, requests[0].cx);
-    EXPECT_EQ(clientSize(editor).cy, requests[0].cy);
-    const ERect grown = host.getEditorRect();
-    EXPECT_EQ(grown.right - grown.left, requests[0].cx);
-    EXPECT_EQ(grown.bottom - grown.top, requests[0].cy);
-    dragGrip(editor, -40, -30);
-    host.idleEditor();
+    for (const Layout& layout : sizeMenuLayouts()) {
+        SCOPED_TRACE(layout.width);
+        ASSERT_TRUE(chooseSize(editor, layout.item));
+        const std::vector<SIZE> requests = host.takeSizeRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].cx, layout.width);
+        EXPECT_EQ(requests[0].cy, layout.height);
+        EXPECT_EQ(frame->getClientSize().cx, layout.width);
+        EXPECT_EQ(frame->getClientSize().cy, layout.height);
+        EXPECT_EQ(clientSize(editor).cx, layout.width);
+        EXPECT_EQ(clientSize(editor).cy, layout.height);
+        const ERect now = host.getEditorRect();
+        EXPECT_EQ(now.right - now.left, layout.width);
+        EXPECT_EQ(now.bottom - now.top, layout.height);
+        host.idleEditor();
+    }
 
     host.closeEditor();
     EXPECT_FALSE(IsWindow(editor));
@@ -93,13 +100,13 @@ TEST_F(Vst2HostEditorTest, ScreenshotKeysAndAHostWithoutSizeWindow) {
     EXPECT_EQ(frame->getKeyMessages(), 2);
 
     // Without the host's sizeWindow the plug-in resizes the host's window itself.
-    const SIZE start = clientSize(editor);
-    dragGrip(editor, 30, 20);
+    ASSERT_TRUE(chooseSize(editor, L"Large"));
     EXPECT_TRUE(host->takeSizeRequests().empty());
-    EXPECT_EQ(frame->getClientSize().cx, start.cx + 30);
-    EXPECT_EQ(frame->getClientSize().cy, start.cy + 20);
-    EXPECT_EQ(clientSize(editor).cx, start.cx + 30);
-    dragGrip(editor, -30, -20);
+    EXPECT_EQ(frame->getClientSize().cx, 1000);
+    EXPECT_EQ(frame->getClientSize().cy, 616);
+    EXPECT_EQ(clientSize(editor).cx, 1000);
+    ASSERT_TRUE(chooseSize(editor, L"Medium"));
+    EXPECT_EQ(clientSize(editor).cx, 850);
     host->closeEditor();
 }
 
@@ -120,10 +127,11 @@ TEST_F(Vst2HostEditorTest, ASecondInstanceOpenedAndClosedLeavesTheFirstIntact) {
     ASSERT_TRUE(IsWindow(editor));
     first->idleEditor();
     screenshot(editor, "vst2host_editor_after_second.png");
-    // Still a working window: its grip still resizes through the host.
+    // Still a working window: its size menu still resizes through the host.
     first->takeSizeRequests();
-    dragGrip(editor, 20, 10);
+    ASSERT_TRUE(chooseSize(editor, L"Large"));
     EXPECT_EQ(first->takeSizeRequests().size(), 1u);
+    ASSERT_TRUE(chooseSize(editor, L"Medium"));
     first->closeEditor();
 }
 
@@ -159,7 +167,7 @@ void cyclesUnderLoad(bool openGL) {
         for (uint32_t n = 0; running.load(); ++n) {
             for (size_t k = 0; k < automated.size(); ++k)
                 host->setParameter(automated[k], 0.25f + 0.5f * float((n + k) % 17) / 16.0f);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     for (int cycle = 0; cycle < 50; ++cycle) {

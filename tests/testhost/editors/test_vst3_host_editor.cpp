@@ -72,6 +72,9 @@ void viewChecks(Session& session, Vst3EditorHost& host, bool openGL) {
     ASSERT_EQ(view->getSize(&size), kResultOk);
     EXPECT_EQ(clientSize(editor).cx, size.getWidth());
     EXPECT_EQ(clientSize(editor).cy, size.getHeight());
+    EXPECT_EQ(size.getWidth(), 850);
+    EXPECT_EQ(size.getHeight(), 524);
+
     ASSERT_EQ(view->canResize(), kResultTrue);
 
     // The host's size, within the limits the view gives.
@@ -84,34 +87,31 @@ void viewChecks(Session& session, Vst3EditorHost& host, bool openGL) {
     ASSERT_EQ(view->onSize(&wider), kResultOk);
     EXPECT_EQ(clientSize(editor).cx, wider.getWidth());
     EXPECT_EQ(clientSize(editor).cy, wider.getHeight());
+    pumpWindowMessages(20);
 
-    // The window's grip asks the frame; the host resizes its window and tells the view.
-    host.resizeRequests.clear();
-    dragGrip(editor, -60, -20);
-    ASSERT_EQ(host.resizeRequests.size(), 1u);
-    EXPECT_EQ(host.resizeRequests[0].getWidth(), size.getWidth());
-    EXPECT_EQ(host.resizeRequests[0].getHeight(), size.getHeight());
-    EXPECT_EQ(host.getFrame()->getClientSize().cx, size.getWidth());
-    EXPECT_EQ(clientSize(editor).cx, size.getWidth());
-    EXPECT_EQ(clientSize(editor).cy, size.getHeight());
+    // Each item of the size menu asks the frame; the host resizes its window and tells the view.
+    for (const Layout& layout : sizeMenuLayouts()) {
+        SCOPED_TRACE(layout.width);
+        host.resizeRequests.clear();
+        ASSERT_TRUE(chooseSize(editor, layout.item));
+        ASSERT_EQ(host.resizeRequests.size(), 1u);
+        EXPECT_EQ(host.resizeRequests[0].getWidth(), layout.width);
+        EXPECT_EQ(host.resizeRequests[0].getHeight(), layout.height);
+        EXPECT_EQ(host.getFrame()->getClientSize().cx, layout.width);
+        EXPECT_EQ(host.getFrame()->getClientSize().cy, layout.height);
+        EXPECT_EQ(clientSize(editor).cx, layout.width);
+        EXPECT_EQ(clientSize(editor).cy, layout.height);
+        ViewRect now;
+        ASSERT_EQ(view->getSize(&now), kResultOk);
+        EXPECT_EQ(now.getWidth(), layout.width);
+        EXPECT_EQ(now.getHeight(), layout.height);
+    }
 
-    // The parameter under the mouse: the second knob, and nothing on the plain background.
+    // No parameter under the logo bar (band handles are found in the user's workflow below).
     IPtr<Vst::IParameterFinder> finder = queryInterfaceOf<Vst::IParameterFinder>(view);
     ASSERT_TRUE(finder);
-    const gui::Point knob = GenericEditorWindow::getKnobPosition(1);
     Vst::ParamID id = 0xFFFFFFFF;
-    ASSERT_EQ(finder->findParameter(knob.x + 20, knob.y + 20, id), kResultOk);
-    EXPECT_EQ(id, 1u);
-    EXPECT_EQ(finder->findParameter(5, size.getHeight() - 30, id), kResultFalse);
-
-    // A right click on it opens the host's menu for that parameter.
-    const LPARAM at = MAKELPARAM(knob.x + 20, knob.y + 20);
-    SendMessageW(editor, WM_MOUSEMOVE, 0, at);
-    SendMessageW(editor, WM_RBUTTONDOWN, MK_RBUTTON, at);
-    SendMessageW(editor, WM_RBUTTONUP, 0, at);
-    ASSERT_NE(session.handler()->getLastMenu(), nullptr);
-    EXPECT_EQ(session.handler()->getLastMenuParameter(), 1u);
-    EXPECT_EQ(session.handler()->getLastMenu()->getPopupCount(), 1);
+    EXPECT_EQ(finder->findParameter(10, 10, id), kResultFalse);
 
     // removed releases the window and everything it made.
     EXPECT_EQ(view->removed(), kResultOk);
