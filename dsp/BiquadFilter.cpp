@@ -106,9 +106,12 @@ std::int32_t segmentCapacity(const wave::Environment* environment) {
 
 // True when the four state values of every section are finite numbers.
 bool stateIsFinite(const double* state, std::int32_t sections) {
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < 4 * sections; ++i) sum += state[i] * 0.0;
-    return sum == 0.0;
+    // Each product is zero or not a number; two values per register.
+    const __m128d zero = _mm_setzero_pd();
+    __m128d sum = zero;
+    for (std::int32_t i = 0; i < 4 * sections; i += 2)
+        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_loadu_pd(state + i), zero));
+    return _mm_movemask_pd(_mm_cmpeq_pd(sum, zero)) == 3;
 }
 
 } // namespace
