@@ -57,20 +57,26 @@ struct WideChain {
     template <int m, bool guard, int q>
     ORVELLA_INLINE void pair(long long t) {
         const long long s = t - 4 * m;
-        bool active0 = true, active1 = true;
-        if constexpr (guard) {
-            active0 = s >= 0 && s < n;
-            active1 = s >= 2 && s < n + 2;
-            if (!active0 && !active1) {
-                swapValues(xh[m][0], xh[m][1]);
-                swapValues(yh[m][0], yh[m][1]);
-                return;
-            }
+        if constexpr (guard)
+            section<m, true, q>(s, s >= 0 && s < n, s >= 2 && s < n + 2, s - 1 >= n, s + 1 >= n);
+        else
+            section<m, false, q>(s, true, true, false, false);
+    }
+
+    // One register's step at sample s. Which halves have a sample (active0, active1) and whether
+    // the predecessors had none at the last step (late1: this register's low half, late0: the
+    // register before's high half) are given: at the block's ends callers pass constants.
+    template <int m, bool guard, int q>
+    ORVELLA_INLINE void section(long long s, bool active0, bool active1, bool late1, bool late0) {
+        if (guard && !active0 && !active1) {
+            swapValues(xh[m][0], xh[m][1]);
+            swapValues(yh[m][0], yh[m][1]);
+            return;
         }
         // Near the block's end a predecessor may have had no sample at the last step; its slots
         // swapped, and that output is its y1.
         __m256d from1 = yh[m][q];
-        if (guard && s - 1 >= n) from1 = yh[m][q ^ 1];
+        if (guard && late1) from1 = yh[m][q ^ 1];
         __m256d x;
         if constexpr (m == 0) {
             const __m128d v = active0 ? _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + s), _mm_load_ss(in1 + s)))
@@ -78,7 +84,7 @@ struct WideChain {
             x = _mm256_insertf128_pd(_mm256_castpd128_pd256(v), _mm256_castpd256_pd128(from1), 1);
         } else {
             __m256d from0 = yh[m - 1][q];
-            if (guard && s + 1 >= n) from0 = yh[m - 1][q ^ 1];
+            if (guard && late0) from0 = yh[m - 1][q ^ 1];
             x = _mm256_permute2f128_pd(from0, from1, 0x21);
         }
         x = roundToFloat(x);
@@ -118,6 +124,38 @@ struct WideChain {
     template <bool guard, int q>
     ORVELLA_INLINE void step(long long t) {
         stepAll<guard, q>(t, std::make_integer_sequence<int, P>());
+    }
+
+    // The first 2 (K - 1) steps of a block of more than 2 (K - 1) + 1 samples, each register's
+    // halves known at compile time. A register without a sample yet is left alone: it would swap
+    // its slots an even number of times before its first sample (4m steps).
+    template <int t, int... m>
+    ORVELLA_INLINE void startStep(std::integer_sequence<int, m...>) {
+        ((t - 4 * (P - 1 - m) >= 0
+              ? section<P - 1 - m, true, t & 1>(t - 4 * (P - 1 - m), true, t - 4 * (P - 1 - m) >= 2, false, false)
+              : void()),
+         ...);
+    }
+    template <int... t>
+    ORVELLA_INLINE void startSteps(std::integer_sequence<int, t...>) {
+        (startStep<t>(std::make_integer_sequence<int, P>()), ...);
+    }
+
+    // The last 2 (K - 1) steps, t = n + j, of such a block; odd: n is odd. A register past its
+    // last sample is left alone too: it would swap an even number of times to the end, and the one
+    // read of it afterwards (its successor's last sample, one step later) finds the value it made
+    // in its own slot instead of the swapped one.
+    template <int j, bool odd, int... i>
+    ORVELLA_INLINE void endStep(std::integer_sequence<int, i...>) {
+        constexpr int q = (j + (odd ? 1 : 0)) & 1;
+        ((j - 4 * (P - 1 - i) < 2 ? section<P - 1 - i, true, q>(n + j - 4 * (P - 1 - i), j - 4 * (P - 1 - i) < 0,
+                                                                 true, j - 4 * (P - 1 - i) - 1 >= 0, false)
+                                  : void()),
+         ...);
+    }
+    template <bool odd, int... j>
+    ORVELLA_INLINE void endSteps(std::integer_sequence<int, j...>) {
+        (endStep<j, odd>(std::make_integer_sequence<int, P>()), ...);
     }
 };
 
@@ -163,6 +201,12 @@ void runWide(const float* input0, const float* input1, double* states0, double* 
     // not fit and be shuffled between spill slots.
     auto settle = [&e] { asm volatile("" : : "r"(&e) : "memory"); };
     long long t = 0;
+    // Long enough that no sample of a block's start is near its end: both ends with constant halves.
+    const bool known = n >= lead + 2;
+    if (known) {
+        e.startSteps(std::make_integer_sequence<int, int(lead)>());
+        t = lead;
+    }
     for (const long long end = lead < steps ? lead : steps; t < end; ++t) guarded(t);
     if (t < n && (t & 1)) {
         e.template step<false, 1>(t);
@@ -173,6 +217,14 @@ void runWide(const float* input0, const float* input1, double* states0, double* 
         settle();
         e.template step<false, 1>(t + 1);
         settle();
+    }
+    if (known) {
+        for (; t < n; ++t) guarded(t);
+        if (n & 1)
+            e.template endSteps<true>(std::make_integer_sequence<int, int(lead)>());
+        else
+            e.template endSteps<false>(std::make_integer_sequence<int, int(lead)>());
+        t = steps;
     }
     for (; t < steps; ++t) guarded(t);
 

@@ -106,9 +106,12 @@ std::int32_t segmentCapacity(const wave::Environment* environment) {
 
 // True when the four state values of every section are finite numbers.
 bool stateIsFinite(const double* state, std::int32_t sections) {
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < 4 * sections; ++i) sum += state[i] * 0.0;
-    return sum == 0.0;
+    // Each product is zero or not a number; two values per register.
+    const __m128d zero = _mm_setzero_pd();
+    __m128d sum = zero;
+    for (std::int32_t i = 0; i < 4 * sections; i += 2)
+        sum = _mm_add_pd(sum, _mm_mul_pd(_mm_loadu_pd(state + i), zero));
+    return _mm_movemask_pd(_mm_cmpeq_pd(sum, zero)) == 3;
 }
 
 } // namespace
@@ -469,8 +472,9 @@ struct BiquadFilter::ChainGroup {
     double sets[5 * kCapacity];
     double states0[4 * kCapacity];
     double states1[4 * kCapacity];
-    float* taps0[kCapacity];
-    float* taps1[kCapacity];
+    // Only each filter's last section has an output; the others' entries stay null.
+    float* taps0[kCapacity] = {};
+    float* taps1[kCapacity] = {};
 
     void flush(std::int32_t frames, std::uint32_t block) {
         if (sections == 0) return;
@@ -483,6 +487,7 @@ struct BiquadFilter::ChainGroup {
             Cascade& c = f->cascade;
             Cascade& o = *c.link;
             const std::int32_t first = firstSection[i];
+            taps0[first + c.sectionCount - 1] = taps1[first + c.sectionCount - 1] = nullptr;
             copyDoubles(c.state.data(), states0 + 4 * first, 4 * c.sectionCount);
             copyDoubles(o.state.data(), states1 + 4 * first, 4 * c.sectionCount);
             c.clearRequest = 0;
@@ -589,7 +594,6 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
             copyDoubles(group.sets + 5 * base, c.coefficients.valueData(), 5 * c.sectionCount);
             copyDoubles(group.states0 + 4 * base, c.state.data(), 4 * c.sectionCount);
             copyDoubles(group.states1 + 4 * base, o.state.data(), 4 * c.sectionCount);
-            for (std::int32_t k = 0; k < c.sectionCount; ++k) group.taps0[base + k] = group.taps1[base + k] = nullptr;
             group.taps0[base + c.sectionCount - 1] = c.output->data();
             group.taps1[base + c.sectionCount - 1] = o.output->data();
             group.filters[group.filterCount] = x;

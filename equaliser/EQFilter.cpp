@@ -41,6 +41,14 @@ EQFilter::EQFilter(wave::Environment* environment)
     c.seedMode = 1;
     c.setClearRequest(2);
     c.completeFade();
+    cacheShape(cachedShape, cachedSlope);
+}
+
+void EQFilter::cacheShape(std::int32_t newShape, std::int32_t newSlope) {
+    cachedShape = newShape;
+    cachedSlope = newSlope;
+    const std::int32_t order = slopeToOrder(cachedShape, cachedSlope);
+    cachedSections = order / 2 + (order & 1);
 }
 
 void EQFilter::cacheAndRedesign(float f, float g, float q) {
@@ -62,13 +70,11 @@ void EQFilter::updateCoefficients(std::int32_t frames, Cascade& cascade) {
 
     if (shape.get() != cachedShape || slope.get() != cachedSlope) {
         cachedFrequency = -1.0f;
-        cachedShape = shape.get();
-        cachedSlope = slope.get();
+        cacheShape(shape.get(), slope.get());
         cascade.requestReseed();
     }
 
-    const std::int32_t order = slopeToOrder(cachedShape, cachedSlope);
-    cascade.setSectionCount(order / 2 + (order & 1));
+    if (cascade.getSectionCount() != cachedSections) cascade.setSectionCount(cachedSections);
 
     const bool constant = (!f || frequencyInput->isConstant()) && (!g || gainInput->isConstant()) &&
                           (!q || qInput->isConstant());
@@ -128,15 +134,13 @@ void EQFilter::sampleRateChanged() {
     cachedFrequency = -1.0f;
     cachedGain = 0.0f;
     cachedQ = 1.0f;
-    cachedShape = AnalogFilterPrototype::Bell;
-    cachedSlope = Slope6;
+    cacheShape(AnalogFilterPrototype::Bell, Slope6);
 }
 
 void EQFilter::unlinkPartner() {
     BiquadFilter::unlinkPartner();
     cachedFrequency = -1.0f;
-    cachedShape = shape.get();
-    cachedSlope = slope.get();
+    cacheShape(shape.get(), slope.get());
 }
 
 void EQFilter::propertyChanged(const void* property) {

@@ -67,6 +67,8 @@ public:
 
 private:
     void cacheAndRedesign(float f, float g, float q);
+    // Sets the shape and slope designed with and the section count they take.
+    void cacheShape(std::int32_t shape, std::int32_t slope);
 
     wave::Producer* frequencyInput;
     FloatParameterSource frequencySource;
@@ -88,5 +90,6 @@ private:
     float cachedQ = 1.0f;
     std::int32_t cachedShape = AnalogFilterPrototype::Bell;
     std::int32_t cachedSlope = Slope6;
+    std::int32_t cachedSections = 1;
     std::uint64_t designCount = 0;
 };

@@ -1,6 +1,10 @@
 #include "dsp/wave/FloatParameterSource.h"
 
 bool FloatParameterSource::produce(AlignedArray<float>*, std::int32_t frames, std::uint32_t flags) {
+    if (ramp.holdSettled(frames)) {
+        setCurrentOutput(ramp.getBuffer());
+        return true;
+    }
     ramp.catchUp(frames);
     setCurrentOutput(ramp.getBuffer());
     if (flags & 1) {

@@ -41,6 +41,13 @@ public:
     Block render(std::int32_t frames);
     // Moves the ramp on by frames without rendering.
     void skip(std::int32_t frames);
+    // catchUp() and render() in one for a value that has settled and whose buffer already holds
+    // frames samples of it; false (nothing done) otherwise.
+    bool holdSettled(std::int32_t frames) {
+        if (isRamping() || fillIndex < frames) return false;
+        lastPosition = environment->getPosition() + std::uint64_t(frames > 0 ? frames : 0);
+        return true;
+    }
 
     float getTarget() const { return target; }
     // The value at the ramp's current position (the target once settled).

@@ -260,7 +260,7 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
         for (int sections = 1; sections <= maxSections; ++sections)
             for (unsigned csr : {0x1F80u, 0x9FC0u})
                 for (Signal signal : {Noise, Tiny, Loud})
-                    for (std::int64_t n : {1, 2, 3, 5, 8, 31, 64, 257}) {
+                    for (std::int64_t n : {1, 2, 3, 5, 8, 30, 31, 32, 33, 64, 257}) {
                         SCOPED_TRACE(::testing::Message() << (useWide ? "wide" : "two-lane") << " sections "
                                                           << sections << " frames " << n << " signal "
                                                           << int(signal) << " csr " << std::hex << csr);
