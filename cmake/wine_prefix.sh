@@ -17,6 +17,10 @@ case "${1:-}" in
     fi
     "$SERVER" -p </dev/null >>"$log" 2>&1 || true
     "$WINE" wineboot </dev/null >>"$log" 2>&1
+    # Wine ships no Tahoma here and falls back to DejaVu Sans, some 14 % wider, which cuts the
+    # window's fixed-width labels. The condensed face measures like Tahoma at 8 points.
+    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /d 'DejaVu Sans Condensed' /f \
+      </dev/null >>"$log" 2>&1
     [ -d "$WINEPREFIX/drive_c" ] || { echo "wine prefix was not created; see $log"; exit 1; }
     ;;
   stop)

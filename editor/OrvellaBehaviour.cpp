@@ -363,14 +363,12 @@ AbstractMidiLearnController* OrvellaInterface::createMidiLearnController()
     AbstractMidiLearnController* overlay = VeltranePluginInterface::createMidiLearnController();
     if (!overlay)
         return nullptr;
+    // The display is drawn first, beneath the other highlighted controls.
     if (eqDisplay)
-        overlay->addControl(eqDisplay);
+        overlay->drawFirst(overlay->addControl(eqDisplay));
     for (gui::PopupButton* button : {static_cast<gui::PopupButton*>(analyzerButton), outputButton})
-        if (button) {
-            overlay->addControl(button);
-            if (gui::Control* panel = button->getPopupControl())
-                overlay->addControl(panel);
-        }
+        if (button)
+            button->registerWithOverlay(*overlay);
     return overlay;
 }
 

@@ -54,6 +54,12 @@ void Overlay::componentDeleted(Component* component) {
     }
 }
 
+void Overlay::drawFirst(int index) {
+    const auto at = std::find(order.begin(), order.end(), index);
+    if (at == order.end()) return;
+    std::rotate(order.begin(), at, at + 1);
+}
+
 void Overlay::excludeFromHits(int index) {
     if (index >= 0 && index < static_cast<int>(hitExcluded.size())) hitExcluded[static_cast<std::size_t>(index)] = true;
 }

@@ -29,6 +29,9 @@ public:
     int addControl(Control* control);
     // The registered control stays drawn above the dimming but is passed over by hit tests.
     void excludeFromHits(int index);
+    // Moves the registered control to the front of the drawing order (drawn beneath the others,
+    // hit-tested last); the others keep their sequence.
+    void drawFirst(int index);
     // Covers the window (fading in with an animator).
     void open();
     // Fades out (or hides at once) and deletes itself through a posted message.

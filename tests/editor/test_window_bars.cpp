@@ -8,7 +8,9 @@
 #include "editor/OrvellaPanels.h"
 #include "framework/PluginState.h"
 #include "gui/ControlBar.h"
+#include "gui/Dialog.h"
 #include "gui/Menu.h"
+#include "gui/MultiLabel.h"
 #include "gui/RootControl.h"
 #include "gui/SelectButton.h"
 #include "gui/ToggleButton.h"
@@ -221,6 +223,50 @@ TEST_F(Bars, MidiLearnFocusesTheFirstBandInUse)
     const auto& controls = w.getMidiLearnOverlay()->getControls();
     EXPECT_NE(std::find(controls.begin(), controls.end(), w.eqDisplay), controls.end());
     EXPECT_NE(std::find(controls.begin(), controls.end(), w.analyzerPanel), controls.end());
+    w.midiLearnActive = false;
+    ui->drain();
+}
+
+TEST_F(Bars, MidiLearnOverlayDrawsTheDisplayBeneathAndThePanelLabelsAbove)
+{
+    OrvellaInterface& w = win();
+    w.midiLearnActive = true;
+    gui::Overlay* overlay = w.getMidiLearnOverlay();
+    ASSERT_NE(overlay, nullptr);
+    const auto& controls = overlay->getControls();
+    const auto indexOf = [&](gui::Control* c) {
+        const auto at = std::find(controls.begin(), controls.end(), c);
+        return at == controls.end() ? -1 : int(at - controls.begin());
+    };
+    const auto centre = [](gui::Control* c) {
+        const gui::Point o = c->getRootOffset();
+        return gui::Point{o.x + c->getWidth() / 2, o.y + c->getHeight() / 2};
+    };
+    const int display = indexOf(w.eqDisplay);
+    ASSERT_GE(display, 0);
+    // Every other highlighted control over the display wins the hit test.
+    int above = 0;
+    for (gui::Control* c : controls) {
+        if (c == w.eqDisplay || !c->visible.get()) continue;
+        const gui::Point p = centre(c);
+        const gui::Point d = w.eqDisplay->getRootOffset();
+        if (p.x < d.x || p.y < d.y || p.x >= d.x + w.eqDisplay->getWidth() || p.y >= d.y + w.eqDisplay->getHeight())
+            continue;
+        const int hit = overlay->findControlAt(p);
+        if (hit < 0 || dynamic_cast<gui::MultiLabel*>(controls[size_t(hit)]))
+            continue;
+        ++above;
+        EXPECT_NE(hit, display);
+    }
+    EXPECT_GT(above, 0);
+    // Both popup buttons bring their panels' labels, which take no clicks.
+    ASSERT_GE(indexOf(w.outputButton), 0);
+    ASSERT_GE(indexOf(w.analyzerButton), 0);
+    for (gui::Control* label : w.analyzerSettingLabels) {
+        const int i = indexOf(label);
+        EXPECT_GE(i, 0);
+        EXPECT_NE(overlay->findControlAt(centre(label)), i);
+    }
     w.midiLearnActive = false;
     ui->drain();
 }
