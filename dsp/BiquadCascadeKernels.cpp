@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dsp/BiquadChainWide.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/fft/Kernels.h"
 
 #define ORVELLA_INLINE inline __attribute__((always_inline))
@@ -408,17 +409,8 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 
 namespace {
 
-bool cpuHasWideKernels() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
 bool& wideKernelsOn() {
-    static bool on = cpuHasWideKernels();
+    static bool on = cpuHasAvx2();
     return on;
 }
 
@@ -427,7 +419,7 @@ bool& wideKernelsOn() {
 bool biquadWideKernels() { return wideKernelsOn(); }
 
 bool biquadUseWideKernels(bool on) {
-    wideKernelsOn() = on && cpuHasWideKernels();
+    wideKernelsOn() = on && cpuHasAvx2();
     return wideKernelsOn();
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/fft/FFTPasses.h"
 
+#include "dsp/CpuFeatures.h"
 #include "dsp/fft/SpectrumProductsAvx2.h"
 
 #include <emmintrin.h>
@@ -900,15 +901,6 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
 } // namespace
 
 namespace {
-
-bool cpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 bool& wideProductsOn() {
     static bool on = cpuHasAvx2();

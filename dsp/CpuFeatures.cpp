@@ -1,0 +1,13 @@
+#include "dsp/CpuFeatures.h"
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx2"));
+    }();
+    return has;
+#else
+    return false;
+#endif
+}

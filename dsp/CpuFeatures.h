@@ -1,0 +1,5 @@
+// What the CPU offers beyond the SSE2 baseline, read once.
+#pragma once
+
+// AVX2 (256-bit integer and double lanes); the wide kernels are chosen by it at run time.
+bool cpuHasAvx2();
