@@ -91,8 +91,18 @@ void UserInterface::dispatchPostedMessages(EventQueues* q) {
 void UserInterface::drainQueue(ItemQueue& queue) {
     EventQueues* q = queues;
     ++q->useCount;
+    // The parameter queue is fed by other threads: an end marker behind what is queued now
+    // (when the queue is full the drain runs until empty, as the event queue's always does).
+    const std::int32_t serial = q->drainSerial.fetch_add(1);
+    const bool bounded = &queue == &q->parameterQueue && queue.push(Item{kDrainEndMarker, serial}) != 0;
     Item item;
     while (q->useCount >= 2 && queue.pop(item)) {
+        if (item.code == kDrainEndMarker) {
+            if (bounded && item.data == serial) break;
+            // Another drain's (nested, or on the other thread): it goes behind again for its owner.
+            queue.push(item);
+            continue;
+        }
         if (item.code == kPostedMessagesMarker) {
             dispatchPostedMessages(q);
             continue;

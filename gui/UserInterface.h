@@ -38,6 +38,8 @@ public:
 
     // The item that tells the drain that posted messages are waiting.
     static constexpr std::int32_t kPostedMessagesMarker = static_cast<std::int32_t>(0xFFFF0000u);
+    // Ends a drain: data is the drain's serial number.
+    static constexpr std::int32_t kDrainEndMarker = static_cast<std::int32_t>(0xFFFF0001u);
     // The parameters-changed notice, which travels in the parameter queue.
     static constexpr std::int32_t kParameterNotice = -1025;
     static constexpr std::uint32_t kInitialQueueNodes = 4096;
@@ -63,6 +65,7 @@ public:
         ItemQueue parameterQueue{kInitialQueueNodes};
         std::atomic<std::int32_t> useCount{1};
         UserInterface* ui = nullptr;
+        std::atomic<std::int32_t> drainSerial{0};
     };
 
     // Records the calling thread as the UI thread.
@@ -105,7 +108,9 @@ public:
     bool pushEvent(std::int32_t code, std::int32_t data);
     ItemQueue& getEventQueue() { return queues->eventQueue; }
     ItemQueue& getParameterQueue() { return queues->parameterQueue; }
-    // Pops items until the queue is empty: the marker runs the posted messages, every other item
+    // Pops items until the queue is empty, or for the parameter queue only those queued before
+    // the drain began (later ones wait for the next drain, so a host automating from other
+    // threads cannot hold it forever): the marker runs the posted messages, every other item
     // goes to the listeners, the one registered last first. Stops when the interface is
     // destroyed meanwhile (the queues outlive it until the drain ends). [ui, or render for the
     // parameter queue]

@@ -36,7 +36,8 @@ GenericPluginInterface::GenericPluginInterface(gui::UserInterface* userInterface
                                                InterfaceListener* interfaceListener,
                                                const std::string& backgroundImageName)
     : ui(userInterface), backgroundImageName(backgroundImageName), interfaceListener(interfaceListener),
-      model(model)
+      model(model), noticeFlagCount(std::max<int32_t>(0, model->getParameterCount())),
+      noticePending(new std::atomic<bool>[size_t(noticeFlagCount) + 1]())
 {
     ui->addListener(this);
     model->setListener(this);
@@ -120,9 +121,25 @@ CriticalSection* GenericPluginInterface::getUserInterfaceLock()
     return root ? root->getLock() : nullptr;
 }
 
+std::atomic<bool>* GenericPluginInterface::pendingFlag(int32_t index) const
+{
+    if (index == -1)
+        return &noticePending[size_t(noticeFlagCount)];
+    return index >= 0 && index < noticeFlagCount ? &noticePending[size_t(index)] : nullptr;
+}
+
 void GenericPluginInterface::pluginNotification(int32_t code, int32_t argument)
 {
-    ui->pushEvent(code, argument);
+    if (code != GenericPlugin::kParametersChanged) {
+        ui->pushEvent(code, argument);
+        return;
+    }
+    // The refresh reads the values when it runs: one waiting notice per parameter is enough.
+    std::atomic<bool>* flag = pendingFlag(argument);
+    if (flag && flag->exchange(true))
+        return;
+    if (!ui->pushEvent(code, argument) && flag)
+        flag->store(false);
 }
 
 void GenericPluginInterface::onInterfaceEvent(int32_t code, int32_t data)
@@ -156,6 +173,9 @@ void GenericPluginInterface::onInterfaceEvent(int32_t code, int32_t data)
         addUndoStep();
         break;
     case GenericPlugin::kParametersChanged:
+        // Cleared first: a change from now on queues a new notice.
+        if (std::atomic<bool>* flag = pendingFlag(data))
+            flag->exchange(false);
         if (data == -1)
             refreshAllParameters();
         else

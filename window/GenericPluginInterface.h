@@ -3,6 +3,7 @@
 // gesture (begin, perform, end); the model's values come back from the host, never from here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -336,6 +337,12 @@ private:
     void forgetControl(gui::Component* control);
     InterfaceListener* interfaceListener;
     GenericPlugin* model;
+    // One flag per parameter (and a last one for "all"): set while its parameters-changed
+    // notice waits in the queue, so a host automating faster than the window draws queues one
+    // refresh per parameter, not one per change. [any]
+    int32_t noticeFlagCount;
+    std::unique_ptr<std::atomic<bool>[]> noticePending;
+    std::atomic<bool>* pendingFlag(int32_t index) const;
     ParameterValueDisplay* valueDisplay = nullptr;
     bool attached = false;
 

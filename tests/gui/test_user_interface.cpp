@@ -168,6 +168,54 @@ TEST(PostedMessages, MessagePostedDuringDispatchRunsInTheSameDrain) {
     EXPECT_EQ(ui.getPostedMessageCount(), 0u);
 }
 
+TEST(PostedMessages, ADrainTakesOnlyWhatWasQueuedWhenItBegan) {
+    // A listener that queues a new notice for each one it gets stands for a producer that always
+    // outpaces the drain: each drain still ends, with the newer notice left for the next.
+    FakeUserInterface ui;
+    struct Refeed : gui::UserInterface::Listener {
+        gui::UserInterface* ui = nullptr;
+        std::vector<std::int32_t> seen;
+        void onInterfaceEvent(std::int32_t, std::int32_t data) override {
+            seen.push_back(data);
+            if (seen.size() < 1000) ui->pushEvent(gui::UserInterface::kParameterNotice, data + 1);
+        }
+        void onHintText(const std::string&) override {}
+    } refeed;
+    refeed.ui = &ui;
+    ui.addListener(&refeed);
+    ui.pushEvent(gui::UserInterface::kParameterNotice, 0);
+    ui.pushEvent(gui::UserInterface::kParameterNotice, 10);
+    ui.drainQueue(ui.getParameterQueue());
+    EXPECT_EQ(refeed.seen, (std::vector<std::int32_t>{0, 10}));
+    ui.drainQueue(ui.getParameterQueue());
+    EXPECT_EQ(refeed.seen, (std::vector<std::int32_t>{0, 10, 1, 11}));
+    // A drain nested in a listener ends at its own mark, the outer one at its own.
+    struct Nested : gui::UserInterface::Listener {
+        gui::UserInterface* ui = nullptr;
+        std::vector<std::int32_t> seen;
+        void onInterfaceEvent(std::int32_t, std::int32_t data) override {
+            seen.push_back(data);
+            if (data == 1) {
+                ui->pushEvent(gui::UserInterface::kParameterNotice, 3);
+                ui->drainQueue(ui->getParameterQueue());
+            }
+        }
+        void onHintText(const std::string&) override {}
+    } nested;
+    nested.ui = &ui;
+    ui.removeListener(&refeed);
+    ui.addListener(&nested);
+    ui.drainQueue(ui.getParameterQueue()); // the notices the first listener left
+    nested.seen.clear();
+    ui.pushEvent(gui::UserInterface::kParameterNotice, 1);
+    ui.pushEvent(gui::UserInterface::kParameterNotice, 2);
+    ui.drainQueue(ui.getParameterQueue());
+    EXPECT_EQ(nested.seen, (std::vector<std::int32_t>{1, 2, 3}));
+    ui.drainQueue(ui.getParameterQueue());
+    EXPECT_EQ(nested.seen.size(), 3u);
+    ui.removeListener(&nested);
+}
+
 // Four threads post while the UI thread drains; each thread's messages arrive complete and in
 // order. Run natively under ThreadSanitizer by tools/tsan.sh.
 TEST(PostedMessages, FourThreadsPostWhileTheUiThreadDrains) {

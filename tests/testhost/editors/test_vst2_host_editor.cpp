@@ -167,7 +167,8 @@ void cyclesUnderLoad(bool openGL) {
         for (uint32_t n = 0; running.load(); ++n) {
             for (size_t k = 0; k < automated.size(); ++k)
                 host->setParameter(automated[k], 0.25f + 0.5f * float((n + k) % 17) / 16.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Faster than the window draws: its notices must coalesce and its drains end.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
     for (int cycle = 0; cycle < 50; ++cycle) {
