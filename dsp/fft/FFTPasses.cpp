@@ -1,7 +1,7 @@
 #include "dsp/fft/FFTPasses.h"
 
 #include "dsp/CpuFeatures.h"
-#include "dsp/fft/SpectrumProductsAvx2.h"
+#include "dsp/fft/BinProductsAvx2.h"
 
 #include <emmintrin.h>
 
@@ -871,6 +871,11 @@ void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::i
 
 namespace {
 
+bool& wideProductsOn() {
+    static bool on = cpuHasAvx2();
+    return on;
+}
+
 template <bool Add>
 void spectrumProduct(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
                      std::int32_t count) {
@@ -880,7 +885,10 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
     // DC and Nyquist are real: their products use the values before the loop touches them.
     const float dc = a[0] * b[0], nyquist = a[half] * b[half];
     const float oldDc = out[0], oldNyquist = out[half];
-    for (std::int32_t j = j0; j < j1; j += 4) {
+    std::int32_t j = j0;
+    if (wideProductsOn())
+        j = Add ? multiplyAddBinsAvx2(a, b, out, half, j0, j1) : multiplyBinsAvx2(a, b, out, half, j0, j1);
+    for (; j < j1; j += 4) {
         const __m128 ar = _mm_load_ps(a + j), ai = _mm_load_ps(a + half + j);
         const __m128 br = _mm_load_ps(b + j), bi = _mm_load_ps(b + half + j);
         __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bi));
@@ -900,15 +908,6 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
 
 } // namespace
 
-namespace {
-
-bool& wideProductsOn() {
-    static bool on = cpuHasAvx2();
-    return on;
-}
-
-} // namespace
-
 bool spectrumWideProducts() { return wideProductsOn(); }
 
 bool spectrumUseWideProducts(bool on) {
@@ -918,12 +917,10 @@ bool spectrumUseWideProducts(bool on) {
 
 void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
                      std::int32_t count) {
-    if (wideProductsOn()) return multiplySpectraAvx2(a, b, out, length, first, count);
     spectrumProduct<false>(a, b, out, length, first, count);
 }
 
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count) {
-    if (wideProductsOn()) return multiplyAddSpectraAvx2(a, b, out, length, first, count);
     spectrumProduct<true>(a, b, out, length, first, count);
 }

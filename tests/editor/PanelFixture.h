@@ -14,7 +14,7 @@
 #include "tests/editor/BandValues.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/gui/FakeClock.h"
-#include "window/displays/FrequencySpectrumDisplay.h"
+#include "window/displays/AnalyserDisplay.h"
 
 namespace editortest {
 

@@ -1,6 +1,6 @@
 // The analyser display: view limits, the label strip's zoom, pan, wheel and reset, label density
 // and snapping, faded grid lines, edge shades, and joining the animator only while a curve shows.
-#include "window/displays/FrequencySpectrumDisplay.h"
+#include "window/displays/AnalyserDisplay.h"
 
 #include "gui/Bitmap.h"
 #include "gui/MemoryBitmap.h"

@@ -2,7 +2,7 @@
 // presenter and onto the analyser display: the plotted peak sits at the sine's frequency and level.
 #include "window/displays/AnalyserPresenter.h"
 #include "window/displays/FrequencyDisplay.h"
-#include "window/displays/FrequencySpectrumDisplay.h"
+#include "window/displays/AnalyserDisplay.h"
 
 #include "dsp/RealTimeFrequencyAnalyzer.h"
 #include "gui/MemoryBitmap.h"

@@ -2,7 +2,7 @@
 // scale for the curves, a gain range chosen by a parameter and animated when it changes, and an
 // automatic widening of the range while a gain is dragged beyond it.
 #pragma once
-#include "window/displays/FrequencySpectrumDisplay.h"
+#include "window/displays/AnalyserDisplay.h"
 
 #include <memory>
 #include <string>

@@ -8,7 +8,7 @@
 #include "gui/Color.h"
 #include "gui/Geometry.h"
 #include "window/displays/FrequencyDisplay.h"
-#include "window/displays/SpectrumPlotter.h"
+#include "window/displays/AnalyserPlotter.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "window/displays/SpectrumPlotter.h"
+#include "window/displays/AnalyserPlotter.h"
 
 #include "gui/Canvas.h"
 #include "gui/GraphStyle.h"
 #include "window/GenericPluginInterface.h"
-#include "window/displays/FrequencySpectrumDisplay.h"
+#include "window/displays/AnalyserDisplay.h"
 
 #include <algorithm>
 

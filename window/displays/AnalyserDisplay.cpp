@@ -1,4 +1,4 @@
-#include "window/displays/FrequencySpectrumDisplay.h"
+#include "window/displays/AnalyserDisplay.h"
 
 #include "gui/Bitmap.h"
 #include "gui/Canvas.h"

@@ -1,0 +1,11 @@
+// The eight-wide run of the spectrum products (multiplySpectra and multiplyAddSpectra): the
+// complex bins j0 .. of a half-complex spectrum of `half` pairs, eight at a time, each bin with the
+// operations of the four-wide loop. Returns the first bin it left for the caller (j0 plus a multiple
+// of 8, at most j1). Only for CPUs with AVX2; the callers choose.
+#pragma once
+#include <cstdint>
+
+std::int32_t multiplyBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
+                              std::int32_t j1);
+std::int32_t multiplyAddBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
+                                 std::int32_t j1);
