@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PKGS=(cmake ninja-build g++ googletest libgtest-dev zlib1g-dev libfftw3-dev
-      g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xvfb libgl1-mesa-dri locales)
+      g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xvfb libgl1-mesa-dri locales
+      fonts-dejavu-core fonts-dejavu-extra)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
