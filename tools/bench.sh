@@ -16,7 +16,7 @@ BW=${BUILD_WINDOWS:-$SRC/build/windows}
 [ -f "$BB/build.ninja" ] || cmake -S . -B "$BB" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 if [ "${1:-}" = "--peers" ]; then
   rounds=${2:-3}; core=${3:-2}
-  peers=${PEERS_SH:-$SRC/../../shared/tools/peers/peers.sh}
+  peers=${PEERS_SH:-$SRC/../shared/tools/peers/peers.sh}
   cmake --build "$BB" -j"$JOBS" --target orvella_bench
   out=$(mktemp -d)
   for r in $(seq "$rounds"); do
