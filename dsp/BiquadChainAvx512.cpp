@@ -221,6 +221,8 @@ void biquadChainRunStereoWide512(const float* input0, const float* input1, doubl
         ORVELLA_WIDE(2)
         ORVELLA_WIDE(3)
         ORVELLA_WIDE(4)
+        ORVELLA_WIDE(5)
+        ORVELLA_WIDE(6)
 #undef ORVELLA_WIDE
     default: break;
     }
