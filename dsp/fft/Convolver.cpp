@@ -1,5 +1,6 @@
 #include "dsp/fft/Convolver.h"
 
+#include "dsp/fft/FFTPasses.h"
 #include "dsp/fft/Kernels.h"
 
 #include <algorithm>
@@ -44,6 +45,51 @@ void Convolver::Kernel::StoreInputTask::begin(std::int32_t) {
 void Convolver::Kernel::StoreInputTask::runSteps(std::int32_t first, std::int32_t count) {
     store(source, samplesToCopy, first, count);
 }
+
+// ---- Convolution level products -------------------------------------------------------------------
+
+// The spectrum products of one row of a level: the input spectrum times each enabled partition's
+// kernel spectrum into that partition's accumulator, partition after partition, one element per step
+// (as a run of FFTMultiplyTask objects would do, in the same order).
+class ConvolutionLevel::ProductsTask : public GranularTask {
+public:
+    struct Product {
+        FFTWorkspace* accumulator;
+        const FFTWorkspace* kernel;
+        bool accumulate;
+    };
+
+    explicit ProductsTask(std::int32_t capacity) { products.reserve(std::size_t(capacity)); }
+
+    void prepare() override {
+        length = input ? input->transform().length() : 0;
+        stepCount = std::int32_t(products.size()) * length;
+    }
+
+    void runSteps(std::int32_t first, std::int32_t count) override {
+        const float* a = input->data();
+        std::size_t j = std::size_t(first / length);
+        std::int32_t e = first - std::int32_t(j) * length;
+        while (count > 0 && j < products.size()) {
+            const Product& p = products[j];
+            const std::int32_t n = std::min(count, length - e);
+            if (p.accumulate) {
+                multiplyAddSpectra(a, p.kernel->data(), p.accumulator->data(), length, e, n);
+            } else {
+                if (e == 0) p.accumulator->resetInverse();
+                multiplySpectra(a, p.kernel->data(), p.accumulator->data(), length, e, n);
+            }
+            count -= n;
+            e = 0;
+            ++j;
+        }
+    }
+
+    const FFTWorkspace* input = nullptr;
+    // At most the level's partitions: reserved at construction, so filling it never allocates.
+    std::vector<Product> products;
+    std::int32_t length = 0;
+};
 
 // ---- Kernel versions ------------------------------------------------------------------------------
 
@@ -204,12 +250,10 @@ ConvolutionLevel::ConvolutionLevel(wave::Environment* environment, ConvolutionPl
 
     forwardTask = new FFTCalculateTask;
     job.insertFront(forwardTask);
-    for (std::int32_t r = 0; r < 2; ++r)
-        for (std::int32_t j = 0; j < level.partitions; ++j) {
-            auto* t = new FFTMultiplyTask;
-            job.insertFront(t);
-            multiplyTasks.push_back(t);
-        }
+    for (auto& t : productTasks) {
+        t = new ProductsTask(level.partitions);
+        job.insertFront(t);
+    }
     for (std::int32_t r = 0; r < 2; ++r) {
         inverseTasks[r] = new FFTCalculateInverseTask;
         job.insertFront(inverseTasks[r]);
@@ -308,23 +352,33 @@ void ConvolutionLevel::beginHop() {
 
 void ConvolutionLevel::configureJob() {
     const std::int32_t active = activePartitions;
-    const std::int32_t partitions = plan.partitions;
-    forwardTask->setWorkspace(inputs[1 - filling].get());
+    FFTWorkspace* input = inputs[1 - filling].get();
+    forwardTask->setWorkspace(input);
     forwardTask->enabled = active > 0 && version(0, origin + active - 1) != nullptr;
+    const bool forward = forwardTask->enabled.get();
+    const std::int32_t first = slot(origin);
     for (std::int32_t r = 0; r < 2; ++r) {
-        bool first = false;
-        for (std::int32_t j = 0; j < partitions; ++j) {
-            FFTMultiplyTask& t = *multiplyTasks[std::size_t(r * partitions + j)];
-            KernelVersion* v = j < active ? version(r, origin + j) : nullptr;
-            const bool on = v && (r == 0 || v != version(0, origin + j)) && forwardTask->enabled.get();
-            t.enabled = on;
-            if (!on) continue;
-            t.setWorkspace(&accumulator(r, origin + j));
-            t.setOperands(inputs[1 - filling].get(), v->partitionSpectra[std::size_t(firstPartition + j)].get());
-            t.accumulate = warmUp == 2 && j != active - 1;
-            if (j == 0) first = true;
+        ProductsTask& t = *productTasks[r];
+        t.input = input;
+        t.products.clear();
+        bool firstOn = false;
+        KernelVersion** versions = slotVersions.data() + std::size_t(r * slotCount);
+        KernelVersion** row0 = slotVersions.data();
+        if (forward) {
+            std::int32_t s = first;
+            for (std::int32_t j = 0; j < active; ++j) {
+                KernelVersion* v = versions[s];
+                if (v && (r == 0 || v != row0[s])) {
+                    t.products.push_back({accumulators[std::size_t(r * slotCount + s)].get(),
+                                          v->partitionSpectra[std::size_t(firstPartition + j)].get(),
+                                          warmUp == 2 && j != active - 1});
+                    if (j == 0) firstOn = true;
+                }
+                if (++s == slotCount) s = 0;
+            }
         }
-        inverseTasks[r]->enabled = first;
+        t.enabled = !t.products.empty();
+        inverseTasks[r]->enabled = firstOn;
         inverseTasks[r]->setWorkspace(&accumulator(r, origin));
     }
     job.restart();

@@ -2,6 +2,7 @@
 
 #include "dsp/CpuFeatures.h"
 #include "dsp/fft/BinProductsAvx2.h"
+#include "dsp/fft/BinProductsAvx512.h"
 
 #include <emmintrin.h>
 
@@ -871,9 +872,11 @@ void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::i
 
 namespace {
 
-bool& wideProductsOn() {
-    static bool on = cpuHasAvx2();
-    return on;
+std::int32_t widestProducts() { return cpuHasAvx512() ? 16 : cpuHasAvx2() ? 8 : 4; }
+
+std::int32_t& productWidth() {
+    static std::int32_t width = widestProducts();
+    return width;
 }
 
 template <bool Add>
@@ -886,8 +889,11 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
     const float dc = a[0] * b[0], nyquist = a[half] * b[half];
     const float oldDc = out[0], oldNyquist = out[half];
     std::int32_t j = j0;
-    if (wideProductsOn())
-        j = Add ? multiplyAddBinsAvx2(a, b, out, half, j0, j1) : multiplyBinsAvx2(a, b, out, half, j0, j1);
+    const std::int32_t width = productWidth();
+    if (width >= 16)
+        j = Add ? multiplyAddBinsAvx512(a, b, out, half, j, j1) : multiplyBinsAvx512(a, b, out, half, j, j1);
+    if (width >= 8)
+        j = Add ? multiplyAddBinsAvx2(a, b, out, half, j, j1) : multiplyBinsAvx2(a, b, out, half, j, j1);
     for (; j < j1; j += 4) {
         const __m128 ar = _mm_load_ps(a + j), ai = _mm_load_ps(a + half + j);
         const __m128 br = _mm_load_ps(b + j), bi = _mm_load_ps(b + half + j);
@@ -908,11 +914,11 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
 
 } // namespace
 
-bool spectrumWideProducts() { return wideProductsOn(); }
+std::int32_t spectrumProductWidth() { return productWidth(); }
 
-bool spectrumUseWideProducts(bool on) {
-    wideProductsOn() = on && cpuHasAvx2();
-    return wideProductsOn();
+std::int32_t spectrumUseProductWidth(std::int32_t width) {
+    productWidth() = std::min(width >= 16 ? 16 : width >= 8 ? 8 : 4, widestProducts());
+    return productWidth();
 }
 
 void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,

@@ -337,33 +337,55 @@ TEST(SpectrumProducts, MatchComplexProductIncludingDcAndNyquist) {
     }
 }
 
-// The eight-wide products (where the CPU has them) give the four-wide ones' bits, over cuts that
-// leave odd groups of four at either end.
+// The eight- and sixteen-wide products (where the CPU has them) give the four-wide ones' bits, over
+// lengths and cuts that leave odd groups of four (and of eight) at either end.
 TEST(SpectrumProducts, WideProductsMatchFourWide) {
-    const std::int32_t n = 512;
+    struct Case {
+        std::int32_t length;
+        std::vector<std::int32_t> cuts;  // element-range boundaries
+    };
+    const Case cases[] = {
+        {8, {0, 8}},
+        {16, {0, 16}},
+        {32, {0, 8, 32}},
+        {64, {0, 64}},
+        {64, {0, 24, 40, 64}},
+        {128, {0, 72, 128}},
+        {512, {0, 512}},
+        {512, {0, 8, 88, 200, 264, 512}},
+        {1024, {0, 40, 104, 520, 1000, 1024}},
+        {4096, {0, 4096}},
+        {4096, {0, 1, 2, 2056, 4095, 4096}},
+    };
+    const std::int32_t widest = spectrumProductWidth();
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> u(-4.0f, 4.0f);
-    AlignedArray<float> a(n), b(n), base(n);
-    for (std::int32_t i = 0; i < n; ++i) a[i] = u(rng), b[i] = u(rng), base[i] = u(rng);
-    const bool wide = spectrumWideProducts();
-    for (const auto& cuts : {std::vector<std::int32_t>{0, n}, std::vector<std::int32_t>{0, 8, 88, 200, 264, n}}) {
-        AlignedArray<float> out[2][2];
-        for (int w = 0; w < 2; ++w) {
-            spectrumUseWideProducts(w == 1);
-            for (int add = 0; add < 2; ++add) {
-                out[w][add].resize(n);
-                for (std::int32_t i = 0; i < n; ++i) out[w][add][i] = base[i];
-                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-                    const std::int32_t first = cuts[i], count = cuts[i + 1] - first;
-                    if (add) multiplyAddSpectra(a.data(), b.data(), out[w][add].data(), n, first, count);
-                    else multiplySpectra(a.data(), b.data(), out[w][add].data(), n, first, count);
-                }
+    for (const Case& c : cases) {
+        const std::int32_t n = c.length;
+        AlignedArray<float> a(n), b(n), base(n);
+        for (std::int32_t i = 0; i < n; ++i) a[i] = u(rng), b[i] = u(rng), base[i] = u(rng);
+        auto run = [&](std::int32_t width, bool add) {
+            spectrumUseProductWidth(width);
+            AlignedArray<float> out(n);
+            for (std::int32_t i = 0; i < n; ++i) out[i] = base[i];
+            for (std::size_t i = 0; i + 1 < c.cuts.size(); ++i) {
+                const std::int32_t first = c.cuts[i], count = c.cuts[i + 1] - first;
+                if (add) multiplyAddSpectra(a.data(), b.data(), out.data(), n, first, count);
+                else multiplySpectra(a.data(), b.data(), out.data(), n, first, count);
+            }
+            return std::vector<float>(out.begin(), out.end());
+        };
+        for (int add = 0; add < 2; ++add) {
+            const std::vector<float> narrow = run(4, add == 1);
+            for (std::int32_t width : {8, 16}) {
+                if (width > widest) continue;
+                const std::vector<float> wide = run(width, add == 1);
+                EXPECT_EQ(0, std::memcmp(narrow.data(), wide.data(), std::size_t(n) * sizeof(float)))
+                    << "length " << n << " cuts " << c.cuts.size() << " width " << width << " add " << add;
             }
         }
-        for (int add = 0; add < 2; ++add)
-            EXPECT_EQ(0, std::memcmp(out[0][add].data(), out[1][add].data(), n * sizeof(float))) << add;
     }
-    spectrumUseWideProducts(wide);
+    spectrumUseProductWidth(widest);
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+// The sixteen-wide run of the spectrum products: like the eight-wide one (BinProductsAvx2.h), sixteen
+// bins per step, each bin with the operations of the four-wide loop. Returns the first bin it left
+// for the caller (j0 plus a multiple of 16, at most j1). Only for CPUs with AVX-512 F; the callers
+// choose.
+#pragma once
+#include <cstdint>
+
+std::int32_t multiplyBinsAvx512(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
+                                std::int32_t j1);
+std::int32_t multiplyAddBinsAvx512(const float* a, const float* b, float* out, std::int32_t half,
+                                   std::int32_t j0, std::int32_t j1);
