@@ -9,3 +9,8 @@ std::int32_t multiplyBinsAvx2(const float* a, const float* b, float* out, std::i
                               std::int32_t j1);
 std::int32_t multiplyAddBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
                                  std::int32_t j1);
+// The same run for each of n spectra pairs (a, b[i]) into out[i], in turn; returns the first bin left.
+std::int32_t multiplyBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                              std::int32_t half, std::int32_t j0, std::int32_t j1);
+std::int32_t multiplyAddBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                                 std::int32_t half, std::int32_t j0, std::int32_t j1);

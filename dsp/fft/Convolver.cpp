@@ -68,20 +68,28 @@ public:
 
     void runSteps(std::int32_t first, std::int32_t count) override {
         const float* a = input->data();
+        constexpr std::int32_t kBatch = 32;
+        const float* kernels[kBatch];
+        float* outs[kBatch];
         std::size_t j = std::size_t(first / length);
         std::int32_t e = first - std::int32_t(j) * length;
         while (count > 0 && j < products.size()) {
-            const Product& p = products[j];
             const std::int32_t n = std::min(count, length - e);
-            if (p.accumulate) {
-                multiplyAddSpectra(a, p.kernel->data(), p.accumulator->data(), length, e, n);
-            } else {
-                if (e == 0) p.accumulator->resetInverse();
-                multiplySpectra(a, p.kernel->data(), p.accumulator->data(), length, e, n);
-            }
-            count -= n;
+            // Whole partitions of the same kind go together, one range for all.
+            const bool accumulate = products[j].accumulate;
+            std::int32_t m = 0;
+            do {
+                const Product& p = products[j + std::size_t(m)];
+                if (!accumulate && e == 0) p.accumulator->resetInverse();
+                kernels[m] = p.kernel->data();
+                outs[m] = p.accumulator->data();
+                ++m;
+            } while (n == length && count >= (m + 1) * length && m < kBatch && j + std::size_t(m) < products.size() &&
+                     products[j + std::size_t(m)].accumulate == accumulate);
+            multiplySpectraRow(a, kernels, outs, m, length, e, n, accumulate);
+            count -= m * n;
+            j += std::size_t(m);
             e = 0;
-            ++j;
         }
     }
 

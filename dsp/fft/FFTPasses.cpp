@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -912,6 +913,55 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
     }
 }
 
+// spectrumProduct for each pair (a, b[i]) into out[i]: the same operations per bin, each wide run
+// over all pairs before the narrower runs finish the range.
+template <bool Add>
+void spectrumProductRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                        std::int32_t length, std::int32_t first, std::int32_t count) {
+    const std::int32_t half = length / 2;
+    const std::int32_t j0 = (first / 2) & ~3;
+    const std::int32_t j1 = ((first + count) / 2) & ~3;
+    const bool edges = j0 == 0 && j1 > 0;
+    const std::int32_t width = productWidth();
+    constexpr std::int32_t kPairs = 32;
+    float oldDc[kPairs], oldNyquist[kPairs];
+    for (std::int32_t i0 = 0; i0 < n; i0 += kPairs) {
+        const std::int32_t m = std::min(n - i0, kPairs);
+        const float* const* bs = b + i0;
+        float* const* outs = out + i0;
+        // DC and Nyquist are real: their products use the values before the runs touch them (a and
+        // the b[i] are never written here).
+        if (edges)
+            for (std::int32_t i = 0; i < m; ++i) oldDc[i] = outs[i][0], oldNyquist[i] = outs[i][half];
+        std::int32_t j = j0;
+        if (width >= 16)
+            j = Add ? multiplyAddBinsRowAvx512(a, bs, outs, m, half, j, j1) : multiplyBinsRowAvx512(a, bs, outs, m, half, j, j1);
+        if (width >= 8 && j + 8 <= j1)
+            j = Add ? multiplyAddBinsRowAvx2(a, bs, outs, m, half, j, j1) : multiplyBinsRowAvx2(a, bs, outs, m, half, j, j1);
+        for (std::int32_t i = 0; i < m; ++i) {
+            const float* bi = bs[i];
+            float* o = outs[i];
+            for (std::int32_t k = j; k < j1; k += 4) {
+                const __m128 ar = _mm_load_ps(a + k), ai = _mm_load_ps(a + half + k);
+                const __m128 br = _mm_load_ps(bi + k), bim = _mm_load_ps(bi + half + k);
+                __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bim));
+                __m128 im = _mm_add_ps(_mm_mul_ps(ai, br), _mm_mul_ps(ar, bim));
+                if (Add) {
+                    re = _mm_add_ps(_mm_load_ps(o + k), re);
+                    im = _mm_add_ps(_mm_load_ps(o + half + k), im);
+                }
+                _mm_store_ps(o + k, re);
+                _mm_store_ps(o + half + k, im);
+            }
+            if (edges) {
+                const float dc = a[0] * bi[0], nyquist = a[half] * bi[half];
+                o[0] = Add ? oldDc[i] + dc : dc;
+                o[half] = Add ? oldNyquist[i] + nyquist : nyquist;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::int32_t spectrumProductWidth() { return productWidth(); }
@@ -929,4 +979,10 @@ void multiplySpectra(const float* a, const float* b, float* out, std::int32_t le
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count) {
     spectrumProduct<true>(a, b, out, length, first, count);
+}
+
+void multiplySpectraRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                        std::int32_t length, std::int32_t first, std::int32_t count, bool accumulate) {
+    if (accumulate) spectrumProductRow<true>(a, b, out, n, length, first, count);
+    else spectrumProductRow<false>(a, b, out, n, length, first, count);
 }
