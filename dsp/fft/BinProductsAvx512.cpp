@@ -34,22 +34,12 @@ std::int32_t rowProduct(const float* a, const float* const* b, float* const* out
 
 } // namespace
 
-std::int32_t multiplyBinsAvx512(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
-                                std::int32_t j1) {
-    return product<false>(a, b, out, half, j0, j1);
-}
-
-std::int32_t multiplyAddBinsAvx512(const float* a, const float* b, float* out, std::int32_t half,
-                                   std::int32_t j0, std::int32_t j1) {
-    return product<true>(a, b, out, half, j0, j1);
-}
-
 std::int32_t multiplyBinsRowAvx512(const float* a, const float* const* b, float* const* out, std::int32_t n,
-                              std::int32_t half, std::int32_t j0, std::int32_t j1) {
+                                   std::int32_t half, std::int32_t j0, std::int32_t j1) {
     return rowProduct<false>(a, b, out, n, half, j0, j1);
 }
 
 std::int32_t multiplyAddBinsRowAvx512(const float* a, const float* const* b, float* const* out, std::int32_t n,
-                                 std::int32_t half, std::int32_t j0, std::int32_t j1) {
+                                      std::int32_t half, std::int32_t j0, std::int32_t j1) {
     return rowProduct<true>(a, b, out, n, half, j0, j1);
 }

@@ -880,21 +880,25 @@ std::int32_t& productWidth() {
     return width;
 }
 
+// The sixteen- and eight-wide runs the CPU has over bins j0 .. for each pair; returns the first bin
+// left (the same for every pair).
 template <bool Add>
-void spectrumProduct(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
-                     std::int32_t count) {
-    const std::int32_t half = length / 2;
-    const std::int32_t j0 = (first / 2) & ~3;
-    const std::int32_t j1 = ((first + count) / 2) & ~3;
-    // DC and Nyquist are real: their products use the values before the loop touches them.
-    const float dc = a[0] * b[0], nyquist = a[half] * b[half];
-    const float oldDc = out[0], oldNyquist = out[half];
-    std::int32_t j = j0;
+inline std::int32_t wideBins(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                             std::int32_t half, std::int32_t j0, std::int32_t j1) {
     const std::int32_t width = productWidth();
-    if (width >= 16)
-        j = Add ? multiplyAddBinsAvx512(a, b, out, half, j, j1) : multiplyBinsAvx512(a, b, out, half, j, j1);
-    if (width >= 8)
-        j = Add ? multiplyAddBinsAvx2(a, b, out, half, j, j1) : multiplyBinsAvx2(a, b, out, half, j, j1);
+    std::int32_t j = j0;
+    if (width >= 16 && j + 16 <= j1)
+        j = Add ? multiplyAddBinsRowAvx512(a, b, out, n, half, j, j1)
+                : multiplyBinsRowAvx512(a, b, out, n, half, j, j1);
+    if (width >= 8 && j + 8 <= j1)
+        j = Add ? multiplyAddBinsRowAvx2(a, b, out, n, half, j, j1) : multiplyBinsRowAvx2(a, b, out, n, half, j, j1);
+    return j;
+}
+
+// Bins j .. j1 - 1 (j1 - j a multiple of 4), four per register.
+template <bool Add>
+inline void fourWideBins(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j,
+                         std::int32_t j1) {
     for (; j < j1; j += 4) {
         const __m128 ar = _mm_load_ps(a + j), ai = _mm_load_ps(a + half + j);
         const __m128 br = _mm_load_ps(b + j), bi = _mm_load_ps(b + half + j);
@@ -907,6 +911,20 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
         _mm_store_ps(out + j, re);
         _mm_store_ps(out + half + j, im);
     }
+}
+
+template <bool Add>
+void spectrumProduct(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
+                     std::int32_t count) {
+    const std::int32_t half = length / 2;
+    const std::int32_t j0 = (first / 2) & ~3;
+    const std::int32_t j1 = ((first + count) / 2) & ~3;
+    // DC and Nyquist are real: their products use the values before the loop touches them.
+    const float dc = a[0] * b[0], nyquist = a[half] * b[half];
+    const float oldDc = out[0], oldNyquist = out[half];
+    std::int32_t j = j0;
+    j = wideBins<Add>(a, &b, &out, 1, half, j, j1);
+    fourWideBins<Add>(a, b, out, half, j, j1);
     if (j0 == 0 && j1 > 0) {
         out[0] = Add ? oldDc + dc : dc;
         out[half] = Add ? oldNyquist + nyquist : nyquist;
@@ -922,7 +940,6 @@ void spectrumProductRow(const float* a, const float* const* b, float* const* out
     const std::int32_t j0 = (first / 2) & ~3;
     const std::int32_t j1 = ((first + count) / 2) & ~3;
     const bool edges = j0 == 0 && j1 > 0;
-    const std::int32_t width = productWidth();
     constexpr std::int32_t kPairs = 32;
     float oldDc[kPairs], oldNyquist[kPairs];
     for (std::int32_t i0 = 0; i0 < n; i0 += kPairs) {
@@ -933,26 +950,11 @@ void spectrumProductRow(const float* a, const float* const* b, float* const* out
         // the b[i] are never written here).
         if (edges)
             for (std::int32_t i = 0; i < m; ++i) oldDc[i] = outs[i][0], oldNyquist[i] = outs[i][half];
-        std::int32_t j = j0;
-        if (width >= 16)
-            j = Add ? multiplyAddBinsRowAvx512(a, bs, outs, m, half, j, j1) : multiplyBinsRowAvx512(a, bs, outs, m, half, j, j1);
-        if (width >= 8 && j + 8 <= j1)
-            j = Add ? multiplyAddBinsRowAvx2(a, bs, outs, m, half, j, j1) : multiplyBinsRowAvx2(a, bs, outs, m, half, j, j1);
+        const std::int32_t j = wideBins<Add>(a, bs, outs, m, half, j0, j1);
         for (std::int32_t i = 0; i < m; ++i) {
             const float* bi = bs[i];
             float* o = outs[i];
-            for (std::int32_t k = j; k < j1; k += 4) {
-                const __m128 ar = _mm_load_ps(a + k), ai = _mm_load_ps(a + half + k);
-                const __m128 br = _mm_load_ps(bi + k), bim = _mm_load_ps(bi + half + k);
-                __m128 re = _mm_sub_ps(_mm_mul_ps(ar, br), _mm_mul_ps(ai, bim));
-                __m128 im = _mm_add_ps(_mm_mul_ps(ai, br), _mm_mul_ps(ar, bim));
-                if (Add) {
-                    re = _mm_add_ps(_mm_load_ps(o + k), re);
-                    im = _mm_add_ps(_mm_load_ps(o + half + k), im);
-                }
-                _mm_store_ps(o + k, re);
-                _mm_store_ps(o + half + k, im);
-            }
+            fourWideBins<Add>(a, bi, o, half, j, j1);
             if (edges) {
                 const float dc = a[0] * bi[0], nyquist = a[half] * bi[half];
                 o[0] = Add ? oldDc[i] + dc : dc;
