@@ -363,30 +363,37 @@ void ConvolutionLevel::configureJob() {
     FFTWorkspace* input = inputs[1 - filling].get();
     forwardTask->setWorkspace(input);
     forwardTask->enabled = active > 0 && version(0, origin + active - 1) != nullptr;
-    const bool forward = forwardTask->enabled.get();
-    const std::int32_t first = slot(origin);
-    for (std::int32_t r = 0; r < 2; ++r) {
-        ProductsTask& t = *productTasks[r];
-        t.input = input;
-        t.products.clear();
-        bool firstOn = false;
-        KernelVersion** versions = slotVersions.data() + std::size_t(r * slotCount);
-        KernelVersion** row0 = slotVersions.data();
-        if (forward) {
-            std::int32_t s = first;
-            for (std::int32_t j = 0; j < active; ++j) {
-                KernelVersion* v = versions[s];
-                if (v && (r == 0 || v != row0[s])) {
-                    t.products.push_back({accumulators[std::size_t(r * slotCount + s)].get(),
-                                          v->partitionSpectra[std::size_t(firstPartition + j)].get(),
-                                          warmUp == 2 && j != active - 1});
-                    if (j == 0) firstOn = true;
-                }
-                if (++s == slotCount) s = 0;
-            }
+    ProductsTask& row0 = *productTasks[0];
+    ProductsTask& row1 = *productTasks[1];
+    row0.input = row1.input = input;
+    row0.products.clear();
+    row1.products.clear();
+    // The inverse transform of a row runs when the row's first slot got its product.
+    bool firstOn[2] = {false, false};
+    if (forwardTask->enabled.get()) {
+        // Both rows in one walk over the slots; row 1 only where its version differs.
+        KernelVersion* const* versions0 = slotVersions.data();
+        KernelVersion* const* versions1 = versions0 + slotCount;
+        const std::unique_ptr<FFTWorkspace>* acc0 = accumulators.data();
+        const std::unique_ptr<FFTWorkspace>* acc1 = acc0 + slotCount;
+        // Once warmed up, every slot but the newest adds to what it holds.
+        const std::int32_t accumulateBelow = warmUp == 2 ? active - 1 : 0;
+        std::int32_t s = slot(origin);
+        for (std::int32_t j = 0; j < active; ++j) {
+            KernelVersion* v0 = versions0[s];
+            KernelVersion* v1 = versions1[s];
+            const std::size_t partition = std::size_t(firstPartition + j);
+            const bool accumulate = j < accumulateBelow;
+            if (v0) row0.products.push_back({acc0[s].get(), v0->partitionSpectra[partition].get(), accumulate});
+            if (v1 && v1 != v0)
+                row1.products.push_back({acc1[s].get(), v1->partitionSpectra[partition].get(), accumulate});
+            if (j == 0) firstOn[0] = v0 != nullptr, firstOn[1] = v1 && v1 != v0;
+            if (++s == slotCount) s = 0;
         }
-        t.enabled = !t.products.empty();
-        inverseTasks[r]->enabled = firstOn;
+    }
+    for (std::int32_t r = 0; r < 2; ++r) {
+        productTasks[r]->enabled = !productTasks[r]->products.empty();
+        inverseTasks[r]->enabled = firstOn[r];
         inverseTasks[r]->setWorkspace(&accumulator(r, origin));
     }
     job.restart();
