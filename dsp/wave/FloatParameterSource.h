@@ -3,6 +3,8 @@
 #include "dsp/wave/Producer.h"
 #include "dsp/wave/RampedValue.h"
 
+#include <algorithm>
+
 class FloatParameterSource : public wave::Source {
 public:
     FloatParameterSource(wave::Environment* environment, float initial)
@@ -13,6 +15,16 @@ public:
     // Catches up with the samples that passed, then renders the ramp. With bit 0 of flags set
     // nothing is rendered: the ramp moves on and the output (left as it stands) counts as constant.
     bool produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
+
+    // getOutput(frames, 0) without the calls through the node for a settled ramp whose buffer
+    // holds the block already; the same result and ramp position either way.
+    const AlignedArray<float>* pullBlock(std::int32_t frames) {
+        if (isStale()) {
+            if (!ramp.holdSettled(std::clamp(frames, 0, environment->getBlockSize()))) return getOutput(frames, 0);
+            markHeld(ramp.getBuffer());
+        }
+        return getCurrentOutput();
+    }
 
     void setTarget(float value, float timeMs = -1.0f) { ramp.setTarget(value, timeMs); }
     void jump(float value) { ramp.jump(value); }
