@@ -3,8 +3,6 @@
 #include "dsp/wave/Producer.h"
 #include "dsp/wave/RampedValue.h"
 
-#include <algorithm>
-
 class FloatParameterSource : public wave::Source {
 public:
     FloatParameterSource(wave::Environment* environment, float initial)
@@ -17,10 +15,11 @@ public:
     bool produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
 
     // getOutput(frames, 0) without the calls through the node for a settled ramp whose buffer
-    // holds the block already; the same result and ramp position either way.
+    // holds the block already; the same result and ramp position either way. (A count beyond the
+    // buffer never holds; one below 0 holds as 0 does, so the count needs no clamping here.)
     const AlignedArray<float>* pullBlock(std::int32_t frames) {
         if (isStale()) {
-            if (!ramp.holdSettled(std::clamp(frames, 0, environment->getBlockSize()))) return getOutput(frames, 0);
+            if (!ramp.holdSettled(frames)) return getOutput(frames, 0);
             markHeld(ramp.getBuffer());
         }
         return getCurrentOutput();
