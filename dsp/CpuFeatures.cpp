@@ -11,3 +11,15 @@ bool cpuHasAvx2() {
     return false;
 #endif
 }
+
+bool cpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx512f")) && bool(__builtin_cpu_supports("avx512dq"));
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
