@@ -209,7 +209,9 @@ void BiquadFilter::Cascade::reset() {
     completeFade();
 }
 
-void BiquadFilter::Cascade::beginBlock(const AlignedArray<float>* in, AlignedArray<float>* out, std::int32_t n) {
+// Inline: it runs twice per filter and block.
+inline void BiquadFilter::Cascade::beginBlock(const AlignedArray<float>* in, AlignedArray<float>* out,
+                                               std::int32_t n) {
     const std::uint64_t position = environment->getPosition();
     std::int64_t skipped = fadeRemaining;
     if (lastPosition > environment->getResetPosition())
