@@ -108,12 +108,14 @@ struct Chain512 {
         (section<P - 1 - i, q, true>(t, 0xFF), ...);
     }
 
-    // Lanes j of register m with 0 <= s - 2j < n, s = t - 8m.
+    // Lanes j of register m with 0 <= s - 2j < n, s = t - 8m: j from ceil((s - n + 1) / 2) to s / 2.
     ORVELLA_INLINE __mmask8 activeLanes(long long s) const {
-        unsigned bits = 0;
-        for (int j = 0; j < 4; ++j)
-            if (s - 2 * j >= 0 && s - 2 * j < n) bits |= 3u << (2 * j);
-        return __mmask8(bits);
+        if (s < 0 || s - 6 >= n) return 0;
+        const long long hi = s >= 6 ? 3 : s >> 1;
+        const long long d = s - n + 1;
+        const long long lo = d <= 0 ? 0 : (d + 1) >> 1;
+        if (lo > hi) return 0;
+        return __mmask8((0xFFu >> (6 - 2 * hi)) & (0xFFu << (2 * lo)));
     }
 
     template <int m, int q>
@@ -128,11 +130,9 @@ struct Chain512 {
     ORVELLA_INLINE void guardedSteps(long long t, std::integer_sequence<int, i...>) {
         (guardedSection<P - 1 - i, q>(t), ...);
     }
-    void guarded(long long t) {
-        if (t & 1)
-            guardedSteps<1>(t, std::make_integer_sequence<int, P>());
-        else
-            guardedSteps<0>(t, std::make_integer_sequence<int, P>());
+    template <int q>
+    ORVELLA_INLINE void guarded(long long t) {
+        guardedSteps<q>(t, std::make_integer_sequence<int, P>());
     }
 };
 
@@ -170,8 +170,18 @@ void run512(const float* input0, const float* input1, double* states0, double* s
 
     const long long lead = 2 * (K - 1);
     const long long steps = n + lead;
+    // Steps in pairs, so that each step's parity (which slot is which) is known at compile time.
     long long t = 0;
-    for (const long long end = lead < steps ? lead : steps; t < end; ++t) e.guarded(t);
+    const long long startEnd = lead < steps ? lead : steps;
+    for (; t + 1 < startEnd; t += 2) {
+        e.template guarded<0>(t);
+        e.template guarded<1>(t + 1);
+    }
+    if (t < startEnd) {
+        // An odd lead: one more guarded step, of even parity.
+        e.template guarded<0>(t);
+        ++t;
+    }
     if (t < n && (t & 1)) {
         e.template fullSteps<1>(t, std::make_integer_sequence<int, P>());
         ++t;
@@ -180,7 +190,18 @@ void run512(const float* input0, const float* input1, double* states0, double* s
         e.template fullSteps<0>(t, std::make_integer_sequence<int, P>());
         e.template fullSteps<1>(t + 1, std::make_integer_sequence<int, P>());
     }
-    for (; t < steps; ++t) e.guarded(t);
+    if (t < steps && (t & 1)) {
+        e.template guarded<1>(t);
+        ++t;
+    }
+    for (; t + 1 < steps; t += 2) {
+        e.template guarded<0>(t);
+        e.template guarded<1>(t + 1);
+    }
+    if (t < steps) {
+        e.template guarded<0>(t);
+        ++t;
+    }
 
     // Every section has been idle an even number of steps: the next step's parity tells the slots.
     const int q = int(steps & 1);
@@ -221,6 +242,8 @@ void biquadChainRunStereoWide512(const float* input0, const float* input1, doubl
         ORVELLA_WIDE(2)
         ORVELLA_WIDE(3)
         ORVELLA_WIDE(4)
+        ORVELLA_WIDE(5)
+        ORVELLA_WIDE(6)
 #undef ORVELLA_WIDE
     default: break;
     }

@@ -250,7 +250,7 @@ TEST(BiquadCascadeKernels, SectionCountOutsideTheRangeLeavesEverythingAlone) {
 // The chain (several filters in a row, each storing its own output) on every register width:
 // every tap, the output and the states equal the sections run one after another.
 TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
-    constexpr int kChain = 16;
+    constexpr int kChain = kChainSections512;
     std::mt19937 rng(2024);
     const int widest = biquadKernelWidth();
     for (int width : {128, 256, 512}) {
