@@ -39,6 +39,27 @@ void SegmentList<T>::setValuesPerEntry(std::int32_t n) {
     std::copy(front, front + saved, values.begin());
 }
 
+namespace {
+
+// A tuple of a few values: a library call would cost more than the copy itself.
+template <typename T>
+inline void copyTuple(T* to, const T* from, std::int32_t n) {
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+    char* d = reinterpret_cast<char*>(to);
+    const char* s = reinterpret_cast<const char*>(from);
+    const std::size_t bytes = std::size_t(n) * sizeof(T);
+    std::size_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    if (i + 8 <= bytes) {
+        std::memcpy(d + i, s + i, 8);
+        i += 8;
+    }
+    if (i + 4 <= bytes) std::memcpy(d + i, s + i, 4);
+}
+
+} // namespace
+
 template <typename T>
 void SegmentList<T>::append(std::uint32_t count, const T* v) {
     if (count == 0) return;
@@ -54,7 +75,7 @@ void SegmentList<T>::append(std::uint32_t count, const T* v) {
             return;
         }
     }
-    std::copy(v, v + perEntry, values.begin() + std::ptrdiff_t(entries) * perEntry);
+    copyTuple(values.data() + std::ptrdiff_t(entries) * perEntry, v, perEntry);
     counts[entries] = count;
     ++entries;
 }
@@ -188,7 +209,9 @@ void BiquadFilter::Cascade::reset() {
     completeFade();
 }
 
-void BiquadFilter::Cascade::beginBlock(const AlignedArray<float>* in, AlignedArray<float>* out, std::int32_t n) {
+// Inline: it runs twice per filter and block.
+inline void BiquadFilter::Cascade::beginBlock(const AlignedArray<float>* in, AlignedArray<float>* out,
+                                               std::int32_t n) {
     const std::uint64_t position = environment->getPosition();
     std::int64_t skipped = fadeRemaining;
     if (lastPosition > environment->getResetPosition())
@@ -513,7 +536,9 @@ bool BiquadFilter::chainable(std::uint32_t block) const {
 }
 
 void BiquadFilter::finishChained(std::uint32_t block) {
-    partner->setCurrentOutput(partner->cascade.currentOutput);
+    // The partner counts as produced too: a pull of it (and of the partners feeding it) in this
+    // block returns at once instead of walking its side of the chain again.
+    partner->markProduced(partner->cascade.currentOutput);
     partner->producedByPartner = block;
     partner->hasProducedByPartner = true;
     markProduced(cascade.currentOutput);
@@ -584,7 +609,9 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
                 c.clearRequest = o.clearRequest;
             else if (o.clearRequest == 0)
                 o.clearRequest = c.clearRequest;
-            for (std::int32_t k = 0; k < c.sectionCount; ++k) c.seedSection(k);
+            // Both sides' requests are merged: zero on this side means no section to clear.
+            if (c.clearRequest != 0)
+                for (std::int32_t k = 0; k < c.sectionCount; ++k) c.seedSection(k);
             c.currentOutput = c.output;
             o.currentOutput = o.output;
             if (group.sections == 0) {

@@ -59,9 +59,12 @@ void EQFilter::cacheAndRedesign(float f, float g, float q) {
 }
 
 void EQFilter::updateCoefficients(std::int32_t frames, Cascade& cascade) {
-    const AlignedArray<float>* fa = wave::pullOutputArray(frequencyInput, frames, 0);
-    const AlignedArray<float>* ga = wave::pullOutputArray(gainInput, frames, 0);
-    const AlignedArray<float>* qa = wave::pullOutputArray(qInput, frames, 0);
+    auto pull = [frames](wave::Producer* input, FloatParameterSource& own) {
+        return input == &own ? own.pullBlock(frames) : wave::pullOutputArray(input, frames, 0);
+    };
+    const AlignedArray<float>* fa = pull(frequencyInput, frequencySource);
+    const AlignedArray<float>* ga = pull(gainInput, gainSource);
+    const AlignedArray<float>* qa = pull(qInput, qSource);
     const float* f = fa && !fa->empty() ? fa->data() : nullptr;
     const float* g = ga && !ga->empty() ? ga->data() : nullptr;
     const float* q = qa && !qa->empty() ? qa->data() : nullptr;

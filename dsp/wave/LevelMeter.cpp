@@ -1,5 +1,7 @@
 #include "dsp/wave/LevelMeter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <limits>
 
@@ -26,16 +28,19 @@ template <bool Largest, bool Magnitude>
 float blockExtreme(const float* samples, std::int32_t n, float start) {
     auto better = [](float x, float v) { return Largest ? (x > v ? x : v) : (x < v ? x : v); };
     auto value = [](float x) { return Magnitude ? std::fabs(x) : x; };
-    float v0 = start, v1 = start, v2 = start, v3 = start;
+    // One register of lanes: max(x, v) and min(x, v) are x > v ? x : v and x < v ? x : v.
+    __m128 lanes = _mm_set1_ps(start);
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        v0 = better(value(samples[i]), v0);
-        v1 = better(value(samples[i + 1]), v1);
-        v2 = better(value(samples[i + 2]), v2);
-        v3 = better(value(samples[i + 3]), v3);
+        __m128 x = _mm_loadu_ps(samples + i);
+        if (Magnitude) x = _mm_and_ps(x, magnitudeMask);
+        lanes = Largest ? _mm_max_ps(x, lanes) : _mm_min_ps(x, lanes);
     }
-    for (; i < n; ++i) v0 = better(value(samples[i]), v0);
-    return better(better(v0, v1), better(v2, v3));
+    alignas(16) float v[4];
+    _mm_store_ps(v, lanes);
+    for (; i < n; ++i) v[0] = better(value(samples[i]), v[0]);
+    return better(better(v[0], v[1]), better(v[2], v[3]));
 }
 
 } // namespace

@@ -77,6 +77,15 @@ protected:
     void setConstant(bool value) { constant = value ? 1 : 0; }
     void setNodeKind(std::uint8_t kind) { nodeKind = kind; }
     const AlignedArray<float>* zeros() const { return environment->getZeroBuffer(); }
+    // Whether the output still belongs to an earlier block.
+    bool isStale() const { return stamp != environment->getBlockCounter(); }
+    // For a node that found its output standing without a run: this block's output, constant,
+    // stamped as produced (what run() leaves after a produce() that returned true).
+    void markHeld(const AlignedArray<float>* output) {
+        currentOutput = output;
+        constant = 1;
+        stamp = environment->getBlockCounter();
+    }
     // For a node whose block another node of its kind computed: this block's output, not constant,
     // stamped as produced.
     void markProduced(const AlignedArray<float>* output) {

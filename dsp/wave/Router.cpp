@@ -18,8 +18,11 @@ bool Router::produce(AlignedArray<float>* output, std::int32_t frames, std::uint
     wave::GainSum sum(output, frames);
     const wave::Producer* passed = nullptr;
     for (auto& r : records) {
-        r->gain.catchUp(frames);
-        const RampedValue::Block block = r->gain.render(frames);
+        RampedValue::Block block{r->gain.getBuffer(), true};
+        if (!r->gain.holdSettled(frames)) {
+            r->gain.catchUp(frames);
+            block = r->gain.render(frames);
+        }
         const float* gain = block.buffer->data();
         if (wave::GainSum::isSilent(gain, block.constant)) continue;
         if (!r->input) continue; // an unconnected input is silent

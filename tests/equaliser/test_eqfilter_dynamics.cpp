@@ -436,6 +436,56 @@ TEST(EQFilterStereo, LinkedPartnerMatchesAMonoBandThroughChangesAndUnlinking) {
     EXPECT_LT(worst, 1e-5f);
 }
 
+// A linked chain settled for many blocks: once one channel is pulled, the other channel's bands
+// already hold the block, and the next automation of a band still glides over the automatic time
+// as it does for a band run alone.
+TEST(EQFilterChain, SettledChainGlidesOnTheNextAutomation) {
+    wave::Environment env;
+    env.setSampleRate(48000.0f);
+    wave::Input in[3] = {wave::Input(&env), wave::Input(&env), wave::Input(&env)};
+    std::vector<std::unique_ptr<EQFilter>> bands[3]; // left, right, a mono copy of the left
+    for (int c = 0; c < 3; ++c) {
+        wave::Producer* previous = &in[c];
+        for (int k = 0; k < 3; ++k) {
+            auto b = std::make_unique<EQFilter>(&env);
+            b->setInput(previous);
+            b->getFrequencySource().jump(float(std::log2(200.0 * std::pow(3.0, k))));
+            b->getGainSource().jump(4.0f);
+            previous = b.get();
+            bands[c].push_back(std::move(b));
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        bands[0][std::size_t(k)]->setPartner(bands[1][std::size_t(k)].get());
+        bands[1][std::size_t(k)]->setPartner(bands[0][std::size_t(k)].get());
+        bands[1][std::size_t(k)]->linkPartner();
+    }
+    const std::vector<float> l = noise(64 * 80, 21), r = noise(64 * 80, 22);
+    float worst = 0;
+    for (int block = 0; block < 80; ++block) {
+        if (block == 50) {
+            for (int c : {0, 2}) bands[c][1]->getFrequencySource().setTarget(float(std::log2(1800.0)));
+            EXPECT_GT(bands[0][1]->getFrequencySource().ramp.getRampLength(), 0);
+            EXPECT_EQ(bands[0][1]->getFrequencySource().ramp.getRampLength(),
+                      bands[2][1]->getFrequencySource().ramp.getRampLength());
+        }
+        env.beginBlock();
+        in[0].setSource(l.data() + 64 * block, 64);
+        in[1].setSource(r.data() + 64 * block, 64);
+        in[2].setSource(l.data() + 64 * block, 64);
+        const float* y = bands[0][2]->getOutputData(64, 0);
+        for (auto& b : bands[1]) EXPECT_EQ(b->getStamp(), env.getBlockCounter()) << "block " << block;
+        bands[1][2]->getOutputData(64, 0);
+        const float* ref = bands[2][2]->getOutputData(64, 0);
+        for (int i = 0; i < 64; ++i) worst = std::max(worst, std::fabs(y[i] - ref[i]));
+        env.advance(64, 0);
+    }
+    EXPECT_TRUE(bands[0][2]->isLinked());
+    EXPECT_LT(worst, 1e-5f);
+    EXPECT_EQ(bands[0][1]->getDesignCount(), bands[2][1]->getDesignCount());
+    EXPECT_GT(bands[0][1]->getDesignCount(), 3u);
+}
+
 } // namespace
 
 // Linked stereo bands in a row run their settled sections as one pass. Every band's output stays

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
+
+#include "framework/FiniteSamples.h"
 
 namespace {
 
@@ -339,6 +345,48 @@ TEST_F(ProcessorTest, NonFiniteInputDoesNotPoisonTheGraph) {
     for (int b = 0; b < 4; ++b) block.run(p);
     EXPECT_NEAR(block.out[0][299], 1.0f, 1e-6f);
     EXPECT_NEAR(block.out[1][299], 1.0f, 1e-6f);
+}
+
+// Every kind of host sample, in the four-sample groups and in the tail: not finite becomes +0,
+// beyond +-1e9 becomes +-1e9, anything else (-0 and subnormals included) keeps its bits.
+TEST(FiniteSamples, EachSampleIsZeroedBoundedOrKeptWhereverItStands) {
+    auto fromBits = [](std::uint32_t b) {
+        float v;
+        std::memcpy(&v, &b, 4);
+        return v;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float in, out;
+    };
+    const Case cases[] = {
+        {fromBits(0x7FC00000u), 0.0f},  {fromBits(0xFFC00001u), 0.0f}, {fromBits(0x7F800001u), 0.0f},
+        {inf, 0.0f},                    {-inf, 0.0f},                  {0.0f, 0.0f},
+        {-0.0f, -0.0f},                 {fromBits(1u), fromBits(1u)},  {fromBits(0x80000001u), fromBits(0x80000001u)},
+        {1e9f, 1e9f},                   {-1e9f, -1e9f},                {std::nextafter(1e9f, 2e9f), 1e9f},
+        {std::nextafter(-1e9f, -2e9f), -1e9f}, {std::nextafter(1e9f, 0.0f), std::nextafter(1e9f, 0.0f)},
+        {3e38f, 1e9f},                  {-3e38f, -1e9f},               {0.25f, 0.25f},
+        {-123.5f, -123.5f},
+    };
+    const std::size_t n = std::size(cases);
+    auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
+    // Every rotation of the table, so each value meets every lane and the tail.
+    for (std::size_t shift = 0; shift < n; ++shift) {
+        std::vector<float> in(n), copied(n, 7.0f);
+        for (std::size_t i = 0; i < n; ++i) in[i] = cases[(i + shift) % n].in;
+        std::vector<float> scrubbed = in;
+        copyFiniteSamples(in.data(), copied.data(), std::int32_t(n));
+        scrubNonFiniteSamples(scrubbed.data(), std::int32_t(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const Case& c = cases[(i + shift) % n];
+            ASSERT_EQ(bits(copied[i]), bits(c.out)) << "input bits " << std::hex << bits(c.in);
+            ASSERT_EQ(bits(scrubbed[i]), bits(c.out)) << "input bits " << std::hex << bits(c.in);
+        }
+    }
 }
 
 // Hosts that give fewer buffers than the processor expects, or null ones, get silence there.
