@@ -1,6 +1,7 @@
 #include "dsp/AnalogFilterPrototype.h"
 
 #include "dsp/ComplexDivide.h"
+#include "dsp/ResponseKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,16 +348,30 @@ std::complex<double> AnalogFilterPrototype::getResponse(double w) const {
 void AnalogFilterPrototype::getResponses(const float* omegas, std::complex<float>* out, std::int32_t n) const {
     constexpr std::int32_t kChunk = 32;
     double hr[kChunk], hi[kChunk];
+    // The wide kernels' view of the sections.
+    double coefficients[7 * kMaxSections];
+    for (std::int32_t k = 0; k < sectionCount; ++k) {
+        const BiquadPrototype& p = sections[k];
+        double* c = coefficients + 7 * k;
+        c[0] = p.getResponseScale();
+        c[1] = p.b0;
+        c[2] = p.b1;
+        c[3] = p.b2;
+        c[4] = p.a0;
+        c[5] = p.a1;
+        c[6] = p.a2;
+    }
     for (std::int32_t start = 0; start < n; start += kChunk) {
         const std::int32_t m = std::min(kChunk, n - start);
         for (std::int32_t i = 0; i < m; ++i) {
             hr[i] = 1.0;
             hi[i] = 0.0;
         }
+        const std::int32_t wide = analogResponsesWide(coefficients, sectionCount, omegas + start, hr, hi, m);
         for (std::int32_t k = 0; k < sectionCount; ++k) {
             const BiquadPrototype& p = sections[k];
             const double scale = p.getResponseScale();
-            std::int32_t i = 0;
+            std::int32_t i = wide;
             // Two bins per register, each lane with the scalar loop's operations.
             const __m128d vs = _mm_set1_pd(scale);
             const __m128d b0 = _mm_set1_pd(p.b0), b1 = _mm_set1_pd(p.b1), b2 = _mm_set1_pd(p.b2);

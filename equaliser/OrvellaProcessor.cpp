@@ -2,14 +2,13 @@
 
 #include "dsp/ComplexDivide.h"
 #include "dsp/MatchedBiquadDesign.h"
+#include "dsp/ResponseKernels.h"
 #include "equaliser/EQBandDesign.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <new>
-
-#include <emmintrin.h>
 
 namespace {
 
@@ -27,32 +26,6 @@ const float kAnalysisStep = (kAnalysisEnd - kAnalysisStart) * 0.001953125f;
 
 // A power that rounding took below zero (or NaN) is no power: 0.
 float nonNegativePower(float p) { return p > 0.0f ? p : 0.0f; }
-
-// (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
-void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
-    std::int32_t i = 0;
-    // Two products per register: (x u - y v, x v + y u), as std::complex<double> computes them;
-    // a pair where a product is NaN in both parts goes through std::complex (its recovery of
-    // infinities).
-    for (; i + 2 <= n; i += 2) {
-        const __m128 hv = _mm_loadu_ps(reinterpret_cast<const float*>(h + i));
-        const __m128d u = _mm_cvtps_pd(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128d v = _mm_cvtps_pd(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m128d x = _mm_loadu_pd(re + i), y = _mm_loadu_pd(im + i);
-        const __m128d pr = _mm_sub_pd(_mm_mul_pd(x, u), _mm_mul_pd(y, v));
-        const __m128d pi = _mm_add_pd(_mm_mul_pd(x, v), _mm_mul_pd(y, u));
-        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpunord_pd(pr, pr), _mm_cmpunord_pd(pi, pi))) != 0) break;
-        _mm_storeu_pd(re + i, pr);
-        _mm_storeu_pd(im + i, pi);
-    }
-    for (; i < n; ++i) {
-        const double x = re[i], y = im[i];
-        const double u = h[i].real(), v = h[i].imag();
-        const std::complex<double> p = std::complex<double>(x, y) * std::complex<double>(u, v);
-        re[i] = p.real();
-        im[i] = p.imag();
-    }
-}
 
 // Natural Phase spectrum sampling cost per bin, in transform work units.
 constexpr std::int32_t kNaturalBinUnits = 8;
