@@ -215,6 +215,7 @@ FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::BiquadResponse:
 float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.getValue() * set->gain.gainScale.get(); }
 
 void OrvellaProcessor::BandResponse::rebuild() {
+    ++processor->responseEpoch;
     analogResponse.reset();
     biquadResponse.reset();
     const std::int32_t mode = processor->getRunningMode();
@@ -226,6 +227,7 @@ void OrvellaProcessor::BandResponse::rebuild() {
 }
 
 void OrvellaProcessor::BandResponse::update() {
+    ++processor->responseEpoch;
     if (set->state.getEnumValue() != ItemEnableState::Enabled) return;
     const float q = knobToQ(set->q.getValue());
     const double hz = std::exp2(double(set->frequency.getValue()));
@@ -340,6 +342,7 @@ void OrvellaProcessor::rebuildLinearPhase() {
         for (auto& a : binScratch) a.resize(std::min(padded, 4096 + 8));
         binCosines.resize(mode == 1 ? padded : 0);
         binSines.resize(mode == 1 ? padded : 0);
+        naturalProducts.values.resize(mode == 1 ? 4 * n : 0);
         for (std::int32_t i = 0; i < binCosines.size(); ++i) {
             binCosines[i] = std::cos(double(binOmegas[i]));
             binSines[i] = std::sin(double(binOmegas[i]));
@@ -347,9 +350,12 @@ void OrvellaProcessor::rebuildLinearPhase() {
     } else {
         binCosines.resize(0);
         binSines.resize(0);
+        naturalProducts.values.resize(0);
         binOmegas.resize(0);
         for (auto& a : binScratch) a.resize(0);
     }
+    ++responseEpoch;
+    naturalProducts.bandCount = -1;
     for (auto& c : orvellaChannels)
         if (c) c->rebuildPath();
     for (auto& b : bandResponses)
@@ -694,10 +700,35 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
     }
 }
 
+void OrvellaProcessor::OrvellaChannel::computeNaturalProducts(BandResponse* const* counting, std::int32_t bands,
+                                                              std::int32_t first, std::int32_t n, double* aRe,
+                                                              double* aIm, double* dRe, double* dIm) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        aRe[i] = dRe[i] = 1.0;
+        aIm[i] = dIm[i] = 0.0;
+    }
+    for (std::int32_t k = 0; k < bands; ++k) {
+        const Complex* ha = counting[k]->getAnalogResponse()->getCachedResponses(first, n);
+        const Complex* hd = counting[k]->getBiquadResponse()->getCachedResponses(first, n);
+        for (std::int32_t i = 0; i < n && !(ha && hd); ++i) {
+            // Bins past the cache: one at a time.
+            const Complex va = counting[k]->getAnalogResponse()->getResponse(first + i);
+            const Complex vd = counting[k]->getBiquadResponse()->getResponse(first + i);
+            multiplyResponses(aRe + i, aIm + i, &va, 1);
+            multiplyResponses(dRe + i, dIm + i, &vd, 1);
+        }
+        if (ha && hd) {
+            multiplyResponses(aRe, aIm, ha, n);
+            multiplyResponses(dRe, dIm, hd, n);
+        }
+    }
+}
+
 void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
     const std::int32_t channel = getIndex();
     const float rate = processor->getEnvironment()->getSampleRate();
     BandResponse* counting[kBandCount];
+    std::int32_t countingIndices[kBandCount];
     std::int32_t countingBands = 0;
     std::int32_t notches[kBandCount + 1];
     std::int32_t notchCount = 0;
@@ -705,6 +736,7 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
         if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, channel)) continue;
         BandResponse* band = processor->bandResponses[k].get();
         if (!band->getAnalogResponse() || !band->getBiquadResponse()) continue;
+        countingIndices[countingBands] = k;
         counting[countingBands++] = band;
         const EQParameterSet* set = processor->getBand(k);
         if (set->shape.getEnumValue() != AnalogFilterPrototype::Notch) continue;
@@ -717,6 +749,18 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     notches[notchCount] = 512;
     std::int32_t nextNotch = 0;
 
+    // Products another channel made for these bands since the last change are taken as they are.
+    NaturalProducts& shared = processor->naturalProducts;
+    const bool sameBands = shared.epoch == processor->responseEpoch && shared.bandCount == countingBands &&
+                           std::equal(countingIndices, countingIndices + countingBands, shared.bands);
+    if (!sameBands) {
+        shared.epoch = processor->responseEpoch;
+        shared.bandCount = countingBands;
+        std::copy(countingIndices, countingIndices + countingBands, shared.bands);
+        shared.first = shared.end = 0;
+    }
+    const std::int32_t sharedBins = shared.values.size() / 4;
+
     // The products A and D of a chunk of bins, band by band (each bin sees the same operations in
     // the same order as when taken one at a time).
     constexpr std::int32_t kChunk = 64;
@@ -725,25 +769,32 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     for (std::int32_t chunkStart = 0; chunkStart < count; chunkStart += kChunk) {
         const std::int32_t n = std::min(kChunk, count - chunkStart);
         const std::int32_t first = firstBin + chunkStart;
-        for (std::int32_t i = 0; i < n; ++i) {
-            aRe[i] = dRe[i] = 1.0;
-            aIm[i] = dIm[i] = 0.0;
-        }
-        for (std::int32_t k = 0; k < countingBands; ++k) {
-            const Complex* ha = counting[k]->getAnalogResponse()->getCachedResponses(first, n);
-            const Complex* hd = counting[k]->getBiquadResponse()->getCachedResponses(first, n);
-            for (std::int32_t i = 0; i < n && !(ha && hd); ++i) {
-                // Bins past the cache: one at a time.
-                const Complex va = counting[k]->getAnalogResponse()->getResponse(first + i);
-                const Complex vd = counting[k]->getBiquadResponse()->getResponse(first + i);
-                multiplyResponses(aRe + i, aIm + i, &va, 1);
-                multiplyResponses(dRe + i, dIm + i, &vd, 1);
+        double* stored = shared.values.data();
+        if (first >= shared.first && first + n <= shared.end) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                const double* v = stored + 4 * (first + i);
+                aRe[i] = v[0];
+                aIm[i] = v[1];
+                dRe[i] = v[2];
+                dIm[i] = v[3];
             }
-            if (ha && hd) {
-                multiplyResponses(aRe, aIm, ha, n);
-                multiplyResponses(dRe, dIm, hd, n);
+        } else {
+            computeNaturalProducts(counting, countingBands, first, n, aRe, aIm, dRe, dIm);
+            if (first >= 0 && first + n <= sharedBins) {
+                // Kept as one run of bins: a chunk that does not touch it starts a new one.
+                if (first > shared.end || first + n < shared.first) shared.first = shared.end = first;
+                shared.first = std::min(shared.first, first);
+                shared.end = std::max(shared.end, first + n);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    double* v = stored + 4 * (first + i);
+                    v[0] = aRe[i];
+                    v[1] = aIm[i];
+                    v[2] = dRe[i];
+                    v[3] = dIm[i];
+                }
             }
         }
+
         for (std::int32_t j = 0; j < n; ++j) {
             const std::int32_t b = first + j;
             while (notches[nextNotch] < b) ++nextNotch;

@@ -145,6 +145,18 @@ private:
     AlignedArray<float> binOmegas;
     AlignedArray<double> binCosines;
     AlignedArray<double> binSines;
+    // The band products A and D of Natural Phase bins first .. end - 1 (four values a bin), kept for
+    // the other channel: with the same counting bands and no band changed since, they are its own.
+    struct NaturalProducts {
+        AlignedArray<double> values;
+        std::uint64_t epoch = 0;
+        std::int32_t bands[OrvellaParameters::kBandCount] = {};
+        std::int32_t bandCount = -1;
+        std::int32_t first = 0, end = 0;
+    };
+    NaturalProducts naturalProducts;
+    // Advanced by every band update and path rebuild: products of an older epoch are stale.
+    std::uint64_t responseEpoch = 1;
     DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
@@ -230,6 +242,9 @@ public:
     float getPower(std::int32_t bin) override;
     // Natural Phase: analog over digital response of the counting bands, complex.
     void getNaturalResponses(std::int32_t firstBin, Complex* out, std::int32_t count);
+    // The products A (analog) and D (digital) over the bands of bins first .. first + n - 1.
+    static void computeNaturalProducts(BandResponse* const* counting, std::int32_t bands, std::int32_t first,
+                                       std::int32_t n, double* aRe, double* aIm, double* dRe, double* dIm);
     void getPowers(std::int32_t firstBin, float* out, std::int32_t count) override;
 
     // Deletes the convolver, its kernel and the delays.
