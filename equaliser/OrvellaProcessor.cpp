@@ -6,6 +6,7 @@
 #include "equaliser/EQBandDesign.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <new>
@@ -35,6 +36,8 @@ constexpr std::int32_t kNaturalSectionUnits = 20;
 constexpr std::int32_t kLinearBinUnits = 2;
 constexpr std::int32_t kLinearBandUnits = 1;
 constexpr std::int32_t kLinearSectionUnits = 2;
+// The most Linear Phase bins one channel keeps for the other.
+constexpr std::int32_t kSharedLinearBins = 16384;
 
 } // namespace
 
@@ -342,7 +345,8 @@ void OrvellaProcessor::rebuildLinearPhase() {
         for (auto& a : binScratch) a.resize(std::min(padded, 4096 + 8));
         binCosines.resize(mode == 1 ? padded : 0);
         binSines.resize(mode == 1 ? padded : 0);
-        naturalProducts.values.resize(mode == 1 ? 4 * n : 0);
+        naturalProducts.resize(mode == 1 ? 4 * n : 0);
+        linearResponses.assign(mode == 2 ? std::size_t(std::min(n, kSharedLinearBins)) : 0, {});
         for (std::int32_t i = 0; i < binCosines.size(); ++i) {
             binCosines[i] = std::cos(double(binOmegas[i]));
             binSines[i] = std::sin(double(binOmegas[i]));
@@ -350,12 +354,13 @@ void OrvellaProcessor::rebuildLinearPhase() {
     } else {
         binCosines.resize(0);
         binSines.resize(0);
-        naturalProducts.values.resize(0);
+        naturalProducts.resize(0);
+        linearResponses.clear();
         binOmegas.resize(0);
         for (auto& a : binScratch) a.resize(0);
     }
     ++responseEpoch;
-    naturalProducts.bandCount = -1;
+    naturalShare.bandCount = linearShare.bandCount = -1;
     for (auto& c : orvellaChannels)
         if (c) c->rebuildPath();
     for (auto& b : bandResponses)
@@ -674,30 +679,66 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
     AlignedArray<float>& power = processor->binScratch[0];
     AlignedArray<float>& scratch = processor->binScratch[1];
     const float g = processor->autoGainFactor;
+    // What the other channel computed for the same bands and gain since the last change is taken.
+    std::int32_t counting[kBandCount];
+    std::int32_t countingBands = 0;
+    for (std::int32_t k = 0; k < kBandCount; ++k)
+        if (processor->isBandEnabled(k) && processor->bandActsOnChannel(k, getIndex())) counting[countingBands++] = k;
+    SharedBins& shared = processor->linearShare;
+    shared.key(processor->responseEpoch, std::bit_cast<std::uint32_t>(g), counting, countingBands);
+    std::vector<Complex>& kept = processor->linearResponses;
     // In pieces that fit the per-bin scratch (with room for a piece widened to whole groups of four).
     const std::int32_t room = std::max(0, power.size() - 8);
     while (count > 0) {
         const std::int32_t n = room > 0 ? std::min(count, room) : count;
+        if (shared.holds(firstBin, n)) {
+            std::copy_n(kept.data() + (firstBin - shared.first), n, out);
+            firstBin += n;
+            out += n;
+            count -= n;
+            continue;
+        }
         for (std::int32_t i = 0; i < n; ++i) {
             float p = g * g;
             if (room > 0) power[i] = p;
             if (room == 0) out[i] = Complex(g, 0.0f);
         }
         if (room == 0) return;
-        for (std::int32_t k = 0; k < kBandCount; ++k) {
-            if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
+        for (std::int32_t j = 0; j < countingBands; ++j) {
             // Whole groups of four around the piece, so the four-wide kernels apply.
             const std::int32_t group = firstBin & ~3;
             const std::int32_t end = (firstBin + n + 3) & ~3;
-            processor->bandResponses[k]->computePowers(group, scratch.data(), end - group);
+            processor->bandResponses[counting[j]]->computePowers(group, scratch.data(), end - group);
             const float* values = scratch.data() + (firstBin - group);
             for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
         for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(magnitudeOfPower(power[i]), 0.0f);
+        const std::int32_t at = firstBin >= 0 ? shared.take(firstBin, n, std::int32_t(kept.size())) : -1;
+        if (at >= 0) std::copy_n(out, n, kept.data() + at);
         firstBin += n;
         out += n;
         count -= n;
     }
+}
+
+void OrvellaProcessor::SharedBins::key(std::uint64_t e, std::uint32_t g, const std::int32_t* b, std::int32_t count) {
+    if (epoch == e && gain == g && bandCount == count && std::equal(b, b + count, bands)) return;
+    epoch = e;
+    gain = g;
+    bandCount = count;
+    std::copy(b, b + count, bands);
+    first = end = 0;
+}
+
+std::int32_t OrvellaProcessor::SharedBins::take(std::int32_t from, std::int32_t n, std::int32_t capacity) {
+    if (end > first && from == end && std::int64_t(end) + n - first <= capacity) {
+        end += n;
+        return from - first;
+    }
+    if (n <= 0 || n > capacity) return -1;
+    first = from;
+    end = from + n;
+    return 0;
 }
 
 void OrvellaProcessor::OrvellaChannel::computeNaturalProducts(BandResponse* const* counting, std::int32_t bands,
@@ -750,16 +791,9 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     std::int32_t nextNotch = 0;
 
     // Products another channel made for these bands since the last change are taken as they are.
-    NaturalProducts& shared = processor->naturalProducts;
-    const bool sameBands = shared.epoch == processor->responseEpoch && shared.bandCount == countingBands &&
-                           std::equal(countingIndices, countingIndices + countingBands, shared.bands);
-    if (!sameBands) {
-        shared.epoch = processor->responseEpoch;
-        shared.bandCount = countingBands;
-        std::copy(countingIndices, countingIndices + countingBands, shared.bands);
-        shared.first = shared.end = 0;
-    }
-    const std::int32_t sharedBins = shared.values.size() / 4;
+    SharedBins& shared = processor->naturalShare;
+    shared.key(processor->responseEpoch, 0, countingIndices, countingBands);
+    const std::int32_t sharedBins = processor->naturalProducts.size() / 4;
 
     // The products A and D of a chunk of bins, band by band (each bin sees the same operations in
     // the same order as when taken one at a time).
@@ -769,32 +803,27 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     for (std::int32_t chunkStart = 0; chunkStart < count; chunkStart += kChunk) {
         const std::int32_t n = std::min(kChunk, count - chunkStart);
         const std::int32_t first = firstBin + chunkStart;
-        double* stored = shared.values.data();
-        if (first >= shared.first && first + n <= shared.end) {
+        if (shared.holds(first, n)) {
+            const double* stored = processor->naturalProducts.data() + 4 * (first - shared.first);
             for (std::int32_t i = 0; i < n; ++i) {
-                const double* v = stored + 4 * (first + i);
-                aRe[i] = v[0];
-                aIm[i] = v[1];
-                dRe[i] = v[2];
-                dIm[i] = v[3];
+                aRe[i] = stored[4 * i];
+                aIm[i] = stored[4 * i + 1];
+                dRe[i] = stored[4 * i + 2];
+                dIm[i] = stored[4 * i + 3];
             }
         } else {
             computeNaturalProducts(counting, countingBands, first, n, aRe, aIm, dRe, dIm);
-            if (first >= 0 && first + n <= sharedBins) {
-                // Kept as one run of bins: a chunk that does not touch it starts a new one.
-                if (first > shared.end || first + n < shared.first) shared.first = shared.end = first;
-                shared.first = std::min(shared.first, first);
-                shared.end = std::max(shared.end, first + n);
+            const std::int32_t at = first >= 0 ? shared.take(first, n, sharedBins) : -1;
+            if (at >= 0) {
+                double* stored = processor->naturalProducts.data() + 4 * at;
                 for (std::int32_t i = 0; i < n; ++i) {
-                    double* v = stored + 4 * (first + i);
-                    v[0] = aRe[i];
-                    v[1] = aIm[i];
-                    v[2] = dRe[i];
-                    v[3] = dIm[i];
+                    stored[4 * i] = aRe[i];
+                    stored[4 * i + 1] = aIm[i];
+                    stored[4 * i + 2] = dRe[i];
+                    stored[4 * i + 3] = dIm[i];
                 }
             }
         }
-
         for (std::int32_t j = 0; j < n; ++j) {
             const std::int32_t b = first + j;
             while (notches[nextNotch] < b) ++nextNotch;

@@ -145,16 +145,27 @@ private:
     AlignedArray<float> binOmegas;
     AlignedArray<double> binCosines;
     AlignedArray<double> binSines;
-    // The band products A and D of Natural Phase bins first .. end - 1 (four values a bin), kept for
-    // the other channel: with the same counting bands and no band changed since, they are its own.
-    struct NaturalProducts {
-        AlignedArray<double> values;
+    // Bins one channel computed, kept for the other: they are its own while the key (the epoch, the
+    // counting bands, the gain) is the same. One run of bins first .. end - 1.
+    struct SharedBins {
         std::uint64_t epoch = 0;
+        std::uint32_t gain = 0;
         std::int32_t bands[OrvellaParameters::kBandCount] = {};
         std::int32_t bandCount = -1;
         std::int32_t first = 0, end = 0;
+        // Keeps the bins when the key is theirs; else drops them and takes the key.
+        void key(std::uint64_t epoch, std::uint32_t gain, const std::int32_t* bands, std::int32_t count);
+        bool holds(std::int32_t from, std::int32_t n) const { return from >= first && from + n <= end; }
+        // Takes bins from .. from + n - 1 into the run (after it, or starting a new one) of at most
+        // `capacity` bins; returns the run index of `from`, or -1 when they do not fit.
+        std::int32_t take(std::int32_t from, std::int32_t n, std::int32_t capacity);
     };
-    NaturalProducts naturalProducts;
+    // Natural Phase: the band products A and D, four values a bin.
+    SharedBins naturalShare;
+    AlignedArray<double> naturalProducts;
+    // Linear Phase: the channel responses of a rebuild's bins.
+    SharedBins linearShare;
+    std::vector<std::complex<float>> linearResponses;
     // Advanced by every band update and path rebuild: products of an older epoch are stale.
     std::uint64_t responseEpoch = 1;
     DiscreteFrequencyResponseSource::Mapping responseMapping;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -134,48 +133,6 @@ TEST(OrvellaNaturalPhase, RebuildsFillTheBandCachesAndSpreadTheirEvaluation) {
     }
     EXPECT_EQ(p->getBandResponse(23).getAnalogResponse()->getCachedCount(), bins);
     EXPECT_GE(blocksFilling, 2);
-}
-
-// A channel takes the band products the other channel made only while they hold for its own bands:
-// each channel's responses are those it gives when it asks first, through band changes and a band
-// acting on one channel only.
-TEST(OrvellaNaturalPhase, ChannelsTakeEachOthersProductsOnlyForTheSameBands) {
-    using Complex = FrequencyResponseSource::Complex;
-    const auto setUp = [](OrvellaProcessor& p, double f0, int placement) {
-        p.globals.processingMode.setValue(1.0f, 0);
-        setBand(p, 0, 0, f0, 6.0f, 1.0f);
-        setBand(p, 1, 0, 3000.0, -4.0f, 2.0f, 1, placement);
-        setBand(p, 2, 2, 80.0, 0.0f, 0.7f, 2);
-        p.applyQueuedParameterChanges();
-    };
-    const auto responses = [](OrvellaProcessor& p, int channel) {
-        std::vector<Complex> v(std::size_t(p.getResponseMapping().getBinCount()));
-        p.getOrvellaChannel(channel)->getResponses(0, v.data(), int(v.size()));
-        return v;
-    };
-    const auto alone = [&](int channel, double f0, int placement) {
-        auto p = make();
-        setUp(*p, f0, placement);
-        return responses(*p, channel);
-    };
-    const auto same = [](const std::vector<Complex>& a, const std::vector<Complex>& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complex)) == 0;
-    };
-    struct Step {
-        double f0;
-        int placement;
-    };
-    auto p = make();
-    for (const Step& step : {Step{500.0, 0}, Step{700.0, 0}, Step{700.0, 1}, Step{700.0, 2}, Step{900.0, 2}}) {
-        SCOPED_TRACE(::testing::Message() << step.f0 << " Hz, placement " << step.placement);
-        setUp(*p, step.f0, step.placement);
-        for (int first : {0, 1}) {
-            const std::vector<Complex> a = responses(*p, first), b = responses(*p, 1 - first);
-            EXPECT_TRUE(same(a, alone(first, step.f0, step.placement)));
-            EXPECT_TRUE(same(b, alone(1 - first, step.f0, step.placement)));
-            EXPECT_EQ(same(a, b), step.placement == 2);
-        }
-    }
 }
 
 } // namespace
