@@ -409,37 +409,56 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 
 namespace {
 
-bool& wideKernelsOn() {
-    static bool on = cpuHasAvx2();
-    return on;
+int availableWidth() {
+    if (cpuHasAvx512()) return 512;
+    if (cpuHasAvx2()) return 256;
+    return 128;
+}
+
+int& kernelWidth() {
+    static int width = availableWidth();
+    return width;
 }
 
 } // namespace
 
-bool biquadWideKernels() { return wideKernelsOn(); }
+int biquadKernelWidth() { return kernelWidth(); }
 
-bool biquadUseWideKernels(bool on) {
-    wideKernelsOn() = on && cpuHasAvx2();
-    return wideKernelsOn();
+int biquadUseKernelWidth(int bits) {
+    const int most = availableWidth();
+    kernelWidth() = bits >= 512 ? most : bits >= 256 ? (most >= 256 ? 256 : 128) : 128;
+    return kernelWidth();
 }
 
-std::int32_t biquadChainMaxSections() { return biquadWideKernels() ? 16 : 8; }
+bool biquadWideKernels() { return kernelWidth() > 128; }
+
+bool biquadUseWideKernels(bool on) { return biquadUseKernelWidth(on ? 512 : 128) > 128; }
+
+std::int32_t biquadChainMaxSections() {
+    const int width = kernelWidth();
+    return width >= 512 ? kChainSections512 : width >= 256 ? 16 : 8;
+}
 
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
                           double* states0, double* states1, std::int32_t sections, const double* coefficients,
                           std::uint32_t frames, float* const* taps0, float* const* taps1) {
     if (frames == 0 || sections < 1 || sections > biquadChainMaxSections()) return;
-    if (sections >= 2 && biquadWideKernels()) {
-        float* outputs0[16];
-        float* outputs1[16];
+    const int width = kernelWidth();
+    if (sections >= 2 && width > 128) {
+        float* outputs0[kChainSections512];
+        float* outputs1[kChainSections512];
         for (std::int32_t k = 0; k + 1 < sections; ++k) {
             outputs0[k] = taps0[k];
             outputs1[k] = taps1[k];
         }
         outputs0[sections - 1] = output0;
         outputs1[sections - 1] = output1;
-        biquadChainRunStereoWide(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
-                                 outputs1);
+        if (width >= 512)
+            biquadChainRunStereoWide512(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
+                                        outputs1);
+        else
+            biquadChainRunStereoWide(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
+                                     outputs1);
         return;
     }
     const std::uint32_t runLengths[1] = {frames};

@@ -29,13 +29,18 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 // row) whose sections before the last also store their outputs where taps0[k] / taps1[k] point
 // (null: not stored): several filters in a row run as one wavefront, each still writing its own
 // output, bit-identical to running them one after another. Up to biquadChainMaxSections() sections
-// (16 where the CPU has AVX2, else 8); more do nothing.
+// (kChainSections512 where the CPU has AVX-512, 16 with AVX2, else 8); more do nothing.
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
                           double* states0, double* states1, std::int32_t sections, const double* coefficients,
                           std::uint32_t frames, float* const* taps0, float* const* taps1);
 
-// Whether the chain runs on 256-bit registers (AVX2, checked once at start-up), and a switch for
-// tests that compare both paths; it turns them on only where the CPU has them.
+inline constexpr std::int32_t kChainSections512 = 16;  // at most 16: a chain group holds no more
+
+// The register width the chain runs on: 128 (SSE2), 256 (AVX2) or 512 (AVX-512), the widest the
+// CPU has (checked once at start-up). Tests that compare the paths pick one; a width the CPU lacks
+// falls back to the next narrower. biquadUseWideKernels(false) is width 128, true the widest.
+int biquadKernelWidth();
+int biquadUseKernelWidth(int bits);
 bool biquadWideKernels();
 bool biquadUseWideKernels(bool on);
 std::int32_t biquadChainMaxSections();

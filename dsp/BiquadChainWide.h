@@ -1,8 +1,13 @@
-// The stereo chain wavefront with two sections per register (AVX2). Call it only when
-// biquadWideKernels() says so; results are bit-identical to the two-lane kernel.
+// The stereo chain wavefront on wide registers: two sections per register (AVX2) or four (AVX-512).
+// Call each only where the CPU has it (biquadKernelWidth()); results are bit-identical to the
+// two-lane kernel.
 #pragma once
 
 // outputs0[k] / outputs1[k]: where section k stores its output (null: nowhere); sections 2..16.
 void biquadChainRunStereoWide(const float* input0, const float* input1, double* states0, double* states1,
                               int sections, const double* coefficients, long long frames, float* const* outputs0,
                               float* const* outputs1);
+// The same with four sections per register; sections 1..16.
+void biquadChainRunStereoWide512(const float* input0, const float* input1, double* states0, double* states1,
+                                 int sections, const double* coefficients, long long frames, float* const* outputs0,
+                                 float* const* outputs1);

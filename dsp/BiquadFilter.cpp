@@ -473,15 +473,16 @@ struct BiquadFilter::ChainGroup {
     double sets[5 * kCapacity];
     double states0[4 * kCapacity];
     double states1[4 * kCapacity];
-    // Only each filter's last section has an output; the others' entries stay null.
+    // Only each filter's last section has an output, and only where someone else may read it; the
+    // others' entries stay null. The group's last filter always stores.
     float* taps0[kCapacity] = {};
     float* taps1[kCapacity] = {};
+    float* last0 = nullptr;
+    float* last1 = nullptr;
 
     void flush(std::int32_t frames, std::uint32_t block) {
         if (sections == 0) return;
-        float* out0 = taps0[sections - 1];
-        float* out1 = taps1[sections - 1];
-        biquadChainRunStereo(in0, in1, out0, out1, states0, states1, sections, sets, std::uint32_t(frames), taps0,
+        biquadChainRunStereo(in0, in1, last0, last1, states0, states1, sections, sets, std::uint32_t(frames), taps0,
                              taps1);
         for (std::int32_t i = 0; i < filterCount; ++i) {
             BiquadFilter* f = filters[i];
@@ -595,8 +596,10 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
             copyDoubles(group.sets + 5 * base, c.coefficients.valueData(), 5 * c.sectionCount);
             copyDoubles(group.states0 + 4 * base, c.state.data(), 4 * c.sectionCount);
             copyDoubles(group.states1 + 4 * base, o.state.data(), 4 * c.sectionCount);
-            group.taps0[base + c.sectionCount - 1] = c.output->data();
-            group.taps1[base + c.sectionCount - 1] = o.output->data();
+            group.last0 = c.output->data();
+            group.last1 = o.output->data();
+            group.taps0[base + c.sectionCount - 1] = x->outputReadOnlyByNext ? nullptr : group.last0;
+            group.taps1[base + c.sectionCount - 1] = p->outputReadOnlyByNext ? nullptr : group.last1;
             group.filters[group.filterCount] = x;
             group.firstSection[group.filterCount] = base;
             ++group.filterCount;

@@ -166,6 +166,11 @@ public:
     Cascade& getCascade() { return cascade; }
     const Cascade& getCascade() const { return cascade; }
 
+    // The owner's word that nothing but the filter it feeds reads this filter's output. Inside a
+    // chain of settled filters such an output is then not stored; the chain's last one always is.
+    void setOutputReadOnlyByNext(bool only) { outputReadOnlyByNext = only; }
+    bool isOutputReadOnlyByNext() const { return outputReadOnlyByNext; }
+
     // Product over the sections of (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at
     // z = e^jw; a section whose denominator vanishes is skipped.
     static std::complex<float> computeResponse(const double* sets, std::int32_t count, double w);
@@ -195,4 +200,5 @@ private:
     // Block counter of the block whose output the linked partner already computed for this side.
     std::uint32_t producedByPartner = 0;
     bool hasProducedByPartner = false;
+    bool outputReadOnlyByNext = false;
 };

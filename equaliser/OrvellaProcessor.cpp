@@ -500,6 +500,7 @@ OrvellaProcessor::OrvellaChannel::OrvellaChannel(OrvellaProcessor* owner)
         bands[k] = std::make_unique<BandFilter>(env);
         BandFilter& band = *bands[k];
         band.setInput(previous);
+        band.setOutputReadOnlyByNext(k + 1 < kBandCount);
         previous = &band;
         EQParameterSet* set = owner->getBand(k);
         set->frequency.addTarget(&band.getFrequencySource().ramp);

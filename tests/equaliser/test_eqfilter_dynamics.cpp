@@ -444,7 +444,7 @@ TEST(EQFilterStereo, LinkedPartnerMatchesAMonoBandThroughChangesAndUnlinking) {
 // chain's groups of at most eight sections then split differently).
 TEST(EQFilterChain, LinkedChainMatchesTheBandsRunOneByOne) {
     struct Chain {
-        explicit Chain(bool linked) {
+        explicit Chain(bool linked, bool onlyNextReads = false) {
             env.setSampleRate(48000.0f);
             const AnalogFilterPrototype::Shape shapes[6] = {AnalogFilterPrototype::Bell, AnalogFilterPrototype::LowCut,
                                                             AnalogFilterPrototype::Bell, AnalogFilterPrototype::HighShelf,
@@ -460,6 +460,7 @@ TEST(EQFilterChain, LinkedChainMatchesTheBandsRunOneByOne) {
                     b->getFrequencySource().jump(float(std::log2(60.0 * std::pow(2.2, k))));
                     b->getGainSource().jump(k % 2 ? -4.0f : 5.0f);
                     b->getQSource().jump(1.2f);
+                    b->setOutputReadOnlyByNext(onlyNextReads && k < 5);
                     previous = b.get();
                     bands[c].push_back(std::move(b));
                 }
@@ -495,7 +496,9 @@ TEST(EQFilterChain, LinkedChainMatchesTheBandsRunOneByOne) {
         std::vector<std::unique_ptr<EQFilter>> bands[2];
     };
 
-    Chain linked(true), alone(false);
+    // The same with the bands' outputs read only by the next band: the chain may skip storing
+    // them, but the last band's output (and so every stored one it depends on) stays the same.
+    Chain linked(true), alone(false), onlyNext(true, true);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(-0.5f, 0.5f);
     std::vector<float> l(256), r(256);
@@ -506,7 +509,14 @@ TEST(EQFilterChain, LinkedChainMatchesTheBandsRunOneByOne) {
         }
         const std::vector<float> a = linked.block(l.data(), r.data(), 256, index);
         const std::vector<float> b = alone.block(l.data(), r.data(), 256, index);
+        const std::vector<float> c = onlyNext.block(l.data(), r.data(), 256, index);
         ASSERT_EQ(a.size(), b.size());
+        for (int ch = 0; ch < 2; ++ch)
+            for (std::size_t i = 0; i < 256; ++i) {
+                const std::size_t at = std::size_t(ch * 6 + 5) * 256 + i;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(c[at]), std::bit_cast<std::uint32_t>(b[at]))
+                    << "block " << index << " channel " << ch << " sample " << i << " (outputs read only by the next)";
+            }
         for (std::size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(a[i]), std::bit_cast<std::uint32_t>(b[i]))
                 << "block " << index << " band " << (i / 256) % 6 << " channel " << i / (6 * 256) << " sample " << i % 256;

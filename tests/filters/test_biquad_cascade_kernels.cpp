@@ -247,21 +247,21 @@ TEST(BiquadCascadeKernels, SectionCountOutsideTheRangeLeavesEverythingAlone) {
     }
 }
 
-// The chain (several filters in a row, each storing its own output) on both register widths:
+// The chain (several filters in a row, each storing its own output) on every register width:
 // every tap, the output and the states equal the sections run one after another.
 TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
     constexpr int kChain = 16;
     std::mt19937 rng(2024);
-    const bool wide = biquadWideKernels();
-    for (bool useWide : {false, true}) {
-        if (useWide && !wide) continue;
-        biquadUseWideKernels(useWide);
+    const int widest = biquadKernelWidth();
+    for (int width : {128, 256, 512}) {
+        if (width > widest) continue;
+        biquadUseKernelWidth(width);
         const int maxSections = biquadChainMaxSections();
         for (int sections = 1; sections <= maxSections; ++sections)
             for (unsigned csr : {0x1F80u, 0x9FC0u})
                 for (Signal signal : {Noise, Tiny, Loud})
-                    for (std::int64_t n : {1, 2, 3, 5, 8, 30, 31, 32, 33, 64, 257}) {
-                        SCOPED_TRACE(::testing::Message() << (useWide ? "wide" : "two-lane") << " sections "
+                    for (std::int64_t n : {1, 2, 3, 5, 8, 30, 31, 32, 33, 46, 47, 64, 257}) {
+                        SCOPED_TRACE(::testing::Message() << "width " << width << " sections "
                                                           << sections << " frames " << n << " signal "
                                                           << int(signal) << " csr " << std::hex << csr);
                         const CsrScope scope(csr);
@@ -300,7 +300,7 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                         }
                     }
     }
-    biquadUseWideKernels(wide);
+    biquadUseKernelWidth(widest);
 }
 
 } // namespace
