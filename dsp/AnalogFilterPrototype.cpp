@@ -25,7 +25,9 @@ void multiplyPower(const float* frequencies, float* out, std::int32_t count, con
     const bool aligned = ((reinterpret_cast<std::uintptr_t>(frequencies) |
                            reinterpret_cast<std::uintptr_t>(out)) & 15) == 0;
     const std::int32_t vector = aligned ? count & ~3 : 0;
-    if (vector > 0) multiplyByPowerResponse(out, frequencies, vector, p);
+    // The widest registers first (whole registers keep the rest aligned).
+    const std::int32_t wide = vector > 0 ? powerResponsesWide(out, frequencies, vector, p) : 0;
+    if (vector > wide) multiplyByPowerResponse(out + wide, frequencies + wide, vector - wide, p);
     if (count > vector)
         multiplyByPowerResponseScalar(out + vector, frequencies + vector, count - vector, p);
 }

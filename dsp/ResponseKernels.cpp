@@ -42,6 +42,14 @@ std::int32_t analogResponsesWide(const double* sections, std::int32_t count, con
     }
 }
 
+std::int32_t powerResponsesWide(float* out, const float* w, std::int32_t count, const double* p) {
+    switch (kernelWidth()) {
+    case 8: return powerResponsesAvx512(out, w, count, p);
+    case 4: return powerResponsesAvx2(out, w, count, p);
+    default: return 0;
+    }
+}
+
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
     const float* hf = reinterpret_cast<const float*>(h);
     std::int32_t i = 0;

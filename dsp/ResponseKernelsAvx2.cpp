@@ -100,3 +100,18 @@ std::int32_t multiplyResponsesAvx2(double* re, double* im, const float* h, std::
     }
     return i;
 }
+
+std::int32_t powerResponsesAvx2(float* out, const float* w, std::int32_t count, const double* p) {
+    const std::int32_t end = count & ~7;
+    const __m256 p0 = _mm256_set1_ps(float(p[0])), p1 = _mm256_set1_ps(float(p[1])), p2 = _mm256_set1_ps(float(p[2]));
+    const __m256 p3 = _mm256_set1_ps(float(p[3])), p4 = _mm256_set1_ps(float(p[4])), p5 = _mm256_set1_ps(float(p[5]));
+    for (std::int32_t i = 0; i < end; i += 8) {
+        const __m256 v = _mm256_loadu_ps(w + i);
+        const __m256 w2 = _mm256_mul_ps(v, v);
+        const __m256 w4 = _mm256_mul_ps(w2, w2);
+        const __m256 num = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p0, w4), _mm256_mul_ps(p1, w2)), p2);
+        const __m256 den = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p3, w4), _mm256_mul_ps(p4, w2)), p5);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_loadu_ps(out + i), _mm256_div_ps(num, den)));
+    }
+    return end;
+}

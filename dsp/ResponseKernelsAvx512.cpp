@@ -6,9 +6,6 @@
 
 #include <immintrin.h>
 
-// GCC 12's 512-bit intrinsics start from an "undefined" register it then reports as uninitialised.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #define ORVELLA_INLINE inline __attribute__((always_inline))
 
 namespace {
@@ -98,4 +95,19 @@ std::int32_t multiplyResponsesAvx512(double* re, double* im, const float* h, std
         _mm512_storeu_pd(im + i, pi);
     }
     return i;
+}
+
+std::int32_t powerResponsesAvx512(float* out, const float* w, std::int32_t count, const double* p) {
+    const std::int32_t end = count & ~15;
+    const __m512 p0 = _mm512_set1_ps(float(p[0])), p1 = _mm512_set1_ps(float(p[1])), p2 = _mm512_set1_ps(float(p[2]));
+    const __m512 p3 = _mm512_set1_ps(float(p[3])), p4 = _mm512_set1_ps(float(p[4])), p5 = _mm512_set1_ps(float(p[5]));
+    for (std::int32_t i = 0; i < end; i += 16) {
+        const __m512 v = _mm512_loadu_ps(w + i);
+        const __m512 w2 = _mm512_mul_ps(v, v);
+        const __m512 w4 = _mm512_mul_ps(w2, w2);
+        const __m512 num = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(p0, w4), _mm512_mul_ps(p1, w2)), p2);
+        const __m512 den = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(p3, w4), _mm512_mul_ps(p4, w2)), p5);
+        _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_loadu_ps(out + i), _mm512_div_ps(num, den)));
+    }
+    return end;
 }

@@ -20,3 +20,7 @@ std::int32_t analogResponsesAvx512(const double* sections, std::int32_t count, c
 // with a product that is NaN in both parts.
 std::int32_t multiplyResponsesAvx2(double* re, double* im, const float* h, std::int32_t n);
 std::int32_t multiplyResponsesAvx512(double* re, double* im, const float* h, std::int32_t n);
+// out[i] *= N(w^2) / D(w^2) in single precision (p: N4 N2 N0 D4 D2 D0 of the power), on the bins
+// below count rounded down to a whole register; out and w 16-byte aligned.
+std::int32_t powerResponsesAvx2(float* out, const float* w, std::int32_t count, const double* p);
+std::int32_t powerResponsesAvx512(float* out, const float* w, std::int32_t count, const double* p);

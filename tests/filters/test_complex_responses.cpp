@@ -1,4 +1,5 @@
 // The two-bins-at-once response paths against the one-bin path, bit for bit.
+#include "dsp/AlignedArray.h"
 #include "dsp/AnalogFilterPrototype.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/ComplexDivide.h"
@@ -177,6 +178,35 @@ TEST(ComplexResponses, WideAnalogRunsMatchTwoBinRuns) {
                 p.getResponses(w.data(), wide.data(), n);
                 for (int i = 0; i < n; ++i) ASSERT_TRUE(sameValue(two[std::size_t(i)], wide[std::size_t(i)])) << i;
             }
+        }
+}
+
+// Powers (squared magnitudes) of random prototypes, aligned and not, against two bins per register.
+TEST(ComplexResponses, WidePowersMatchTwoBinPowers) {
+    using Shape = AnalogFilterPrototype::Shape;
+    const WidthScope scope;
+    std::mt19937 rng(14);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const Shape shapes[] = {Shape::HighCut, Shape::LowShelf, Shape::LowCut, Shape::HighShelf,
+                            Shape::TiltShelf, Shape::Bell, Shape::BandPass, Shape::Notch};
+    for (int width : wideWidths())
+        for (int t = 0; t < 48; ++t) {
+            AnalogFilterPrototype p(shapes[t % 8], 1 + int(rng() % 16), 0.1f + 9.9f * u(rng), 0.05f + 8.0f * u(rng),
+                                    0.3f + u(rng));
+            const double w0 = 0.001 + 3.0 * double(u(rng));
+            p.setScaling(w0, 1.0 / w0);
+            for (int n : kBinCounts)
+                for (int offset : {0, 1}) {
+                    SCOPED_TRACE(::testing::Message() << "width " << width << " case " << t << " bins " << n
+                                                      << " offset " << offset);
+                    AlignedArray<float> w(n + 1), two(n + 1), wide(n + 1);
+                    for (int i = 0; i <= n; ++i) w[i] = rng() % 9 == 0 ? float(w0) : float(std::numbers::pi) * u(rng);
+                    responseUseKernelWidth(2);
+                    p.getMagnitudes(w.data() + offset, two.data() + offset, n);
+                    ASSERT_EQ(responseUseKernelWidth(width), width);
+                    p.getMagnitudes(w.data() + offset, wide.data() + offset, n);
+                    for (int i = offset; i < n + offset; ++i) ASSERT_TRUE(sameValue(double(two[i]), double(wide[i]))) << i;
+                }
         }
 }
 
