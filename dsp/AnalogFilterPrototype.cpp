@@ -379,7 +379,8 @@ void AnalogFilterPrototype::getResponses(const float* omegas, std::complex<float
             const __m128d b0 = _mm_set1_pd(p.b0), b1 = _mm_set1_pd(p.b1), b2 = _mm_set1_pd(p.b2);
             const __m128d a0 = _mm_set1_pd(p.a0), a1 = _mm_set1_pd(p.a1), a2 = _mm_set1_pd(p.a2);
             for (; i + 2 <= m; i += 2) {
-                const __m128 w = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(omegas + start + i)));
+                // Two floats at any float alignment (a double load would need eight bytes).
+                const __m128 w = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(omegas + start + i)));
                 const __m128d v = _mm_mul_pd(_mm_cvtps_pd(w), vs);
                 const __m128d nr = _mm_sub_pd(b0, _mm_mul_pd(_mm_mul_pd(b2, v), v)), ni = _mm_mul_pd(b1, v);
                 const __m128d dr = _mm_sub_pd(a0, _mm_mul_pd(_mm_mul_pd(a2, v), v)), di = _mm_mul_pd(a1, v);

@@ -151,6 +151,8 @@ TEST(ComplexResponses, WideBiquadRunsMatchTwoBinRuns) {
         }
 }
 
+// Complex responses and powers of random prototypes (the powers from aligned and unaligned arrays)
+// against two bins per register.
 TEST(ComplexResponses, WideAnalogRunsMatchTwoBinRuns) {
     using Shape = AnalogFilterPrototype::Shape;
     const WidthScope scope;
@@ -165,47 +167,24 @@ TEST(ComplexResponses, WideAnalogRunsMatchTwoBinRuns) {
             AnalogFilterPrototype p(shape, order, 0.1f + 9.9f * u(rng), 0.05f + 8.0f * u(rng), 0.3f + u(rng));
             const double w0 = 0.001 + 3.0 * double(u(rng));
             p.setScaling(w0, 1.0 / w0);
-            for (int n : kBinCounts) {
-                SCOPED_TRACE(::testing::Message() << "width " << width << " shape " << int(shape) << " order "
-                                                  << order << " bins " << n);
-                std::vector<float> w(static_cast<std::size_t>(n));
-                for (int i = 0; i < n; ++i) w[std::size_t(i)] = rng() % 9 == 0 ? float(w0) : float(std::numbers::pi) * u(rng);
-                if (n > 3) w[0] = 0.0f;
-                std::vector<std::complex<float>> two(static_cast<std::size_t>(n)), wide(static_cast<std::size_t>(n));
-                responseUseKernelWidth(2);
-                p.getResponses(w.data(), two.data(), n);
-                ASSERT_EQ(responseUseKernelWidth(width), width);
-                p.getResponses(w.data(), wide.data(), n);
-                for (int i = 0; i < n; ++i) ASSERT_TRUE(sameValue(two[std::size_t(i)], wide[std::size_t(i)])) << i;
-            }
-        }
-}
-
-// Powers (squared magnitudes) of random prototypes, aligned and not, against two bins per register.
-TEST(ComplexResponses, WidePowersMatchTwoBinPowers) {
-    using Shape = AnalogFilterPrototype::Shape;
-    const WidthScope scope;
-    std::mt19937 rng(14);
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    const Shape shapes[] = {Shape::HighCut, Shape::LowShelf, Shape::LowCut, Shape::HighShelf,
-                            Shape::TiltShelf, Shape::Bell, Shape::BandPass, Shape::Notch};
-    for (int width : wideWidths())
-        for (int t = 0; t < 48; ++t) {
-            AnalogFilterPrototype p(shapes[t % 8], 1 + int(rng() % 16), 0.1f + 9.9f * u(rng), 0.05f + 8.0f * u(rng),
-                                    0.3f + u(rng));
-            const double w0 = 0.001 + 3.0 * double(u(rng));
-            p.setScaling(w0, 1.0 / w0);
             for (int n : kBinCounts)
                 for (int offset : {0, 1}) {
-                    SCOPED_TRACE(::testing::Message() << "width " << width << " case " << t << " bins " << n
-                                                      << " offset " << offset);
-                    AlignedArray<float> w(n + 1), two(n + 1), wide(n + 1);
+                    SCOPED_TRACE(::testing::Message() << "width " << width << " shape " << int(shape) << " order "
+                                                      << order << " bins " << n << " offset " << offset);
+                    AlignedArray<float> w(n + 1), twoPower(n + 1), widePower(n + 1);
                     for (int i = 0; i <= n; ++i) w[i] = rng() % 9 == 0 ? float(w0) : float(std::numbers::pi) * u(rng);
+                    if (n > 3) w[offset] = 0.0f;
+                    std::vector<std::complex<float>> two(static_cast<std::size_t>(n)), wide(static_cast<std::size_t>(n));
                     responseUseKernelWidth(2);
-                    p.getMagnitudes(w.data() + offset, two.data() + offset, n);
+                    p.getResponses(w.data() + offset, two.data(), n);
+                    p.getMagnitudes(w.data() + offset, twoPower.data() + offset, n);
                     ASSERT_EQ(responseUseKernelWidth(width), width);
-                    p.getMagnitudes(w.data() + offset, wide.data() + offset, n);
-                    for (int i = offset; i < n + offset; ++i) ASSERT_TRUE(sameValue(double(two[i]), double(wide[i]))) << i;
+                    p.getResponses(w.data() + offset, wide.data(), n);
+                    p.getMagnitudes(w.data() + offset, widePower.data() + offset, n);
+                    for (int i = 0; i < n; ++i) {
+                        ASSERT_TRUE(sameValue(two[std::size_t(i)], wide[std::size_t(i)])) << i;
+                        ASSERT_TRUE(sameValue(double(twoPower[offset + i]), double(widePower[offset + i]))) << i;
+                    }
                 }
         }
 }
