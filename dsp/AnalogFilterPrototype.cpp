@@ -311,14 +311,24 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
     q = q_;
     gain = gain_;
     q2 = q2_;
-    const double w = 1.0 / q_;
-    const std::int32_t n = band ? order_ / 2 : order_;
-    const float firstQ = band ? q2_ : q_;
-
     for (auto& s : sections) {
         s.damping = 0.70710678f;
         s.split = -1;
     }
+    Designed& d = designed;
+    if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
+        // What the design below gives for this input (it writes nothing else).
+        std::copy(d.sections, d.sections + d.sectionCount, sections);
+        std::copy(d.records, d.records + d.recordCount, records);
+        sectionCount = d.sectionCount;
+        recordCount = d.recordCount;
+        for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
+        return;
+    }
+    const double w = 1.0 / q_;
+    const std::int32_t n = band ? order_ / 2 : order_;
+    const float firstQ = band ? q2_ : q_;
+
     computePoles(n);
 
     const std::int32_t cls = transformClass(shape);
@@ -338,6 +348,16 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
         s.transform(cls, w, partner);
         k += partner ? 2 : 1;
     }
+    d.valid = true;
+    d.shape = shape_;
+    d.order = order_;
+    d.q = q_;
+    d.gain = gain_;
+    d.q2 = q2_;
+    d.sectionCount = sectionCount;
+    d.recordCount = recordCount;
+    std::copy(sections, sections + sectionCount, d.sections);
+    std::copy(records, records + recordCount, d.records);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
 }
 
