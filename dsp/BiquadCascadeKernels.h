@@ -34,7 +34,7 @@ void biquadChainRunStereo(const float* input0, const float* input1, float* outpu
                           double* states0, double* states1, std::int32_t sections, const double* coefficients,
                           std::uint32_t frames, float* const* taps0, float* const* taps1);
 
-inline constexpr std::int32_t kChainSections512 = 16;  // at most 16: a chain group holds no more
+inline constexpr std::int32_t kChainSections512 = 24;
 
 // The register width the chain runs on: 128 (SSE2), 256 (AVX2) or 512 (AVX-512), the widest the
 // CPU has (checked once at start-up). Tests that compare the paths pick one; a width the CPU lacks

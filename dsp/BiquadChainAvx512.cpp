@@ -23,7 +23,8 @@ namespace {
 
 ORVELLA_INLINE __m512d roundToFloat(__m512d v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
 
-template <int P>
+// lastOnly: no section but the last stores its output.
+template <int P, bool lastOnly>
 struct Chain512 {
     const float* in0;
     const float* in1;
@@ -31,6 +32,7 @@ struct Chain512 {
     float* out0[4 * P];
     float* out1[4 * P];
     long long n;
+    int lastLane;  // the last section's lane in register P - 1
     __m512d c[P][5];
     // Slot q holds the values of two samples ago at a step of parity q, slot q ^ 1 the last ones.
     __m512d xh[P][2], yh[P][2];
@@ -79,11 +81,24 @@ struct Chain512 {
             xh[m][q] = _mm512_mask_mov_pd(x2, mask, x);
             yh[m][q] = _mm512_mask_mov_pd(y2, mask, y);
         }
-        const __m256 f = _mm512_cvtpd_ps(y);
-        if (full || (mask & 0x03)) store<0>(4 * m, s, f);
-        if (full || (mask & 0x0C)) store<1>(4 * m + 1, s, f);
-        if (full || (mask & 0x30)) store<2>(4 * m + 2, s, f);
-        if (full || (mask & 0xC0)) store<3>(4 * m + 3, s, f);
+        if constexpr (lastOnly) {
+            if constexpr (m == P - 1) {
+                if (!full && !(mask & (3u << (2 * lastLane)))) return;
+                const __m256 f = _mm512_cvtpd_ps(y);
+                switch (lastLane) {
+                case 0: store<0>(4 * m, s, f); break;
+                case 1: store<1>(4 * m + 1, s, f); break;
+                case 2: store<2>(4 * m + 2, s, f); break;
+                default: store<3>(4 * m + 3, s, f); break;
+                }
+            }
+        } else {
+            const __m256 f = _mm512_cvtpd_ps(y);
+            if (full || (mask & 0x03)) store<0>(4 * m, s, f);
+            if (full || (mask & 0x0C)) store<1>(4 * m + 1, s, f);
+            if (full || (mask & 0x30)) store<2>(4 * m + 2, s, f);
+            if (full || (mask & 0xC0)) store<3>(4 * m + 3, s, f);
+        }
     }
 
     // Registers run from the last to the first, so that the outputs of two steps before are read
@@ -93,12 +108,14 @@ struct Chain512 {
         (section<P - 1 - i, q, true>(t, 0xFF), ...);
     }
 
-    // Lanes j of register m with 0 <= s - 2j < n, s = t - 8m.
+    // Lanes j of register m with 0 <= s - 2j < n, s = t - 8m: j from ceil((s - n + 1) / 2) to s / 2.
     ORVELLA_INLINE __mmask8 activeLanes(long long s) const {
-        unsigned bits = 0;
-        for (int j = 0; j < 4; ++j)
-            if (s - 2 * j >= 0 && s - 2 * j < n) bits |= 3u << (2 * j);
-        return __mmask8(bits);
+        if (s < 0 || s - 6 >= n) return 0;
+        const long long hi = s >= 6 ? 3 : s >> 1;
+        const long long d = s - n + 1;
+        const long long lo = d <= 0 ? 0 : (d + 1) >> 1;
+        if (lo > hi) return 0;
+        return __mmask8((0xFFu >> (6 - 2 * hi)) & (0xFFu << (2 * lo)));
     }
 
     template <int m, int q>
@@ -113,21 +130,20 @@ struct Chain512 {
     ORVELLA_INLINE void guardedSteps(long long t, std::integer_sequence<int, i...>) {
         (guardedSection<P - 1 - i, q>(t), ...);
     }
-    void guarded(long long t) {
-        if (t & 1)
-            guardedSteps<1>(t, std::make_integer_sequence<int, P>());
-        else
-            guardedSteps<0>(t, std::make_integer_sequence<int, P>());
+    template <int q>
+    ORVELLA_INLINE void guarded(long long t) {
+        guardedSteps<q>(t, std::make_integer_sequence<int, P>());
     }
 };
 
-template <int P>
+template <int P, bool lastOnly>
 void run512(const float* input0, const float* input1, double* states0, double* states1, int K, const double* sets,
             long long n, float* const* outputs0, float* const* outputs1) {
-    Chain512<P> e;
+    Chain512<P, lastOnly> e;
     e.in0 = input0;
     e.in1 = input1;
     e.n = n;
+    e.lastLane = (K - 1) & 3;
     for (int m = 0; m < P; ++m) {
         double x1[8], x2[8], y1[8], y2[8], cs[5][8];
         for (int j = 0; j < 4; ++j) {
@@ -154,8 +170,18 @@ void run512(const float* input0, const float* input1, double* states0, double* s
 
     const long long lead = 2 * (K - 1);
     const long long steps = n + lead;
+    // Steps in pairs, so that each step's parity (which slot is which) is known at compile time.
     long long t = 0;
-    for (const long long end = lead < steps ? lead : steps; t < end; ++t) e.guarded(t);
+    const long long startEnd = lead < steps ? lead : steps;
+    for (; t + 1 < startEnd; t += 2) {
+        e.template guarded<0>(t);
+        e.template guarded<1>(t + 1);
+    }
+    if (t < startEnd) {
+        // An odd lead: one more guarded step, of even parity.
+        e.template guarded<0>(t);
+        ++t;
+    }
     if (t < n && (t & 1)) {
         e.template fullSteps<1>(t, std::make_integer_sequence<int, P>());
         ++t;
@@ -164,7 +190,18 @@ void run512(const float* input0, const float* input1, double* states0, double* s
         e.template fullSteps<0>(t, std::make_integer_sequence<int, P>());
         e.template fullSteps<1>(t + 1, std::make_integer_sequence<int, P>());
     }
-    for (; t < steps; ++t) e.guarded(t);
+    if (t < steps && (t & 1)) {
+        e.template guarded<1>(t);
+        ++t;
+    }
+    for (; t + 1 < steps; t += 2) {
+        e.template guarded<0>(t);
+        e.template guarded<1>(t + 1);
+    }
+    if (t < steps) {
+        e.template guarded<0>(t);
+        ++t;
+    }
 
     // Every section has been idle an even number of steps: the next step's parity tells the slots.
     const int q = int(steps & 1);
@@ -190,13 +227,23 @@ void run512(const float* input0, const float* input1, double* states0, double* s
 void biquadChainRunStereoWide512(const float* input0, const float* input1, double* states0, double* states1,
                                  int sections, const double* coefficients, long long frames, float* const* outputs0,
                                  float* const* outputs1) {
-    switch ((sections + 3) / 4) {
+    bool lastOnly = true;
+    for (int k = 0; k + 1 < sections; ++k)
+        if (outputs0[k] || outputs1[k]) lastOnly = false;
+    switch ((sections + 3) / 4 * 2 + (lastOnly ? 1 : 0)) {
 #define ORVELLA_WIDE(P)                                                                                      \
-    case P: run512<P>(input0, input1, states0, states1, sections, coefficients, frames, outputs0, outputs1); break;
+    case 2 * P:                                                                                              \
+        run512<P, false>(input0, input1, states0, states1, sections, coefficients, frames, outputs0, outputs1); \
+        break;                                                                                               \
+    case 2 * P + 1:                                                                                          \
+        run512<P, true>(input0, input1, states0, states1, sections, coefficients, frames, outputs0, outputs1); \
+        break;
         ORVELLA_WIDE(1)
         ORVELLA_WIDE(2)
         ORVELLA_WIDE(3)
         ORVELLA_WIDE(4)
+        ORVELLA_WIDE(5)
+        ORVELLA_WIDE(6)
 #undef ORVELLA_WIDE
     default: break;
     }

@@ -7,7 +7,7 @@
 void biquadChainRunStereoWide(const float* input0, const float* input1, double* states0, double* states1,
                               int sections, const double* coefficients, long long frames, float* const* outputs0,
                               float* const* outputs1);
-// The same with four sections per register; sections 1..16.
+// The same with four sections per register; sections 1..24.
 void biquadChainRunStereoWide512(const float* input0, const float* input1, double* states0, double* states1,
                                  int sections, const double* coefficients, long long frames, float* const* outputs0,
                                  float* const* outputs1);

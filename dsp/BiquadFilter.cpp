@@ -462,7 +462,7 @@ inline void copyDoubles(double* to, const double* from, std::int32_t n) {
 } // namespace
 
 struct BiquadFilter::ChainGroup {
-    static constexpr std::int32_t kCapacity = 16;
+    static constexpr std::int32_t kCapacity = kChainSections512;
     const std::int32_t limit = biquadChainMaxSections();
     std::int32_t sections = 0;
     std::int32_t filterCount = 0;

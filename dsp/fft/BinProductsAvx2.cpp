@@ -24,14 +24,22 @@ std::int32_t product(const float* a, const float* b, float* out, std::int32_t ha
     return j;
 }
 
-} // namespace
-
-std::int32_t multiplyBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
-                              std::int32_t j1) {
-    return product<false>(a, b, out, half, j0, j1);
+template <bool Add>
+std::int32_t rowProduct(const float* a, const float* const* b, float* const* out, std::int32_t n, std::int32_t half,
+                        std::int32_t j0, std::int32_t j1) {
+    std::int32_t j = j0;
+    for (std::int32_t i = 0; i < n; ++i) j = product<Add>(a, b[i], out[i], half, j0, j1);
+    return j;
 }
 
-std::int32_t multiplyAddBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
-                                 std::int32_t j1) {
-    return product<true>(a, b, out, half, j0, j1);
+} // namespace
+
+std::int32_t multiplyBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                                 std::int32_t half, std::int32_t j0, std::int32_t j1) {
+    return rowProduct<false>(a, b, out, n, half, j0, j1);
+}
+
+std::int32_t multiplyAddBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                                    std::int32_t half, std::int32_t j0, std::int32_t j1) {
+    return rowProduct<true>(a, b, out, n, half, j0, j1);
 }

@@ -1,11 +1,12 @@
-// The eight-wide run of the spectrum products (multiplySpectra and multiplyAddSpectra): the
-// complex bins j0 .. of a half-complex spectrum of `half` pairs, eight at a time, each bin with the
-// operations of the four-wide loop. Returns the first bin it left for the caller (j0 plus a multiple
-// of 8, at most j1). Only for CPUs with AVX2; the callers choose.
+// The eight-wide runs of the spectrum products (multiplySpectra, multiplyAddSpectra and their row
+// form): for each of n spectra pairs (a, b[i]) in turn, the complex bins j0 .. of half-complex spectra
+// of `half` pairs into out[i], 8 at a time, each bin with the operations of the four-wide loop.
+// Returns the first bin left for the caller (j0 plus a multiple of 8, at most j1; j0 when n is 0).
+// Only for CPUs with AVX2; the callers choose.
 #pragma once
 #include <cstdint>
 
-std::int32_t multiplyBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
-                              std::int32_t j1);
-std::int32_t multiplyAddBinsAvx2(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j0,
-                                 std::int32_t j1);
+std::int32_t multiplyBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                                 std::int32_t half, std::int32_t j0, std::int32_t j1);
+std::int32_t multiplyAddBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                                    std::int32_t half, std::int32_t j0, std::int32_t j1);

@@ -1,5 +1,6 @@
 #include "dsp/fft/Convolver.h"
 
+#include "dsp/fft/FFTPasses.h"
 #include "dsp/fft/Kernels.h"
 
 #include <algorithm>
@@ -44,6 +45,59 @@ void Convolver::Kernel::StoreInputTask::begin(std::int32_t) {
 void Convolver::Kernel::StoreInputTask::runSteps(std::int32_t first, std::int32_t count) {
     store(source, samplesToCopy, first, count);
 }
+
+// ---- Convolution level products -------------------------------------------------------------------
+
+// The spectrum products of one row of a level: the input spectrum times each enabled partition's
+// kernel spectrum into that partition's accumulator, partition after partition, one element per step
+// (as a run of FFTMultiplyTask objects would do, in the same order).
+class ConvolutionLevel::ProductsTask : public GranularTask {
+public:
+    struct Product {
+        FFTWorkspace* accumulator;
+        const FFTWorkspace* kernel;
+        bool accumulate;
+    };
+
+    explicit ProductsTask(std::int32_t capacity) { products.reserve(std::size_t(capacity)); }
+
+    void prepare() override {
+        length = input ? input->transform().length() : 0;
+        stepCount = std::int32_t(products.size()) * length;
+    }
+
+    void runSteps(std::int32_t first, std::int32_t count) override {
+        const float* a = input->data();
+        constexpr std::int32_t kBatch = 32;
+        const float* kernels[kBatch];
+        float* outs[kBatch];
+        std::size_t j = std::size_t(first / length);
+        std::int32_t e = first - std::int32_t(j) * length;
+        while (count > 0 && j < products.size()) {
+            const std::int32_t n = std::min(count, length - e);
+            // Whole partitions of the same kind go together, one range for all.
+            const bool accumulate = products[j].accumulate;
+            std::int32_t m = 0;
+            do {
+                const Product& p = products[j + std::size_t(m)];
+                if (!accumulate && e == 0) p.accumulator->resetInverse();
+                kernels[m] = p.kernel->data();
+                outs[m] = p.accumulator->data();
+                ++m;
+            } while (n == length && count >= (m + 1) * length && m < kBatch && j + std::size_t(m) < products.size() &&
+                     products[j + std::size_t(m)].accumulate == accumulate);
+            multiplySpectraRow(a, kernels, outs, m, length, e, n, accumulate);
+            count -= m * n;
+            j += std::size_t(m);
+            e = 0;
+        }
+    }
+
+    const FFTWorkspace* input = nullptr;
+    // At most the level's partitions: reserved at construction, so filling it never allocates.
+    std::vector<Product> products;
+    std::int32_t length = 0;
+};
 
 // ---- Kernel versions ------------------------------------------------------------------------------
 
@@ -204,12 +258,10 @@ ConvolutionLevel::ConvolutionLevel(wave::Environment* environment, ConvolutionPl
 
     forwardTask = new FFTCalculateTask;
     job.insertFront(forwardTask);
-    for (std::int32_t r = 0; r < 2; ++r)
-        for (std::int32_t j = 0; j < level.partitions; ++j) {
-            auto* t = new FFTMultiplyTask;
-            job.insertFront(t);
-            multiplyTasks.push_back(t);
-        }
+    for (auto& t : productTasks) {
+        t = new ProductsTask(level.partitions);
+        job.insertFront(t);
+    }
     for (std::int32_t r = 0; r < 2; ++r) {
         inverseTasks[r] = new FFTCalculateInverseTask;
         job.insertFront(inverseTasks[r]);
@@ -308,23 +360,40 @@ void ConvolutionLevel::beginHop() {
 
 void ConvolutionLevel::configureJob() {
     const std::int32_t active = activePartitions;
-    const std::int32_t partitions = plan.partitions;
-    forwardTask->setWorkspace(inputs[1 - filling].get());
+    FFTWorkspace* input = inputs[1 - filling].get();
+    forwardTask->setWorkspace(input);
     forwardTask->enabled = active > 0 && version(0, origin + active - 1) != nullptr;
-    for (std::int32_t r = 0; r < 2; ++r) {
-        bool first = false;
-        for (std::int32_t j = 0; j < partitions; ++j) {
-            FFTMultiplyTask& t = *multiplyTasks[std::size_t(r * partitions + j)];
-            KernelVersion* v = j < active ? version(r, origin + j) : nullptr;
-            const bool on = v && (r == 0 || v != version(0, origin + j)) && forwardTask->enabled.get();
-            t.enabled = on;
-            if (!on) continue;
-            t.setWorkspace(&accumulator(r, origin + j));
-            t.setOperands(inputs[1 - filling].get(), v->partitionSpectra[std::size_t(firstPartition + j)].get());
-            t.accumulate = warmUp == 2 && j != active - 1;
-            if (j == 0) first = true;
+    ProductsTask& row0 = *productTasks[0];
+    ProductsTask& row1 = *productTasks[1];
+    row0.input = row1.input = input;
+    row0.products.clear();
+    row1.products.clear();
+    // The inverse transform of a row runs when the row's first slot got its product.
+    bool firstOn[2] = {false, false};
+    if (forwardTask->enabled.get()) {
+        // Both rows in one walk over the slots; row 1 only where its version differs.
+        KernelVersion* const* versions0 = slotVersions.data();
+        KernelVersion* const* versions1 = versions0 + slotCount;
+        const std::unique_ptr<FFTWorkspace>* acc0 = accumulators.data();
+        const std::unique_ptr<FFTWorkspace>* acc1 = acc0 + slotCount;
+        // Once warmed up, every slot but the newest adds to what it holds.
+        const std::int32_t accumulateBelow = warmUp == 2 ? active - 1 : 0;
+        std::int32_t s = slot(origin);
+        for (std::int32_t j = 0; j < active; ++j) {
+            KernelVersion* v0 = versions0[s];
+            KernelVersion* v1 = versions1[s];
+            const std::size_t partition = std::size_t(firstPartition + j);
+            const bool accumulate = j < accumulateBelow;
+            if (v0) row0.products.push_back({acc0[s].get(), v0->partitionSpectra[partition].get(), accumulate});
+            if (v1 && v1 != v0)
+                row1.products.push_back({acc1[s].get(), v1->partitionSpectra[partition].get(), accumulate});
+            if (j == 0) firstOn[0] = v0 != nullptr, firstOn[1] = v1 && v1 != v0;
+            if (++s == slotCount) s = 0;
         }
-        inverseTasks[r]->enabled = first;
+    }
+    for (std::int32_t r = 0; r < 2; ++r) {
+        productTasks[r]->enabled = !productTasks[r]->products.empty();
+        inverseTasks[r]->enabled = firstOn[r];
         inverseTasks[r]->setWorkspace(&accumulator(r, origin));
     }
     job.restart();

@@ -190,7 +190,14 @@ public:
     const KernelVersion* getCurrentVersion() const;
 
 private:
-    std::int32_t slot(std::int32_t i) const { return (i % slotCount + slotCount) % slotCount; }
+    class ProductsTask;
+
+    // Slot of hop index i; the engine's indices lie within one ring turn of [0, slotCount).
+    std::int32_t slot(std::int32_t i) const {
+        if (i >= slotCount) i -= slotCount;
+        else if (i < 0) i += slotCount;
+        return (i >= 0 && i < slotCount) ? i : (i % slotCount + slotCount) % slotCount;
+    }
     KernelVersion*& version(std::int32_t row, std::int32_t i) { return slotVersions[std::size_t(row * slotCount + slot(i))]; }
     FFTWorkspace& accumulator(std::int32_t row, std::int32_t i) { return *accumulators[std::size_t(row * slotCount + slot(i))]; }
 
@@ -224,7 +231,7 @@ private:
     std::int32_t activePartitions = 0;
     GranularTaskList job;
     FFTCalculateTask* forwardTask = nullptr;
-    std::vector<FFTMultiplyTask*> multiplyTasks; // row 0 then row 1
+    ProductsTask* productTasks[2] = {nullptr, nullptr}; // row 0, row 1
     FFTCalculateInverseTask* inverseTasks[2] = {nullptr, nullptr};
     std::int32_t crossfadeLeft = 0;
     double crossfadeWeight = 0.0;

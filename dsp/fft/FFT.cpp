@@ -17,6 +17,13 @@ constexpr std::int32_t kMaximumLog2 = 30;
 // Elements per cache-sized chunk of the early stages (two buffers of 4 KB).
 constexpr std::int32_t kChunk = 1024;
 constexpr std::int32_t kPageFloats = 1024;  // 4 KB
+// The own buffer starts on a 64-byte line: sixteen-wide loads of a spectrum then never straddle two.
+constexpr std::int32_t kLineFloats = 16;
+
+float* lineAligned(float* p) {
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+    return p + ((64 - (a & 63)) & 63) / sizeof(float);
+}
 
 std::int32_t log2Ceil(std::int32_t n, std::int32_t& power) {
     std::int32_t l = 0;
@@ -169,8 +176,8 @@ double FFT::computeWindow(std::int32_t start, double sum) {
 // starts half a 4 KB page away from the first, modulo 4 KB.
 FFTWorkspace::FFTWorkspace(const FFT& transform)
     : otherStorage_(transform.capacity() + kPageFloats), transform_(transform),
-      currentStorage_(transform.capacity()) {
-    current_ = currentStorage_.data();
+      currentStorage_(transform.capacity() + kLineFloats) {
+    own_ = current_ = lineAligned(currentStorage_.data());
     const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(current_);
     const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(otherStorage_.data());
     const std::uintptr_t shift = (2048 + 4096 - ((b - a) & 4095)) & 4095;  // bytes, a multiple of 16
@@ -178,13 +185,14 @@ FFTWorkspace::FFTWorkspace(const FFT& transform)
 }
 
 FFTWorkspace::FFTWorkspace(const FFT& transform, float* scratch)
-    : other_(scratch), transform_(transform), currentStorage_(transform.capacity()), sharedScratch_(true) {
-    current_ = currentStorage_.data();
+    : other_(scratch), transform_(transform), currentStorage_(transform.capacity() + kLineFloats),
+      sharedScratch_(true) {
+    own_ = current_ = lineAligned(currentStorage_.data());
 }
 
 void FFTWorkspace::keepResultInOwnBuffer() {
-    if (!sharedScratch_ || current_ == currentStorage_.data()) return;
-    std::memcpy(currentStorage_.data(), current_, std::size_t(transform_.capacity()) * sizeof(float));
+    if (!sharedScratch_ || current_ == own_) return;
+    std::memcpy(own_, current_, std::size_t(transform_.capacity()) * sizeof(float));
     std::swap(current_, other_);
 }
 

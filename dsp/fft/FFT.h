@@ -147,6 +147,7 @@ private:
     std::int32_t stageCostDone_ = 0;
     const FFT& transform_;
     AlignedArray<float> currentStorage_;
+    float* own_ = nullptr;  // capacity values inside currentStorage_, on a 64-byte boundary
     float* current_ = nullptr;
     bool sharedScratch_ = false;
 };

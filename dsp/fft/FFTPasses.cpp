@@ -2,9 +2,11 @@
 
 #include "dsp/CpuFeatures.h"
 #include "dsp/fft/BinProductsAvx2.h"
+#include "dsp/fft/BinProductsAvx512.h"
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -871,23 +873,32 @@ void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::i
 
 namespace {
 
-bool& wideProductsOn() {
-    static bool on = cpuHasAvx2();
-    return on;
+std::int32_t widestProducts() { return cpuHasAvx512() ? 16 : cpuHasAvx2() ? 8 : 4; }
+
+std::int32_t& productWidth() {
+    static std::int32_t width = widestProducts();
+    return width;
 }
 
+// The sixteen- and eight-wide runs the CPU has over bins j0 .. for each pair; returns the first bin
+// left (the same for every pair).
 template <bool Add>
-void spectrumProduct(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
-                     std::int32_t count) {
-    const std::int32_t half = length / 2;
-    const std::int32_t j0 = (first / 2) & ~3;
-    const std::int32_t j1 = ((first + count) / 2) & ~3;
-    // DC and Nyquist are real: their products use the values before the loop touches them.
-    const float dc = a[0] * b[0], nyquist = a[half] * b[half];
-    const float oldDc = out[0], oldNyquist = out[half];
+inline std::int32_t wideBins(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                             std::int32_t half, std::int32_t j0, std::int32_t j1) {
+    const std::int32_t width = productWidth();
     std::int32_t j = j0;
-    if (wideProductsOn())
-        j = Add ? multiplyAddBinsAvx2(a, b, out, half, j0, j1) : multiplyBinsAvx2(a, b, out, half, j0, j1);
+    if (width >= 16 && j + 16 <= j1)
+        j = Add ? multiplyAddBinsRowAvx512(a, b, out, n, half, j, j1)
+                : multiplyBinsRowAvx512(a, b, out, n, half, j, j1);
+    if (width >= 8 && j + 8 <= j1)
+        j = Add ? multiplyAddBinsRowAvx2(a, b, out, n, half, j, j1) : multiplyBinsRowAvx2(a, b, out, n, half, j, j1);
+    return j;
+}
+
+// Bins j .. j1 - 1 (j1 - j a multiple of 4), four per register.
+template <bool Add>
+inline void fourWideBins(const float* a, const float* b, float* out, std::int32_t half, std::int32_t j,
+                         std::int32_t j1) {
     for (; j < j1; j += 4) {
         const __m128 ar = _mm_load_ps(a + j), ai = _mm_load_ps(a + half + j);
         const __m128 br = _mm_load_ps(b + j), bi = _mm_load_ps(b + half + j);
@@ -900,19 +911,66 @@ void spectrumProduct(const float* a, const float* b, float* out, std::int32_t le
         _mm_store_ps(out + j, re);
         _mm_store_ps(out + half + j, im);
     }
+}
+
+template <bool Add>
+void spectrumProduct(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
+                     std::int32_t count) {
+    const std::int32_t half = length / 2;
+    const std::int32_t j0 = (first / 2) & ~3;
+    const std::int32_t j1 = ((first + count) / 2) & ~3;
+    // DC and Nyquist are real: their products use the values before the loop touches them.
+    const float dc = a[0] * b[0], nyquist = a[half] * b[half];
+    const float oldDc = out[0], oldNyquist = out[half];
+    std::int32_t j = j0;
+    j = wideBins<Add>(a, &b, &out, 1, half, j, j1);
+    fourWideBins<Add>(a, b, out, half, j, j1);
     if (j0 == 0 && j1 > 0) {
         out[0] = Add ? oldDc + dc : dc;
         out[half] = Add ? oldNyquist + nyquist : nyquist;
     }
 }
 
+// spectrumProduct for each pair (a, b[i]) into out[i]: the same operations per bin, each wide run
+// over all pairs before the narrower runs finish the range.
+template <bool Add>
+void spectrumProductRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                        std::int32_t length, std::int32_t first, std::int32_t count) {
+    const std::int32_t half = length / 2;
+    const std::int32_t j0 = (first / 2) & ~3;
+    const std::int32_t j1 = ((first + count) / 2) & ~3;
+    const bool edges = j0 == 0 && j1 > 0;
+    constexpr std::int32_t kPairs = 32;
+    float oldDc[kPairs], oldNyquist[kPairs];
+    for (std::int32_t i0 = 0; i0 < n; i0 += kPairs) {
+        const std::int32_t m = std::min(n - i0, kPairs);
+        const float* const* bs = b + i0;
+        float* const* outs = out + i0;
+        // DC and Nyquist are real: their products use the values before the runs touch them (a and
+        // the b[i] are never written here).
+        if (edges)
+            for (std::int32_t i = 0; i < m; ++i) oldDc[i] = outs[i][0], oldNyquist[i] = outs[i][half];
+        const std::int32_t j = wideBins<Add>(a, bs, outs, m, half, j0, j1);
+        for (std::int32_t i = 0; i < m; ++i) {
+            const float* bi = bs[i];
+            float* o = outs[i];
+            fourWideBins<Add>(a, bi, o, half, j, j1);
+            if (edges) {
+                const float dc = a[0] * bi[0], nyquist = a[half] * bi[half];
+                o[0] = Add ? oldDc[i] + dc : dc;
+                o[half] = Add ? oldNyquist[i] + nyquist : nyquist;
+            }
+        }
+    }
+}
+
 } // namespace
 
-bool spectrumWideProducts() { return wideProductsOn(); }
+std::int32_t spectrumProductWidth() { return productWidth(); }
 
-bool spectrumUseWideProducts(bool on) {
-    wideProductsOn() = on && cpuHasAvx2();
-    return wideProductsOn();
+std::int32_t spectrumUseProductWidth(std::int32_t width) {
+    productWidth() = std::min(width >= 16 ? 16 : width >= 8 ? 8 : 4, widestProducts());
+    return productWidth();
 }
 
 void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
@@ -923,4 +981,10 @@ void multiplySpectra(const float* a, const float* b, float* out, std::int32_t le
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count) {
     spectrumProduct<true>(a, b, out, length, first, count);
+}
+
+void multiplySpectraRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                        std::int32_t length, std::int32_t first, std::int32_t count, bool accumulate) {
+    if (accumulate) spectrumProductRow<true>(a, b, out, n, length, first, count);
+    else spectrumProductRow<false>(a, b, out, n, length, first, count);
 }

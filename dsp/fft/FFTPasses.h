@@ -59,8 +59,13 @@ void multiplySpectra(const float* a, const float* b, float* out, std::int32_t le
 // out += a x b over the same ranges.
 void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t length,
                         std::int32_t first, std::int32_t count);
-// Whether the two products run eight bins per register (where the CPU has AVX2; the results are
-// the same). The setter turns that off or back on (on only where the CPU has it), for tests and
-// benchmarks; returns the state now in force.
-bool spectrumWideProducts();
-bool spectrumUseWideProducts(bool on);
+// For i = 0 .. n-1: multiplyAddSpectra (accumulate) or multiplySpectra of a and b[i] into out[i] over
+// the same range, with the same results as those calls one after another. No out[i] may be a or any
+// b[k], nor another out[k].
+void multiplySpectraRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
+                        std::int32_t length, std::int32_t first, std::int32_t count, bool accumulate);
+// Bins per register of the two products: 16 where the CPU has AVX-512 F, 8 where it has AVX2, else 4
+// (the results are the same). The setter caps the width (4, 8 or 16, never beyond what the CPU has),
+// for tests and benchmarks; returns the width now in force.
+std::int32_t spectrumProductWidth();
+std::int32_t spectrumUseProductWidth(std::int32_t width);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -337,33 +339,121 @@ TEST(SpectrumProducts, MatchComplexProductIncludingDcAndNyquist) {
     }
 }
 
-// The eight-wide products (where the CPU has them) give the four-wide ones' bits, over cuts that
-// leave odd groups of four at either end.
+// Lengths and element-range cuts that leave odd groups of four (and of eight) at either end.
+struct ProductCase {
+    std::int32_t length;
+    std::vector<std::int32_t> cuts;  // element-range boundaries
+};
+
+const std::vector<ProductCase>& productCases() {
+    static const std::vector<ProductCase> cases = {
+        {8, {0, 8}},
+        {16, {0, 16}},
+        {32, {0, 8, 32}},
+        {64, {0, 64}},
+        {64, {0, 24, 40, 64}},
+        {128, {0, 72, 128}},
+        {512, {0, 512}},
+        {512, {0, 8, 88, 200, 264, 512}},
+        {1024, {0, 40, 104, 520, 1000, 1024}},
+        {4096, {0, 4096}},
+        {4096, {0, 1, 2, 2056, 4095, 4096}},
+    };
+    return cases;
+}
+
+// Spectra of one case: a, then `pairs` b's and starting outputs, all in aligned storage.
+struct ProductData {
+    ProductData(std::int32_t n, std::int32_t pairs, std::mt19937& rng) : a(n) {
+        std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+        for (std::int32_t i = 0; i < n; ++i) a[i] = u(rng);
+        for (std::int32_t p = 0; p < pairs; ++p) {
+            b.emplace_back(n);
+            base.emplace_back(n);
+            for (std::int32_t i = 0; i < n; ++i) b.back()[i] = u(rng), base.back()[i] = u(rng);
+        }
+    }
+    AlignedArray<float> a;
+    std::vector<AlignedArray<float>> b, base;
+};
+
+bool sameBits(const std::vector<float>& x, const std::vector<float>& y) {
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+}
+
+// One-by-one products of pair p at a width over the case's cuts.
+std::vector<float> singleProducts(const ProductCase& c, const ProductData& d, std::size_t p, std::int32_t width,
+                                  bool add) {
+    spectrumUseProductWidth(width);
+    const std::int32_t n = c.length;
+    AlignedArray<float> out(n);
+    for (std::int32_t i = 0; i < n; ++i) out[i] = d.base[p][i];
+    for (std::size_t i = 0; i + 1 < c.cuts.size(); ++i) {
+        const std::int32_t first = c.cuts[i], count = c.cuts[i + 1] - first;
+        if (add) multiplyAddSpectra(d.a.data(), d.b[p].data(), out.data(), n, first, count);
+        else multiplySpectra(d.a.data(), d.b[p].data(), out.data(), n, first, count);
+    }
+    return std::vector<float>(out.begin(), out.end());
+}
+
+// The eight- and sixteen-wide products (where the CPU has them) give the four-wide ones' bits.
 TEST(SpectrumProducts, WideProductsMatchFourWide) {
-    const std::int32_t n = 512;
+    const std::int32_t widest = spectrumProductWidth();
     std::mt19937 rng(31);
-    std::uniform_real_distribution<float> u(-4.0f, 4.0f);
-    AlignedArray<float> a(n), b(n), base(n);
-    for (std::int32_t i = 0; i < n; ++i) a[i] = u(rng), b[i] = u(rng), base[i] = u(rng);
-    const bool wide = spectrumWideProducts();
-    for (const auto& cuts : {std::vector<std::int32_t>{0, n}, std::vector<std::int32_t>{0, 8, 88, 200, 264, n}}) {
-        AlignedArray<float> out[2][2];
-        for (int w = 0; w < 2; ++w) {
-            spectrumUseWideProducts(w == 1);
+    for (const ProductCase& c : productCases()) {
+        const ProductData d(c.length, 1, rng);
+        for (int add = 0; add < 2; ++add) {
+            const std::vector<float> narrow = singleProducts(c, d, 0, 4, add == 1);
+            for (std::int32_t width : {8, 16}) {
+                if (width > widest) continue;
+                EXPECT_TRUE(sameBits(narrow, singleProducts(c, d, 0, width, add == 1)))
+                    << "length " << c.length << " cuts " << c.cuts.size() << " width " << width << " add " << add;
+            }
+        }
+    }
+    spectrumUseProductWidth(widest);
+}
+
+// A row of products (one spectrum times several, each into its own output) gives the bits of the
+// four-wide products one by one, at every width, including rows longer than one batch.
+TEST(SpectrumProducts, RowProductsMatchOneByOne) {
+    const std::int32_t widest = spectrumProductWidth();
+    std::mt19937 rng(37);
+    for (const ProductCase& c : productCases()) {
+        for (std::int32_t pairs : {1, 3, 35}) {
+            if (pairs == 35 && c.length > 512) continue;
+            const ProductData d(c.length, pairs, rng);
             for (int add = 0; add < 2; ++add) {
-                out[w][add].resize(n);
-                for (std::int32_t i = 0; i < n; ++i) out[w][add][i] = base[i];
-                for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-                    const std::int32_t first = cuts[i], count = cuts[i + 1] - first;
-                    if (add) multiplyAddSpectra(a.data(), b.data(), out[w][add].data(), n, first, count);
-                    else multiplySpectra(a.data(), b.data(), out[w][add].data(), n, first, count);
+                std::vector<std::vector<float>> expected;
+                for (std::int32_t p = 0; p < pairs; ++p) expected.push_back(singleProducts(c, d, std::size_t(p), 4, add == 1));
+                for (std::int32_t width : {4, 8, 16}) {
+                    if (width > widest) continue;
+                    spectrumUseProductWidth(width);
+                    std::vector<AlignedArray<float>> outs;
+                    std::vector<const float*> bs;
+                    std::vector<float*> os;
+                    for (std::int32_t p = 0; p < pairs; ++p) {
+                        outs.emplace_back(c.length);
+                        for (std::int32_t i = 0; i < c.length; ++i) outs.back()[i] = d.base[std::size_t(p)][i];
+                    }
+                    for (std::int32_t p = 0; p < pairs; ++p) {
+                        bs.push_back(d.b[std::size_t(p)].data());
+                        os.push_back(outs[std::size_t(p)].data());
+                    }
+                    for (std::size_t i = 0; i + 1 < c.cuts.size(); ++i) {
+                        const std::int32_t first = c.cuts[i], count = c.cuts[i + 1] - first;
+                        multiplySpectraRow(d.a.data(), bs.data(), os.data(), pairs, c.length, first, count, add == 1);
+                    }
+                    for (std::int32_t p = 0; p < pairs; ++p)
+                        EXPECT_TRUE(sameBits(expected[std::size_t(p)],
+                                             std::vector<float>(outs[std::size_t(p)].begin(), outs[std::size_t(p)].end())))
+                            << "length " << c.length << " pairs " << pairs << " pair " << p << " width " << width
+                            << " add " << add;
                 }
             }
         }
-        for (int add = 0; add < 2; ++add)
-            EXPECT_EQ(0, std::memcmp(out[0][add].data(), out[1][add].data(), n * sizeof(float))) << add;
     }
-    spectrumUseWideProducts(wide);
+    spectrumUseProductWidth(widest);
 }
 
 } // namespace

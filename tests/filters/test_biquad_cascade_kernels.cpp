@@ -250,7 +250,7 @@ TEST(BiquadCascadeKernels, SectionCountOutsideTheRangeLeavesEverythingAlone) {
 // The chain (several filters in a row, each storing its own output) on every register width:
 // every tap, the output and the states equal the sections run one after another.
 TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
-    constexpr int kChain = 16;
+    constexpr int kChain = kChainSections512;
     std::mt19937 rng(2024);
     const int widest = biquadKernelWidth();
     for (int width : {128, 256, 512}) {
@@ -271,9 +271,11 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                         for (int ch = 0; ch < 2; ++ch)
                             for (int i = 0; i < 4 * kChain; ++i)
                                 refState[ch][i] = newState[ch][i] = i < 4 * sections ? 0.003 * (i + 3 * ch) : 0.0;
-                        // A tap behind about every third section, as filters of one to three sections give.
+                        // A tap behind about every third section, as filters of one to three sections give,
+                        // or in every other case none but the last (filters whose outputs only the next reads).
                         std::vector<bool> tapped(sections);
-                        for (int k = 0; k + 1 < sections; ++k) tapped[k] = rng() % 3 == 0;
+                        const bool lastOnly = rng() % 2 == 0;
+                        for (int k = 0; k + 1 < sections; ++k) tapped[k] = !lastOnly && rng() % 3 == 0;
                         std::vector<float> in[2], ref[2][kChain], got[2][kChain];
                         float* taps[2][kChain] = {};
                         for (int ch = 0; ch < 2; ++ch) {
