@@ -1,6 +1,7 @@
 #include "dsp/AnalogFilterPrototype.h"
 
 #include "dsp/ComplexDivide.h"
+#include "dsp/ResponseKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,9 @@ void multiplyPower(const float* frequencies, float* out, std::int32_t count, con
     const bool aligned = ((reinterpret_cast<std::uintptr_t>(frequencies) |
                            reinterpret_cast<std::uintptr_t>(out)) & 15) == 0;
     const std::int32_t vector = aligned ? count & ~3 : 0;
-    if (vector > 0) multiplyByPowerResponse(out, frequencies, vector, p);
+    // The widest registers first (whole registers keep the rest aligned).
+    const std::int32_t wide = vector > 0 ? powerResponsesWide(out, frequencies, vector, p) : 0;
+    if (vector > wide) multiplyByPowerResponse(out + wide, frequencies + wide, vector - wide, p);
     if (count > vector)
         multiplyByPowerResponseScalar(out + vector, frequencies + vector, count - vector, p);
 }
@@ -308,14 +311,24 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
     q = q_;
     gain = gain_;
     q2 = q2_;
-    const double w = 1.0 / q_;
-    const std::int32_t n = band ? order_ / 2 : order_;
-    const float firstQ = band ? q2_ : q_;
-
     for (auto& s : sections) {
         s.damping = 0.70710678f;
         s.split = -1;
     }
+    Designed& d = designed;
+    if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
+        // What the design below gives for this input (it writes nothing else).
+        std::copy(d.sections, d.sections + d.sectionCount, sections);
+        std::copy(d.records, d.records + d.recordCount, records);
+        sectionCount = d.sectionCount;
+        recordCount = d.recordCount;
+        for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
+        return;
+    }
+    const double w = 1.0 / q_;
+    const std::int32_t n = band ? order_ / 2 : order_;
+    const float firstQ = band ? q2_ : q_;
+
     computePoles(n);
 
     const std::int32_t cls = transformClass(shape);
@@ -335,6 +348,16 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
         s.transform(cls, w, partner);
         k += partner ? 2 : 1;
     }
+    d.valid = true;
+    d.shape = shape_;
+    d.order = order_;
+    d.q = q_;
+    d.gain = gain_;
+    d.q2 = q2_;
+    d.sectionCount = sectionCount;
+    d.recordCount = recordCount;
+    std::copy(sections, sections + sectionCount, d.sections);
+    std::copy(records, records + recordCount, d.records);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
 }
 
@@ -347,22 +370,37 @@ std::complex<double> AnalogFilterPrototype::getResponse(double w) const {
 void AnalogFilterPrototype::getResponses(const float* omegas, std::complex<float>* out, std::int32_t n) const {
     constexpr std::int32_t kChunk = 32;
     double hr[kChunk], hi[kChunk];
+    // The wide kernels' view of the sections.
+    double coefficients[7 * kMaxSections];
+    for (std::int32_t k = 0; k < sectionCount; ++k) {
+        const BiquadPrototype& p = sections[k];
+        double* c = coefficients + 7 * k;
+        c[0] = p.getResponseScale();
+        c[1] = p.b0;
+        c[2] = p.b1;
+        c[3] = p.b2;
+        c[4] = p.a0;
+        c[5] = p.a1;
+        c[6] = p.a2;
+    }
     for (std::int32_t start = 0; start < n; start += kChunk) {
         const std::int32_t m = std::min(kChunk, n - start);
         for (std::int32_t i = 0; i < m; ++i) {
             hr[i] = 1.0;
             hi[i] = 0.0;
         }
+        const std::int32_t wide = analogResponsesWide(coefficients, sectionCount, omegas + start, hr, hi, m);
         for (std::int32_t k = 0; k < sectionCount; ++k) {
             const BiquadPrototype& p = sections[k];
             const double scale = p.getResponseScale();
-            std::int32_t i = 0;
+            std::int32_t i = wide;
             // Two bins per register, each lane with the scalar loop's operations.
             const __m128d vs = _mm_set1_pd(scale);
             const __m128d b0 = _mm_set1_pd(p.b0), b1 = _mm_set1_pd(p.b1), b2 = _mm_set1_pd(p.b2);
             const __m128d a0 = _mm_set1_pd(p.a0), a1 = _mm_set1_pd(p.a1), a2 = _mm_set1_pd(p.a2);
             for (; i + 2 <= m; i += 2) {
-                const __m128 w = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(omegas + start + i)));
+                // Two floats at any float alignment (a double load would need eight bytes).
+                const __m128 w = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(omegas + start + i)));
                 const __m128d v = _mm_mul_pd(_mm_cvtps_pd(w), vs);
                 const __m128d nr = _mm_sub_pd(b0, _mm_mul_pd(_mm_mul_pd(b2, v), v)), ni = _mm_mul_pd(b1, v);
                 const __m128d dr = _mm_sub_pd(a0, _mm_mul_pd(_mm_mul_pd(a2, v), v)), di = _mm_mul_pd(a1, v);

@@ -102,7 +102,9 @@ public:
 
     // Designs the prototype. gain is linear, q the band's Q (1/q is the relative bandwidth of the
     // band shapes), q2 the Q of a band shape's first section. Bad input is brought into range:
-    // order to [1, 16] (band shapes to at least 2), gain to [1e-9, 1e9], q to [1e-4, 1e4].
+    // order to [1, 16] (band shapes to at least 2), gain to [1e-9, 1e9], q to [1e-4, 1e4]. The same
+    // input as the last design's takes its sections as they came out (a band whose frequency alone
+    // moves keeps its normalised prototype).
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
 
     std::complex<double> getResponse(double w) const override;
@@ -124,6 +126,17 @@ public:
 
 private:
     void computePoles(std::int32_t n);
+
+    // The last design's input (after bringing it into range) and the sections and records it made.
+    struct Designed {
+        bool valid = false;
+        std::int32_t shape = 0, order = 0;
+        float q = 0, gain = 0, q2 = 0;
+        std::int32_t sectionCount = 0, recordCount = 0;
+        BiquadPrototype sections[kMaxSections];
+        PoleZero records[kMaxSections];
+    };
+    Designed designed;
 
     float q2 = 0.70710678f;
     BiquadPrototype sections[kMaxSections];

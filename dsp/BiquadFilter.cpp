@@ -1,6 +1,7 @@
 #include "dsp/BiquadFilter.h"
 
 #include "dsp/ComplexDivide.h"
+#include "dsp/ResponseKernels.h"
 
 #include <emmintrin.h>
 
@@ -661,9 +662,11 @@ void BiquadFilter::computeResponses(const double* sets, std::int32_t count, cons
             hr[i] = 1.0;
             hi[i] = 0.0;
         }
+        // The widest registers first, then two bins at a time.
+        const std::int32_t wide = biquadResponsesWide(sets, count, cw, sw, hr, hi, m);
         for (std::int32_t k = 0; k < count; ++k) {
             const double* c = sets + 5 * k;
-            std::int32_t i = 0;
+            std::int32_t i = wide;
             // Two bins per register, each lane with the scalar loop's operations.
             const __m128d c0 = _mm_set1_pd(c[0]), c1 = _mm_set1_pd(c[1]), c2 = _mm_set1_pd(c[2]);
             const __m128d c3 = _mm_set1_pd(c[3]), c4 = _mm_set1_pd(c[4]);

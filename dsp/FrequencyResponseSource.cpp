@@ -74,22 +74,55 @@ CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource(Map
 }
 
 FrequencyResponseSource::Complex CachedDiscreteFrequencyResponseSource::getResponse(std::int32_t bin) {
-    if (bin >= 0 && bin < cachedCount) return cache[std::size_t(bin)];
+    const bool inside = bin >= 0 && bin < std::int32_t(cache.size());
+    if (inside && isCached(bin)) return cache[std::size_t(bin)];
     const Complex value = computeResponse(bin);
-    if (bin == cachedCount && bin < std::int32_t(cache.size())) {
+    // Kept when it extends the cached bins and is asked in bin order (or below what a range reached).
+    if (inside && bin <= cachedCount && (bin == prefixEnd || (runStart < runEnd && bin == runEnd))) {
         cache[std::size_t(bin)] = value;
-        ++cachedCount;
+        if (bin == prefixEnd) ++prefixEnd;
+        else ++runEnd;
+        if (bin == cachedCount) ++cachedCount;
+        if (runStart < runEnd && prefixEnd >= runStart) {
+            prefixEnd = std::max(prefixEnd, runEnd);
+            runStart = runEnd = 0;
+        }
     }
     return value;
+}
+
+void CachedDiscreteFrequencyResponseSource::fill(std::int32_t first, std::int32_t end) {
+    if (end > first) computeResponses(first, cache.data() + first, end - first);
 }
 
 const FrequencyResponseSource::Complex* CachedDiscreteFrequencyResponseSource::getCachedResponses(std::int32_t first,
                                                                                            std::int32_t count) {
     if (first < 0 || count < 0 || std::int64_t(first) + count > std::int64_t(cache.size())) return nullptr;
     const std::int32_t end = first + count;
-    if (cachedCount < end) {
-        computeResponses(cachedCount, cache.data() + cachedCount, end - cachedCount);
-        cachedCount = end;
+    cachedCount = std::max(cachedCount, end);
+    if (end <= prefixEnd || count == 0) return cache.data() + first;
+    const bool run = runStart < runEnd;
+    if (first <= prefixEnd) {
+        // Extends the bins from 0, around the run where it is met.
+        if (run && runStart <= end) {
+            fill(prefixEnd, runStart);
+            fill(runEnd, end);
+            prefixEnd = std::max(end, runEnd);
+            runStart = runEnd = 0;
+        } else {
+            fill(prefixEnd, end);
+            prefixEnd = end;
+        }
+    } else if (run && first <= runEnd && end >= runStart) {
+        fill(first, runStart);
+        fill(runEnd, end);
+        runStart = std::min(first, runStart);
+        runEnd = std::max(end, runEnd);
+    } else {
+        // Bins above the cached ones, not reaching down to them: the run starts over there.
+        fill(first, end);
+        runStart = first;
+        runEnd = end;
     }
     return cache.data() + first;
 }
@@ -114,6 +147,7 @@ void CachedDiscreteFrequencyResponseSource::getPowers(std::int32_t firstBin, flo
 void CachedDiscreteFrequencyResponseSource::resetCache() {
     const std::int32_t table = mapping.getTableSize();
     if (table - 1 >= std::int32_t(cache.size())) cache.resize(std::size_t(table));
+    prefixEnd = runStart = runEnd = 0;
     cachedCount = 0;
 }
 

@@ -1,8 +1,8 @@
 // What a filter does at a frequency, for displays and kernel design.
 //
 // Discrete sources are evaluated on the bins of a shared Mapping (frequencies spaced linearly or
-// logarithmically between two limits) and cache their results contiguously from bin 0, so a display
-// asking for the whole curve every frame pays only for bins not computed since the last change.
+// logarithmically between two limits) and cache their results, so a display asking for the whole
+// curve every frame pays only for bins not computed since the last change.
 // Not thread-safe: a source and its mapping are used from one thread at a time.
 #pragma once
 #include "dsp/AlignedArray.h"
@@ -80,7 +80,7 @@ protected:
     Mapping& mapping;
 };
 
-// A source computing complex values, cached from bin 0 upward.
+// A source computing complex values, cached from bin 0 upward (and in one run of bins above those).
 class CachedDiscreteFrequencyResponseSource : public DiscreteFrequencyResponseSource {
 public:
     explicit CachedDiscreteFrequencyResponseSource(Mapping& mapping);
@@ -98,13 +98,24 @@ public:
     // Empties the cache (growing it to the mapping's table). Call whenever the source's parameters
     // or the mapping change.
     void resetCache();
+    // How far from bin 0 the source has been asked since the last reset (by getResponse in bin
+    // order or getCachedResponses); bins below a range asked for may still be uncomputed.
     std::int32_t getCachedCount() const { return cachedCount; }
-    // Fills the cache through bin first + count - 1 (as getResponse in bin order would) and returns
-    // the cached values of the range; null when the range does not fit the cache.
+    // Computes the bins of the range not cached yet and returns the cached values of the range;
+    // null when the range does not fit the cache.
     const Complex* getCachedResponses(std::int32_t first, std::int32_t count);
 
 private:
+    bool isCached(std::int32_t bin) const { return bin < prefixEnd || (bin >= runStart && bin < runEnd); }
+    // Computes bins first .. end - 1 into the cache.
+    void fill(std::int32_t first, std::int32_t end);
+
     std::vector<Complex> cache;
+    // The cached bins: 0 .. prefixEnd - 1 and a run runStart .. runEnd - 1 above them (empty when
+    // runStart == runEnd), so a range asked for in the middle spares the bins below it.
+    std::int32_t prefixEnd = 0;
+    std::int32_t runStart = 0;
+    std::int32_t runEnd = 0;
     std::int32_t cachedCount = 0;
 };
 

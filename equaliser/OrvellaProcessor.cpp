@@ -2,14 +2,14 @@
 
 #include "dsp/ComplexDivide.h"
 #include "dsp/MatchedBiquadDesign.h"
+#include "dsp/ResponseKernels.h"
 #include "equaliser/EQBandDesign.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <new>
-
-#include <emmintrin.h>
 
 namespace {
 
@@ -28,32 +28,6 @@ const float kAnalysisStep = (kAnalysisEnd - kAnalysisStart) * 0.001953125f;
 // A power that rounding took below zero (or NaN) is no power: 0.
 float nonNegativePower(float p) { return p > 0.0f ? p : 0.0f; }
 
-// (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
-void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
-    std::int32_t i = 0;
-    // Two products per register: (x u - y v, x v + y u), as std::complex<double> computes them;
-    // a pair where a product is NaN in both parts goes through std::complex (its recovery of
-    // infinities).
-    for (; i + 2 <= n; i += 2) {
-        const __m128 hv = _mm_loadu_ps(reinterpret_cast<const float*>(h + i));
-        const __m128d u = _mm_cvtps_pd(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128d v = _mm_cvtps_pd(_mm_shuffle_ps(hv, hv, _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m128d x = _mm_loadu_pd(re + i), y = _mm_loadu_pd(im + i);
-        const __m128d pr = _mm_sub_pd(_mm_mul_pd(x, u), _mm_mul_pd(y, v));
-        const __m128d pi = _mm_add_pd(_mm_mul_pd(x, v), _mm_mul_pd(y, u));
-        if (_mm_movemask_pd(_mm_and_pd(_mm_cmpunord_pd(pr, pr), _mm_cmpunord_pd(pi, pi))) != 0) break;
-        _mm_storeu_pd(re + i, pr);
-        _mm_storeu_pd(im + i, pi);
-    }
-    for (; i < n; ++i) {
-        const double x = re[i], y = im[i];
-        const double u = h[i].real(), v = h[i].imag();
-        const std::complex<double> p = std::complex<double>(x, y) * std::complex<double>(u, v);
-        re[i] = p.real();
-        im[i] = p.imag();
-    }
-}
-
 // Natural Phase spectrum sampling cost per bin, in transform work units.
 constexpr std::int32_t kNaturalBinUnits = 8;
 constexpr std::int32_t kNaturalBandUnits = 4;
@@ -62,6 +36,8 @@ constexpr std::int32_t kNaturalSectionUnits = 20;
 constexpr std::int32_t kLinearBinUnits = 2;
 constexpr std::int32_t kLinearBandUnits = 1;
 constexpr std::int32_t kLinearSectionUnits = 2;
+// The most Linear Phase bins one channel keeps for the other.
+constexpr std::int32_t kSharedLinearBins = 16384;
 
 } // namespace
 
@@ -242,6 +218,7 @@ FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::BiquadResponse:
 float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.getValue() * set->gain.gainScale.get(); }
 
 void OrvellaProcessor::BandResponse::rebuild() {
+    ++processor->responseEpoch;
     analogResponse.reset();
     biquadResponse.reset();
     const std::int32_t mode = processor->getRunningMode();
@@ -253,6 +230,7 @@ void OrvellaProcessor::BandResponse::rebuild() {
 }
 
 void OrvellaProcessor::BandResponse::update() {
+    ++processor->responseEpoch;
     if (set->state.getEnumValue() != ItemEnableState::Enabled) return;
     const float q = knobToQ(set->q.getValue());
     const double hz = std::exp2(double(set->frequency.getValue()));
@@ -367,6 +345,8 @@ void OrvellaProcessor::rebuildLinearPhase() {
         for (auto& a : binScratch) a.resize(std::min(padded, 4096 + 8));
         binCosines.resize(mode == 1 ? padded : 0);
         binSines.resize(mode == 1 ? padded : 0);
+        naturalProducts.resize(mode == 1 ? 4 * n : 0);
+        linearResponses.assign(mode == 2 ? std::size_t(std::min(n, kSharedLinearBins)) : 0, {});
         for (std::int32_t i = 0; i < binCosines.size(); ++i) {
             binCosines[i] = std::cos(double(binOmegas[i]));
             binSines[i] = std::sin(double(binOmegas[i]));
@@ -374,9 +354,13 @@ void OrvellaProcessor::rebuildLinearPhase() {
     } else {
         binCosines.resize(0);
         binSines.resize(0);
+        naturalProducts.resize(0);
+        linearResponses.clear();
         binOmegas.resize(0);
         for (auto& a : binScratch) a.resize(0);
     }
+    ++responseEpoch;
+    naturalShare.bandCount = linearShare.bandCount = -1;
     for (auto& c : orvellaChannels)
         if (c) c->rebuildPath();
     for (auto& b : bandResponses)
@@ -696,29 +680,89 @@ void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Compl
     AlignedArray<float>& power = processor->binScratch[0];
     AlignedArray<float>& scratch = processor->binScratch[1];
     const float g = processor->autoGainFactor;
+    // What the other channel computed for the same bands and gain since the last change is taken.
+    std::int32_t counting[kBandCount];
+    std::int32_t countingBands = 0;
+    for (std::int32_t k = 0; k < kBandCount; ++k)
+        if (processor->isBandEnabled(k) && processor->bandActsOnChannel(k, getIndex())) counting[countingBands++] = k;
+    SharedBins& shared = processor->linearShare;
+    shared.key(processor->responseEpoch, std::bit_cast<std::uint32_t>(g), counting, countingBands);
+    std::vector<Complex>& kept = processor->linearResponses;
     // In pieces that fit the per-bin scratch (with room for a piece widened to whole groups of four).
     const std::int32_t room = std::max(0, power.size() - 8);
     while (count > 0) {
         const std::int32_t n = room > 0 ? std::min(count, room) : count;
+        if (shared.holds(firstBin, n)) {
+            std::copy_n(kept.data() + (firstBin - shared.first), n, out);
+            firstBin += n;
+            out += n;
+            count -= n;
+            continue;
+        }
         for (std::int32_t i = 0; i < n; ++i) {
             float p = g * g;
             if (room > 0) power[i] = p;
             if (room == 0) out[i] = Complex(g, 0.0f);
         }
         if (room == 0) return;
-        for (std::int32_t k = 0; k < kBandCount; ++k) {
-            if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, getIndex())) continue;
+        for (std::int32_t j = 0; j < countingBands; ++j) {
             // Whole groups of four around the piece, so the four-wide kernels apply.
             const std::int32_t group = firstBin & ~3;
             const std::int32_t end = (firstBin + n + 3) & ~3;
-            processor->bandResponses[k]->computePowers(group, scratch.data(), end - group);
+            processor->bandResponses[counting[j]]->computePowers(group, scratch.data(), end - group);
             const float* values = scratch.data() + (firstBin - group);
             for (std::int32_t i = 0; i < n; ++i) power[i] *= values[i];
         }
         for (std::int32_t i = 0; i < n; ++i) out[i] = Complex(magnitudeOfPower(power[i]), 0.0f);
+        const std::int32_t at = firstBin >= 0 ? shared.take(firstBin, n, std::int32_t(kept.size())) : -1;
+        if (at >= 0) std::copy_n(out, n, kept.data() + at);
         firstBin += n;
         out += n;
         count -= n;
+    }
+}
+
+void OrvellaProcessor::SharedBins::key(std::uint64_t e, std::uint32_t g, const std::int32_t* b, std::int32_t count) {
+    if (epoch == e && gain == g && bandCount == count && std::equal(b, b + count, bands)) return;
+    epoch = e;
+    gain = g;
+    bandCount = count;
+    std::copy(b, b + count, bands);
+    first = end = 0;
+}
+
+std::int32_t OrvellaProcessor::SharedBins::take(std::int32_t from, std::int32_t n, std::int32_t capacity) {
+    if (end > first && from == end && std::int64_t(end) + n - first <= capacity) {
+        end += n;
+        return from - first;
+    }
+    if (n <= 0 || n > capacity) return -1;
+    first = from;
+    end = from + n;
+    return 0;
+}
+
+void OrvellaProcessor::OrvellaChannel::computeNaturalProducts(BandResponse* const* counting, std::int32_t bands,
+                                                              std::int32_t first, std::int32_t n, double* aRe,
+                                                              double* aIm, double* dRe, double* dIm) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        aRe[i] = dRe[i] = 1.0;
+        aIm[i] = dIm[i] = 0.0;
+    }
+    for (std::int32_t k = 0; k < bands; ++k) {
+        const Complex* ha = counting[k]->getAnalogResponse()->getCachedResponses(first, n);
+        const Complex* hd = counting[k]->getBiquadResponse()->getCachedResponses(first, n);
+        for (std::int32_t i = 0; i < n && !(ha && hd); ++i) {
+            // Bins past the cache: one at a time.
+            const Complex va = counting[k]->getAnalogResponse()->getResponse(first + i);
+            const Complex vd = counting[k]->getBiquadResponse()->getResponse(first + i);
+            multiplyResponses(aRe + i, aIm + i, &va, 1);
+            multiplyResponses(dRe + i, dIm + i, &vd, 1);
+        }
+        if (ha && hd) {
+            multiplyResponses(aRe, aIm, ha, n);
+            multiplyResponses(dRe, dIm, hd, n);
+        }
     }
 }
 
@@ -726,6 +770,7 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     const std::int32_t channel = getIndex();
     const float rate = processor->getEnvironment()->getSampleRate();
     BandResponse* counting[kBandCount];
+    std::int32_t countingIndices[kBandCount];
     std::int32_t countingBands = 0;
     std::int32_t notches[kBandCount + 1];
     std::int32_t notchCount = 0;
@@ -733,6 +778,7 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
         if (!processor->isBandEnabled(k) || !processor->bandActsOnChannel(k, channel)) continue;
         BandResponse* band = processor->bandResponses[k].get();
         if (!band->getAnalogResponse() || !band->getBiquadResponse()) continue;
+        countingIndices[countingBands] = k;
         counting[countingBands++] = band;
         const EQParameterSet* set = processor->getBand(k);
         if (set->shape.getEnumValue() != AnalogFilterPrototype::Notch) continue;
@@ -745,6 +791,11 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     notches[notchCount] = 512;
     std::int32_t nextNotch = 0;
 
+    // Products another channel made for these bands since the last change are taken as they are.
+    SharedBins& shared = processor->naturalShare;
+    shared.key(processor->responseEpoch, 0, countingIndices, countingBands);
+    const std::int32_t sharedBins = processor->naturalProducts.size() / 4;
+
     // The products A and D of a chunk of bins, band by band (each bin sees the same operations in
     // the same order as when taken one at a time).
     constexpr std::int32_t kChunk = 64;
@@ -753,23 +804,25 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     for (std::int32_t chunkStart = 0; chunkStart < count; chunkStart += kChunk) {
         const std::int32_t n = std::min(kChunk, count - chunkStart);
         const std::int32_t first = firstBin + chunkStart;
-        for (std::int32_t i = 0; i < n; ++i) {
-            aRe[i] = dRe[i] = 1.0;
-            aIm[i] = dIm[i] = 0.0;
-        }
-        for (std::int32_t k = 0; k < countingBands; ++k) {
-            const Complex* ha = counting[k]->getAnalogResponse()->getCachedResponses(first, n);
-            const Complex* hd = counting[k]->getBiquadResponse()->getCachedResponses(first, n);
-            for (std::int32_t i = 0; i < n && !(ha && hd); ++i) {
-                // Bins past the cache: one at a time.
-                const Complex va = counting[k]->getAnalogResponse()->getResponse(first + i);
-                const Complex vd = counting[k]->getBiquadResponse()->getResponse(first + i);
-                multiplyResponses(aRe + i, aIm + i, &va, 1);
-                multiplyResponses(dRe + i, dIm + i, &vd, 1);
+        if (shared.holds(first, n)) {
+            const double* stored = processor->naturalProducts.data() + 4 * (first - shared.first);
+            for (std::int32_t i = 0; i < n; ++i) {
+                aRe[i] = stored[4 * i];
+                aIm[i] = stored[4 * i + 1];
+                dRe[i] = stored[4 * i + 2];
+                dIm[i] = stored[4 * i + 3];
             }
-            if (ha && hd) {
-                multiplyResponses(aRe, aIm, ha, n);
-                multiplyResponses(dRe, dIm, hd, n);
+        } else {
+            computeNaturalProducts(counting, countingBands, first, n, aRe, aIm, dRe, dIm);
+            const std::int32_t at = first >= 0 ? shared.take(first, n, sharedBins) : -1;
+            if (at >= 0) {
+                double* stored = processor->naturalProducts.data() + 4 * at;
+                for (std::int32_t i = 0; i < n; ++i) {
+                    stored[4 * i] = aRe[i];
+                    stored[4 * i + 1] = aIm[i];
+                    stored[4 * i + 2] = dRe[i];
+                    stored[4 * i + 3] = dIm[i];
+                }
             }
         }
         for (std::int32_t j = 0; j < n; ++j) {

@@ -145,6 +145,29 @@ private:
     AlignedArray<float> binOmegas;
     AlignedArray<double> binCosines;
     AlignedArray<double> binSines;
+    // Bins one channel computed, kept for the other: they are its own while the key (the epoch, the
+    // counting bands, the gain) is the same. One run of bins first .. end - 1.
+    struct SharedBins {
+        std::uint64_t epoch = 0;
+        std::uint32_t gain = 0;
+        std::int32_t bands[OrvellaParameters::kBandCount] = {};
+        std::int32_t bandCount = -1;
+        std::int32_t first = 0, end = 0;
+        // Keeps the bins when the key is theirs; else drops them and takes the key.
+        void key(std::uint64_t epoch, std::uint32_t gain, const std::int32_t* bands, std::int32_t count);
+        bool holds(std::int32_t from, std::int32_t n) const { return from >= first && from + n <= end; }
+        // Takes bins from .. from + n - 1 into the run (after it, or starting a new one) of at most
+        // `capacity` bins; returns the run index of `from`, or -1 when they do not fit.
+        std::int32_t take(std::int32_t from, std::int32_t n, std::int32_t capacity);
+    };
+    // Natural Phase: the band products A and D, four values a bin.
+    SharedBins naturalShare;
+    AlignedArray<double> naturalProducts;
+    // Linear Phase: the channel responses of a rebuild's bins.
+    SharedBins linearShare;
+    std::vector<std::complex<float>> linearResponses;
+    // Advanced by every band update and path rebuild: products of an older epoch are stale.
+    std::uint64_t responseEpoch = 1;
     DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
@@ -230,6 +253,9 @@ public:
     float getPower(std::int32_t bin) override;
     // Natural Phase: analog over digital response of the counting bands, complex.
     void getNaturalResponses(std::int32_t firstBin, Complex* out, std::int32_t count);
+    // The products A (analog) and D (digital) over the bands of bins first .. first + n - 1.
+    static void computeNaturalProducts(BandResponse* const* counting, std::int32_t bands, std::int32_t first,
+                                       std::int32_t n, double* aRe, double* aIm, double* dRe, double* dIm);
     void getPowers(std::int32_t firstBin, float* out, std::int32_t count) override;
 
     // Deletes the convolver, its kernel and the delays.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -323,6 +325,53 @@ TEST(OrvellaProcessor, MonoBandActsWhateverItsPlacement) {
     double l, r;
     measure(*p, 1000.0, l, r);
     EXPECT_NEAR(l, 6.0, 0.05);
+}
+
+// In Natural and Linear Phase a channel takes what the other channel computed for a rebuild's bins
+// only while it holds for its own bands and gain: each channel's responses are those it gives when
+// it asks first, through band changes, a band acting on one channel only and "Auto Gain".
+TEST(OrvellaProcessor, ChannelsTakeEachOthersKernelBinsOnlyForTheSameBands) {
+    using Complex = FrequencyResponseSource::Complex;
+    struct Step {
+        double f0;
+        int placement;
+        int autoGain;
+    };
+    const auto setUp = [](OrvellaProcessor& p, int mode, const Step& step) {
+        p.globals.processingMode.setValue(float(mode), 0);
+        p.globals.processingResolution.setValue(0.0f, 0);
+        p.globals.autoGain.setValue(float(step.autoGain), 0);
+        setBand(p, 0, 0, step.f0, 6.0f, 1.0f);
+        setBand(p, 1, 0, 3000.0, -4.0f, 2.0f, 1, step.placement);
+        setBand(p, 2, 2, 80.0, 0.0f, 0.7f, 2);
+        p.applyQueuedParameterChanges();
+    };
+    const auto responses = [](OrvellaProcessor& p, int channel) {
+        std::vector<Complex> v(std::size_t(p.getResponseMapping().getBinCount()));
+        p.getOrvellaChannel(channel)->getResponses(0, v.data(), int(v.size()));
+        return v;
+    };
+    const auto same = [](const std::vector<Complex>& a, const std::vector<Complex>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complex)) == 0;
+    };
+    const Step steps[] = {{500.0, 0, 0}, {700.0, 0, 0}, {700.0, 1, 0}, {700.0, 2, 0}, {900.0, 2, 0}, {900.0, 2, 1}};
+    for (int mode : {1, 2}) {
+        auto p = make();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << step.f0 << " Hz, placement "
+                                              << step.placement << ", auto gain " << step.autoGain);
+            setUp(*p, mode, step);
+            for (int first : {0, 1}) {
+                const std::vector<Complex> a = responses(*p, first), b = responses(*p, 1 - first);
+                for (int c : {first, 1 - first}) {
+                    auto alone = make();
+                    setUp(*alone, mode, step);
+                    EXPECT_TRUE(same(c == first ? a : b, responses(*alone, c))) << "channel " << c;
+                }
+                EXPECT_EQ(same(a, b), step.placement == 2);
+            }
+        }
+    }
 }
 
 } // namespace

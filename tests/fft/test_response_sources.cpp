@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -159,6 +160,60 @@ TEST(ResponseSources, ComplexCacheIsContiguousFromBinZero) {
     s.getResponseAt(20.0f - 0.6f * m.getStep());
     s.getResponseAt(20.0f - 0.6f * m.getStep());
     EXPECT_EQ(s.computed, (std::vector<int>{-1, -1}));
+}
+
+// Ranges asked for after a reset compute only their own bins that are not cached yet (a rebuild
+// that moves on past a change needs no bins below it); what was asked stays cached and counted.
+TEST(ResponseSources, ComplexCacheRangesComputeOnlyTheirMissingBins) {
+    struct Ask {
+        int first, count;
+        int computedFrom, computedTo; // bins computed by this request, [from, to)
+        int secondFrom = 0, secondTo = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ask> asks;
+    };
+    const Case cases[] = {
+        {"middle, then from zero up to it", {{100, 50, 100, 150}, {0, 100, 0, 100}, {0, 150, 0, 0}, {140, 20, 150, 160}}},
+        {"run grows both ways, zero meets it",
+         {{100, 50, 100, 150}, {120, 60, 150, 180}, {50, 60, 50, 100}, {0, 10, 0, 10}, {10, 40, 10, 50}, {0, 180, 0, 0}}},
+        {"from zero across the run", {{100, 20, 100, 120}, {0, 200, 0, 100, 120, 200}, {0, 256, 200, 256}}},
+        {"a run far above replaces the one below it", {{100, 10, 100, 110}, {200, 10, 200, 210}, {100, 10, 100, 110}}},
+        {"empty ranges compute nothing", {{30, 0, 0, 0}, {0, 0, 0, 0}, {30, 5, 30, 35}}},
+    };
+    Mapping m;
+    OnePole s(m);
+    OnePole reference(m);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.resetCache();
+        int reach = 0;
+        for (const Ask& a : c.asks) {
+            s.computed.clear();
+            const Complex* values = s.getCachedResponses(a.first, a.count);
+            ASSERT_NE(values, nullptr);
+            std::vector<int> expected;
+            for (int b = a.computedFrom; b < a.computedTo; ++b) expected.push_back(b);
+            for (int b = a.secondFrom; b < a.secondTo; ++b) expected.push_back(b);
+            EXPECT_EQ(s.computed, expected) << a.first << " " << a.count;
+            for (int i = 0; i < a.count; ++i) EXPECT_EQ(values[i], reference.computeResponse(a.first + i)) << i;
+            reach = std::max(reach, a.first + a.count);
+            EXPECT_EQ(s.getCachedCount(), reach);
+        }
+    }
+    // A bin in the gap below a run is computed when asked for, and kept once it extends the bins
+    // from zero.
+    s.resetCache();
+    s.getCachedResponses(10, 5);
+    s.computed.clear();
+    EXPECT_EQ(s.getResponse(3), reference.computeResponse(3));
+    EXPECT_EQ(s.getResponse(3), reference.computeResponse(3));
+    for (int b = 0; b < 10; ++b) s.getResponse(b);
+    s.getResponse(12);
+    EXPECT_EQ(s.computed, (std::vector<int>{3, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(s.getCachedCount(), 15);
+    EXPECT_EQ(s.getCachedResponses(256, 1), nullptr);
 }
 
 TEST(ResponseSources, MagnitudeCacheFillsInGroupsOfFour) {

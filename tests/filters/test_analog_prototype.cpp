@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -234,6 +235,63 @@ TEST(AnalogPrototype, VectorMagnitudesEqualScalar) {
             s.getMagnitudes(freqs.data(), out.data(), 260);
             for (int i = 0; i < 260; ++i) EXPECT_NEAR(out[i], s.getMagnitude(freqs[i]), 1e-4 * out[i] + 2e-6);
         }
+    }
+}
+
+// A design asked again with the input of the last one (a band whose frequency alone moves) leaves
+// the prototype exactly as a fresh design does: sections, records, scaling and power caches, also
+// after other designs, scalings, power evaluations and input that is brought into range.
+TEST(AnalogPrototype, RepeatedDesignEqualsAFreshOne) {
+    using Shape = AnalogFilterPrototype::Shape;
+    struct Input {
+        Shape shape;
+        int order;
+        float q, gain, q2;
+    };
+    const Input inputs[] = {{Shape::Bell, 4, 1.3f, 2.0f, 0.70710678f},   {Shape::Bell, 4, 1.3f, 2.5f, 0.70710678f},
+                            {Shape::LowCut, 16, 0.7f, 1.0f, 0.70710678f}, {Shape::Notch, 6, 4.0f, 1.0f, 0.5f},
+                            {Shape::TiltShelf, 3, 0.9f, 0.25f, 0.8f},     {Shape::BandPass, 1, 1e6f, 1.0f, 2.0f},
+                            {Shape::HighShelf, 2, NAN, 3.0f, 0.70710678f}, {Shape::HighCut, 5, 0.6f, 1.0f, 0.70710678f}};
+    const auto same = [](const AnalogFilterPrototype& a, AnalogFilterPrototype& b) {
+        if (a.getSectionCount() != b.getSectionCount()) return false;
+        for (int k = 0; k < a.getSectionCount(); ++k) {
+            const auto& x = a.getSection(k);
+            auto& y = b.getSection(k);
+            const double xs[] = {x.b2, x.b1, x.b0, x.a2, x.a1, x.a0, x.getPowerScale(), x.getResponseScale()};
+            const double ys[] = {y.b2, y.b1, y.b0, y.a2, y.a1, y.a0, y.getPowerScale(), y.getResponseScale()};
+            if (std::memcmp(xs, ys, sizeof xs) != 0 || x.getDamping() != y.getDamping() ||
+                x.getSplitFlag() != y.getSplitFlag())
+                return false;
+            const double p = y.getMagnitude(0.3), q = const_cast<AnalogFilterPrototype::BiquadPrototype&>(x).getMagnitude(0.3);
+            if (std::memcmp(&p, &q, sizeof p) != 0) return false;
+        }
+        // The pole/zero records: one per pole pair of the low-pass design.
+        const bool band = AnalogFilterPrototype::isBandShape(a.getShape());
+        const int n = band ? a.getOrder() / 2 : a.getOrder();
+        for (int i = 0; i < std::min(n / 2 + n % 2, 8); ++i) {
+            const auto &r = a.getPoleZero(i), &t = b.getPoleZero(i);
+            const double rs[] = {r.poleRe, r.poleIm, r.zeroRe, r.zeroIm, r.gain};
+            const double ts[] = {t.poleRe, t.poleIm, t.zeroRe, t.zeroIm, t.gain};
+            if (std::memcmp(rs, ts, sizeof rs) != 0) return false;
+        }
+        return true;
+    };
+    AnalogFilterPrototype reused;
+    for (int step = 0; step < 40; ++step) {
+        const Input& in = inputs[(step * 5 / 3) % 8]; // runs of the same input and changes
+        SCOPED_TRACE(::testing::Message() << "step " << step << " shape " << int(in.shape));
+        const double w0 = 0.01 + 0.07 * step;
+        reused.design(in.shape, in.order, in.q, in.gain, in.q2);
+        reused.setScaling(w0, 1.0 / w0);
+        AnalogFilterPrototype fresh;
+        fresh.design(in.shape, in.order, in.q, in.gain, in.q2);
+        fresh.setScaling(w0, 1.0 / w0);
+        ASSERT_TRUE(same(fresh, reused));
+        // Power caches filled in between (as the biquad fit does) change nothing either.
+        if (step % 3 == 0) reused.getSection(0).getMagnitude(0.5);
+        reused.design(in.shape, in.order, in.q, in.gain, in.q2);
+        ASSERT_TRUE(same(fresh, reused));
+        EXPECT_EQ(reused.getResponse(0.7), fresh.getResponse(0.7));
     }
 }
 

@@ -1,0 +1,25 @@
+// Wide runs of the frequency response loops, chosen once by the CPU: 2 bins per register (SSE2,
+// the callers' own loops), 4 (AVX2) or 8 (AVX-512). Every width gives each bin the same bits.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+// Bins per register of the kernels in use.
+std::int32_t responseKernelWidth();
+// Uses the widest kernels of at most `width` bins the CPU has (for comparisons); returns the width
+// now in use.
+std::int32_t responseUseKernelWidth(std::int32_t width);
+
+// The product over the biquad sections (five values b0 b1 b2 a1 a2 each) multiplied into
+// (hr, hi) on the first bins of m; returns how many bins it did (0 at width 2).
+std::int32_t biquadResponsesWide(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
+                                 double* hr, double* hi, std::int32_t m);
+// The same for analog sections (response scale, b0 b1 b2 a0 a1 a2 each) at angular frequencies.
+std::int32_t analogResponsesWide(const double* sections, std::int32_t count, const float* omegas, double* hr,
+                                 double* hi, std::int32_t m);
+// out[i] *= the power N(w^2) / D(w^2) (p: N4 N2 N0 D4 D2 D0) in single precision, with the
+// four-wide kernel's operations, on the first bins of count; returns how many it did (0 at width 2).
+std::int32_t powerResponsesWide(float* out, const float* w, std::int32_t count, const double* p);
+
+// (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
+void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n);
