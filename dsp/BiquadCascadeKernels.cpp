@@ -409,14 +409,8 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 
 namespace {
 
-int availableWidth() {
-    if (cpuHasAvx512()) return 512;
-    if (cpuHasAvx2()) return 256;
-    return 128;
-}
-
 int& kernelWidth() {
-    static int width = availableWidth();
+    static int width = cpuVectorBits();
     return width;
 }
 
@@ -425,14 +419,9 @@ int& kernelWidth() {
 int biquadKernelWidth() { return kernelWidth(); }
 
 int biquadUseKernelWidth(int bits) {
-    const int most = availableWidth();
-    kernelWidth() = bits >= 512 ? most : bits >= 256 ? (most >= 256 ? 256 : 128) : 128;
+    kernelWidth() = cpuVectorBitsAtMost(bits);
     return kernelWidth();
 }
-
-bool biquadWideKernels() { return kernelWidth() > 128; }
-
-bool biquadUseWideKernels(bool on) { return biquadUseKernelWidth(on ? 512 : 128) > 128; }
 
 std::int32_t biquadChainMaxSections() {
     const int width = kernelWidth();

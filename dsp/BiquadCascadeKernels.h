@@ -38,9 +38,7 @@ inline constexpr std::int32_t kChainSections512 = 24;
 
 // The register width the chain runs on: 128 (SSE2), 256 (AVX2) or 512 (AVX-512), the widest the
 // CPU has (checked once at start-up). Tests that compare the paths pick one; a width the CPU lacks
-// falls back to the next narrower. biquadUseWideKernels(false) is width 128, true the widest.
+// falls back to the next narrower.
 int biquadKernelWidth();
 int biquadUseKernelWidth(int bits);
-bool biquadWideKernels();
-bool biquadUseWideKernels(bool on);
 std::int32_t biquadChainMaxSections();

@@ -169,7 +169,6 @@ public:
     // The owner's word that nothing but the filter it feeds reads this filter's output. Inside a
     // chain of settled filters such an output is then not stored; the chain's last one always is.
     void setOutputReadOnlyByNext(bool only) { outputReadOnlyByNext = only; }
-    bool isOutputReadOnlyByNext() const { return outputReadOnlyByNext; }
 
     // Product over the sections of (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at
     // z = e^jw; a section whose denominator vanishes is skipped.

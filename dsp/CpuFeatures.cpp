@@ -23,3 +23,12 @@ bool cpuHasAvx512() {
     return false;
 #endif
 }
+
+int cpuVectorBits() { return cpuHasAvx512() ? 512 : cpuHasAvx2() ? 256 : 128; }
+
+int cpuVectorBitsAtMost(int bits) {
+    const int most = cpuVectorBits();
+    if (bits >= 512) return most;
+    if (bits >= 256) return most >= 256 ? 256 : 128;
+    return 128;
+}

@@ -7,10 +7,9 @@
 
 namespace {
 
-std::int32_t widestKernels() { return cpuHasAvx512() ? 8 : cpuHasAvx2() ? 4 : 2; }
-
+// Two doubles per 128 bits.
 std::int32_t& kernelWidth() {
-    static std::int32_t width = widestKernels();
+    static std::int32_t width = cpuVectorBits() / 64;
     return width;
 }
 
@@ -19,8 +18,7 @@ std::int32_t& kernelWidth() {
 std::int32_t responseKernelWidth() { return kernelWidth(); }
 
 std::int32_t responseUseKernelWidth(std::int32_t width) {
-    const std::int32_t widest = widestKernels();
-    kernelWidth() = width >= 8 && widest >= 8 ? 8 : width >= 4 && widest >= 4 ? 4 : 2;
+    kernelWidth() = cpuVectorBitsAtMost(width * 64) / 64;
     return kernelWidth();
 }
 

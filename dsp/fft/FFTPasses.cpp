@@ -873,10 +873,9 @@ void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::i
 
 namespace {
 
-std::int32_t widestProducts() { return cpuHasAvx512() ? 16 : cpuHasAvx2() ? 8 : 4; }
-
+// Four floats per 128 bits.
 std::int32_t& productWidth() {
-    static std::int32_t width = widestProducts();
+    static std::int32_t width = cpuVectorBits() / 32;
     return width;
 }
 
@@ -969,7 +968,7 @@ void spectrumProductRow(const float* a, const float* const* b, float* const* out
 std::int32_t spectrumProductWidth() { return productWidth(); }
 
 std::int32_t spectrumUseProductWidth(std::int32_t width) {
-    productWidth() = std::min(width >= 16 ? 16 : width >= 8 ? 8 : 4, widestProducts());
+    productWidth() = cpuVectorBitsAtMost(width * 32) / 32;
     return productWidth();
 }
 

@@ -491,7 +491,7 @@ TEST(EQFilterChain, SettledChainGlidesOnTheNextAutomation) {
 // Linked stereo bands in a row run their settled sections as one pass. Every band's output stays
 // bit-identical to the same bands run unlinked, one after another: settled, with a band's frequency
 // ramping, a band fading out and in, and a slope change that alters a band's section count (the
-// chain's groups of at most eight sections then split differently).
+// chain's groups then split differently).
 TEST(EQFilterChain, LinkedChainMatchesTheBandsRunOneByOne) {
     struct Chain {
         explicit Chain(bool linked, bool onlyNextReads = false) {
