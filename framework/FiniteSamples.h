@@ -65,7 +65,7 @@ inline bool copyCheckingRange(const float* in, float* out, std::int32_t n) {
     const __m128i bound = _mm_set1_epi32(kBoundBits);
     __m128i over = _mm_setzero_si128();
     std::int32_t i = 0;
-    // Sixteen at a time: the magnitudes' maximum by the bit pattern, compared once.
+    // Sixteen at a time, the comparisons gathered in one mask that is tested at the end.
     for (; i + 16 <= n; i += 16) {
         const __m128 a = _mm_loadu_ps(in + i), b = _mm_loadu_ps(in + i + 4);
         const __m128 c = _mm_loadu_ps(in + i + 8), d = _mm_loadu_ps(in + i + 12);
