@@ -142,6 +142,8 @@ TEST(PluginHostInput, TopOfEveryRangeNeverGivesTheHostNonFiniteSamples) {
         for (float v : out[size_t(c)]) bad += std::isfinite(v) ? 0 : 1;
         EXPECT_EQ(bad, 0u) << "channel " << c;
     }
+    // The left channel, which no band acts on, passes unchanged.
+    EXPECT_LT(largestDifference(out[0], x), 1e-6f);
 
     // The gains back to 0 dB, the rest as it is: the bands restart clean and sound as in an
     // instance that never overflowed.
