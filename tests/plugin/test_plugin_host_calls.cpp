@@ -149,7 +149,9 @@ TEST(PluginHostInput, TopOfEveryRangeNeverGivesTheHostNonFiniteSamples) {
     // instance that never overflowed.
     for (int32_t i = 0; i < kProcessingMode; ++i) {
         const bool gain = i % 7 == kGain;
-        if (gain) ASSERT_TRUE(setText(*host, i, "0 dB"));
+        if (gain) {
+            ASSERT_TRUE(setText(*host, i, "0 dB"));
+        }
         ASSERT_TRUE(setText(*reference, i, gain ? "0 dB" : "1e309"));
     }
     std::vector<std::vector<float>> settle, expected;

@@ -22,10 +22,10 @@ std::string name(SpeakerArrangement a)
 std::string describe(const std::vector<SpeakerArrangement>& in, const std::vector<SpeakerArrangement>& out)
 {
     std::string text = "in {";
-    for (SpeakerArrangement a : in) text += " " + name(a);
-    text += " } out {";
-    for (SpeakerArrangement a : out) text += " " + name(a);
-    return text + " }";
+    for (SpeakerArrangement a : in) text.append(" ").append(name(a));
+    text.append(" } out {");
+    for (SpeakerArrangement a : out) text.append(" ").append(name(a));
+    return text.append(" }");
 }
 
 // Every audio bus of one direction: its arrangement and the channel count its info gives.
@@ -62,12 +62,15 @@ tresult request(vst3host::Session& session, std::vector<SpeakerArrangement> in, 
     if (answer == kResultOk) {
         for (size_t i = 0; i < in.size(); ++i) {
             EXPECT_LT(i, inAfter.size()) << describe(in, out);
-            if (i < inAfter.size()) EXPECT_EQ(inAfter[i].arrangement, in[i]) << describe(in, out) << ", input " << i;
+            if (i < inAfter.size()) {
+                EXPECT_EQ(inAfter[i].arrangement, in[i]) << describe(in, out) << ", input " << i;
+            }
         }
         for (size_t i = 0; i < out.size(); ++i) {
             EXPECT_LT(i, outAfter.size()) << describe(in, out);
-            if (i < outAfter.size())
+            if (i < outAfter.size()) {
                 EXPECT_EQ(outAfter[i].arrangement, out[i]) << describe(in, out) << ", output " << i;
+            }
         }
     } else {
         EXPECT_EQ(answer, kResultFalse) << describe(in, out);
@@ -111,7 +114,9 @@ TEST_F(Vst3Buses, SideChainThatDiffersFromTheMainIsRefusedAndNothingChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.before.empty()) ASSERT_EQ(request(session, {c.before[0], c.before[0]}, {c.before[0]}), kResultOk);
+        if (!c.before.empty()) {
+            ASSERT_EQ(request(session, {c.before[0], c.before[0]}, {c.before[0]}), kResultOk);
+        }
         EXPECT_EQ(request(session, c.in, c.out), kResultFalse);
         // The processor still renders with the buses it declares.
         const int32 channels = buses(session, kOutput)[0].channels;
@@ -139,7 +144,9 @@ TEST_F(Vst3Buses, EveryAcceptedArrangementReadsBackAsRequested)
                 for (SpeakerArrangement a : in) uniform = uniform && a == out[0];
                 const tresult answer = request(session, in, out);
                 // What can be honoured is honoured.
-                if (uniform && inputs <= 2) EXPECT_EQ(answer, kResultOk) << describe(in, out) << " from " << name(start);
+                if (uniform && inputs <= 2) {
+                    EXPECT_EQ(answer, kResultOk) << describe(in, out) << " from " << name(start);
+                }
             }
         }
     }
