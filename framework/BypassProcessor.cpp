@@ -110,8 +110,20 @@ void GenericPluginProcessor::BypassProcessor::process(const float* const* inputs
     environment->advance(frames, rendered ? 0 : 1);
 
     if (block.constant && std::fabs(amount[0]) <= kEpsilon) {
-        for (std::int32_t i = 0; i < outputCount; ++i)
-            if (outputs[i]) std::memmove(outputs[i] + offset, wet[i], std::size_t(frames) * sizeof(float));
+        // The graph's output as it is; the copy checks the range on the way.
+        bool inRange = true;
+        for (std::int32_t i = 0; i < outputCount; ++i) {
+            float* out = outputs[i] ? outputs[i] + offset : nullptr;
+            if (!out) continue;
+            const float* w = wet[i];
+            if (w + frames <= out || out + frames <= w) {
+                inRange = copyCheckingRange(w, out, frames) && inRange;
+            } else {
+                std::memmove(out, w, std::size_t(frames) * sizeof(float));
+                inRange = false;
+            }
+        }
+        if (!inRange) guardOutputs(outputs, outputCount, offset, frames);
         return;
     }
 
@@ -137,4 +149,19 @@ void GenericPluginProcessor::BypassProcessor::process(const float* const* inputs
         }
         for (; k < frames; ++k) out[k] = w[k] + (out[k] - w[k]) * amount[k];
     }
+    // Fully bypassed, the output is the scrubbed input: only a mix with the graph needs the guard.
+    if (mix) guardOutputs(outputs, outputCount, offset, frames);
+}
+
+void GenericPluginProcessor::BypassProcessor::guardOutputs(float* const* outputs, std::int32_t outputCount,
+                                                           std::int32_t offset, std::int32_t frames) {
+    bool nonFinite = false;
+    for (std::int32_t i = 0; i < outputCount; ++i) {
+        float* out = outputs[i];
+        if (!out || samplesInRange(out + offset, frames)) continue;
+        nonFinite = scrubAndReportNonFinite(out + offset, frames) || nonFinite;
+    }
+    // Filter states that overflowed give nothing finite again: the graph restarts clean with
+    // the next piece.
+    if (nonFinite) processor->environment->reset();
 }

@@ -1,8 +1,9 @@
-// Host audio enters the processor through these: a sample that is not a finite number (its
-// exponent bits all set: NaN or an infinity) becomes 0, and a finite one is bounded to
-// +-kMaxSampleLevel (about +180 dBFS, beyond any real signal), so that no filter downstream
-// overflows on it.
+// Host audio enters the processor through these, and the processor's output leaves through
+// them: a sample that is not a finite number (its exponent bits all set: NaN or an infinity)
+// becomes 0, and a finite one is bounded to +-kMaxSampleLevel (about +180 dBFS, beyond any real
+// signal), so that no filter downstream, ours or the host's, overflows on it.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -34,3 +35,73 @@ inline void copyFiniteSamples(const float* in, float* out, std::int32_t n) {
 }
 
 inline void scrubNonFiniteSamples(float* samples, std::int32_t n) { copyFiniteSamples(samples, samples, n); }
+
+// True when every sample is already what copyFiniteSamples would make of it: one read-only pass
+// over the magnitudes' bit patterns (NaN and the infinities lie above the bound's).
+inline bool samplesInRange(const float* samples, std::int32_t n) {
+    constexpr std::int32_t kBoundBits = std::bit_cast<std::int32_t>(kMaxSampleLevel);
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i bound = _mm_set1_epi32(kBoundBits);
+    __m128i over = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(samples + i)), magnitude);
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(bits, bound));
+    }
+    if (_mm_movemask_epi8(over) != 0) return false;
+    for (; i < n; ++i) {
+        std::int32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        if ((bits & 0x7FFFFFFF) > kBoundBits) return false;
+    }
+    return true;
+}
+
+// A plain copy (the ranges must not overlap) that also tells what samplesInRange(out, n) would,
+// in the same pass.
+inline bool copyCheckingRange(const float* in, float* out, std::int32_t n) {
+    constexpr std::int32_t kBoundBits = std::bit_cast<std::int32_t>(kMaxSampleLevel);
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i bound = _mm_set1_epi32(kBoundBits);
+    __m128i over = _mm_setzero_si128();
+    std::int32_t i = 0;
+    // Sixteen at a time, the comparisons gathered in one mask that is tested at the end.
+    for (; i + 16 <= n; i += 16) {
+        const __m128 a = _mm_loadu_ps(in + i), b = _mm_loadu_ps(in + i + 4);
+        const __m128 c = _mm_loadu_ps(in + i + 8), d = _mm_loadu_ps(in + i + 12);
+        _mm_storeu_ps(out + i, a);
+        _mm_storeu_ps(out + i + 4, b);
+        _mm_storeu_ps(out + i + 8, c);
+        _mm_storeu_ps(out + i + 12, d);
+        const __m128i ab = _mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(a), magnitude), bound),
+                                        _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(b), magnitude), bound));
+        const __m128i cd = _mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(c), magnitude), bound),
+                                        _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(d), magnitude), bound));
+        over = _mm_or_si128(over, _mm_or_si128(ab, cd));
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_loadu_ps(in + i);
+        _mm_storeu_ps(out + i, x);
+        over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(x), magnitude), bound));
+    }
+    bool inRange = _mm_movemask_epi8(over) == 0;
+    for (; i < n; ++i) {
+        std::int32_t bits;
+        std::memcpy(&bits, in + i, sizeof bits);
+        inRange = inRange && (bits & 0x7FFFFFFF) <= kBoundBits;
+        out[i] = in[i];
+    }
+    return inRange;
+}
+
+// scrubNonFiniteSamples that tells whether any sample was not a finite number.
+inline bool scrubAndReportNonFinite(float* samples, std::int32_t n) {
+    bool nonFinite = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        nonFinite = nonFinite || (bits & 0x7F800000u) == 0x7F800000u;
+        samples[i] = finiteOrZero(samples[i]);
+    }
+    return nonFinite;
+}

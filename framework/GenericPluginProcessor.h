@@ -302,6 +302,10 @@ public:
 private:
     friend class GenericPluginProcessor;
 
+    // The piece's outputs as the host receives them: no NaN or infinity, bounded as the input is.
+    // A piece whose output was not finite restarts the graph.
+    void guardOutputs(float* const* outputs, std::int32_t outputCount, std::int32_t offset, std::int32_t frames);
+
     RampedValue ramp;
     std::unique_ptr<DelayLine> delayLines[2];
     std::int32_t countdown = 0;

@@ -16,3 +16,17 @@ extern "C" __declspec(dllexport) Steinberg::IPluginFactory* PLUGIN_API GetPlugin
         return nullptr;
     }
 }
+
+// Module entry points that Windows VST 3 hosts call around the factory: after loading the library
+// and before unloading it. Everything the library holds is made when it is first asked for and
+// owned by DllMain's module or the objects the factory made, so there is nothing to set up here,
+// and nothing to release that a host might still be using.
+extern "C" __declspec(dllexport) bool InitDll()
+{
+    return true;
+}
+
+extern "C" __declspec(dllexport) bool ExitDll()
+{
+    return true;
+}

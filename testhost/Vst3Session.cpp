@@ -219,7 +219,14 @@ bool Session::start(double sampleRate, int32 maxBlock, int32 channels)
     SpeakerArrangement in[2] = {arr, arr};
     SpeakerArrangement out[1] = {arr};
     const int32 inputs = componentPtr->getBusCount(kAudio, kInput);
-    if (processorPtr->setBusArrangements(in, std::min<int32>(inputs, 2), out, 1) != kResultOk) return false;
+    const int32 requested = std::min<int32>(inputs, 2);
+    if (processorPtr->setBusArrangements(in, requested, out, 1) != kResultOk) return false;
+    // An accepted arrangement reads back as requested, as validators check.
+    for (int32 i = 0; i < requested + 1; ++i) {
+        SpeakerArrangement now = 0;
+        const BusDirection dir = i < requested ? kInput : kOutput;
+        if (processorPtr->getBusArrangement(dir, i < requested ? i : 0, now) != kResultOk || now != arr) return false;
+    }
     for (int32 i = 0; i < inputs; ++i) componentPtr->activateBus(kAudio, kInput, i, i == 0);
     componentPtr->activateBus(kAudio, kOutput, 0, true);
     ProcessSetup setup {kRealtime, kSample32, maxBlock, sampleRate};

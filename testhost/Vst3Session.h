@@ -96,7 +96,8 @@ public:
     // Connects the halves: the controller's connect sends its messages.
     bool connect(Link link);
     void flushMessages();
-    // Sets up the buses (2 channels: stereo, 1: mono), the setup, activates and starts processing.
+    // Sets up the buses (2 channels: stereo, 1: mono; false unless they read back so), the setup,
+    // activates and starts processing.
     bool start(double sampleRate, int32 maxBlock, int32 channels = 2);
     void stop();
     // Disconnects, terminates and releases both halves.

@@ -139,6 +139,9 @@ VstIntPtr Vst2PluginAdapter::dispatcher(VstInt32 opcode, VstInt32 index, VstIntP
 
 void Vst2PluginAdapter::resume() {
     if (GenericPluginProcessor* processor = getProcessor()) processor->reset();
+    // Asked once here rather than per block: a host that cannot answer the time query logs a
+    // warning for every one it gets.
+    hostSendsTimeInfo.store(canHostDo(HostCanDos::canDoSendVstTimeInfo) == 1, std::memory_order_relaxed);
     if (getModel() && getModel()->isEffect()) {
         if (canDo(PlugCanDos::canDoReceiveVstMidiEvent) == 1) wantEvents(1);
     } else {
@@ -185,7 +188,8 @@ void Vst2PluginAdapter::processReplacing(float** inputs, float** outputs, VstInt
 
     double tempo = 120.0;
     double position = 0.0;
-    if (const VstTimeInfo* time = getTimeInfo(kTimeFlags); time && (time->flags & kTimeFlags) == kTimeFlags) {
+    const VstTimeInfo* time = hostSendsTimeInfo.load(std::memory_order_relaxed) ? getTimeInfo(kTimeFlags) : nullptr;
+    if (time && (time->flags & kTimeFlags) == kTimeFlags) {
         tempo = float(time->tempo);
         position = float(time->ppqPos);
         if (!std::isfinite(tempo) || tempo <= 0.0 || !std::isfinite(position)) {
@@ -217,6 +221,9 @@ void Vst2PluginAdapter::process(float** inputs, float** outputs, VstInt32 sample
 
 VstInt32 Vst2PluginAdapter::processEvents(VstEvents* events) {
     GenericPluginProcessor* processor = getProcessor();
+    // No list or a negative count is refused as the dispatcher refuses it; null entries are
+    // skipped one by one.
+    if (!events || events->numEvents < 0) return 0;
     if (!processor) return 1;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
         const VstMidiEvent* e = getMidiEvent(events, i);

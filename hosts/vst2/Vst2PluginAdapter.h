@@ -127,4 +127,6 @@ private:
     std::vector<float> scratchBuffers[4];
     size_t scratchFrames = 0;
     uint32_t variant = 0;
+    // The host's canDo "sendVstTimeInfo" at the last resume; the time query is made only when 1.
+    std::atomic<bool> hostSendsTimeInfo{false};
 };

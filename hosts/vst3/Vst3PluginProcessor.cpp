@@ -136,6 +136,15 @@ tresult PLUGIN_API Vst3PluginProcessor::setBusArrangements(SpeakerArrangement* i
     else
         return kResultFalse;
     if (processor->isEffect() && (numIns < 1 || inputs == nullptr || inputs[0] != outputs[0])) return kResultFalse;
+    // Every bus is declared with the main arrangement: a request for anything else on any bus
+    // (the side chain included), or for a bus that does not exist, cannot be honoured.
+    const SpeakerArrangement declared = count == 1 ? kMono : kStereo;
+    if (numIns < 0 || numIns > audioInputs.size() || (numIns > 0 && inputs == nullptr)) return kResultFalse;
+    if (numOuts > audioOutputs.size()) return kResultFalse;
+    for (int32 i = 0; i < numIns; ++i)
+        if (inputs[i] != declared) return kResultFalse;
+    for (int32 i = 0; i < numOuts; ++i)
+        if (outputs[i] != declared) return kResultFalse;
     if (count == processor->getChannelCount()) return kResultOk;
 
     {

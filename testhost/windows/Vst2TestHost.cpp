@@ -70,6 +70,7 @@ VstIntPtr Vst2TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value,
         return 1;
     }
     case audioMasterGetTime:
+        timeQueries.fetch_add(1);
         return options.timeInfo ? reinterpret_cast<VstIntPtr>(&time) : 0;
     case audioMasterIOChanged:
         if (effect) delayAtIoChange.store(effect->initialDelay);
@@ -108,8 +109,11 @@ VstIntPtr Vst2TestHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     }
     case audioMasterCanDo:
         if (ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0) return options.canSizeWindow;
-        return ptr && (std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo") == 0 ||
-                       std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0 ||
+        if (ptr && std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo") == 0) {
+            timeInfoCanDos.fetch_add(1);
+            return options.canSendTimeInfo;
+        }
+        return ptr && (std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0 ||
                        std::strcmp(static_cast<const char*>(ptr), "acceptIOChanges") == 0)
                    ? 1
                    : 0;

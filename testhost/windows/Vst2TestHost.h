@@ -28,6 +28,7 @@ public:
         bool answerNothing = false; // every call but the version answers 0
         VstIntPtr canSizeWindow = 1;  // answer to canDo "sizeWindow": 1 yes, 0 unknown, -1 no
         bool sizeWindowAnswer = true; // answer to audioMasterSizeWindow (true resizes the frame)
+        VstIntPtr canSendTimeInfo = 1;  // answer to canDo "sendVstTimeInfo"
     };
 
     struct Automation {
@@ -96,6 +97,9 @@ public:
     int32_t beginEditCount() const { return beginEdits.load(); }
     int32_t endEditCount() const { return endEdits.load(); }
     int32_t vendorSpecificCount() const { return vendorCalls.load(); }
+    int32_t timeQueryCount() const { return timeQueries.load(); }
+    // How often the plug-in asked canDo "sendVstTimeInfo".
+    int32_t timeInfoCanDoCount() const { return timeInfoCanDos.load(); }
     // The sizes the plug-in asked for through audioMasterSizeWindow.
     std::vector<SIZE> takeSizeRequests();
 
@@ -121,6 +125,8 @@ private:
     std::atomic<int32_t> beginEdits{0};
     std::atomic<int32_t> endEdits{0};
     std::atomic<int32_t> vendorCalls{0};
+    std::atomic<int32_t> timeQueries{0};
+    std::atomic<int32_t> timeInfoCanDos{0};
     std::vector<SIZE> sizeRequests;
     std::unique_ptr<EditorFrame> frame;
 };

@@ -39,6 +39,8 @@ public:
         return false;
     }
     void sampleRateChanged() override { state = 0.0; }
+    // Clears the state whenever time restarts, as the product's filters do.
+    void clearOnRestart() { listenToRate(); }
 
     std::vector<std::int32_t> pieces;
     std::vector<std::uint64_t> positions;

@@ -347,6 +347,38 @@ TEST_F(ProcessorTest, NonFiniteInputDoesNotPoisonTheGraph) {
     EXPECT_NEAR(block.out[1][299], 1.0f, 1e-6f);
 }
 
+// The graph's own output that is not finite (a filter state that overflowed) leaves as 0, and
+// the graph restarts clean; finite output is left as it is.
+TEST_F(ProcessorTest, NonFiniteOutputIsZeroedAndTheGraphRestarts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double poison : {inf, -inf, std::nan("")}) {
+        SCOPED_TRACE(poison);
+        TestProcessor p;
+        for (std::int32_t c = 0; c < 2; ++c) {
+            p.probe(c).smoothing = true;
+            p.probe(c).clearOnRestart();
+        }
+        HostBlock block(2, 300);
+        for (auto& v : block.in) std::fill(v.begin(), v.end(), 1.0f);
+        for (int b = 0; b < 4; ++b) block.run(p);
+        const std::vector<float> clean = block.out[1];
+        p.probe(0).state = poison;
+        block.run(p);
+        for (std::size_t i = 0; i < 300; ++i) ASSERT_TRUE(std::isfinite(block.out[0][i])) << i;
+        // The first piece: channel 0 all zeros, channel 1 as before.
+        for (std::size_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(block.out[0][i], 0.0f) << i;
+            ASSERT_EQ(block.out[1][i], clean[i]) << i;
+        }
+        // Restarted from the next piece on: both low passes start from 0 and settle on the input.
+        EXPECT_EQ(block.out[0][256], 0.5f);
+        EXPECT_EQ(block.out[1][256], 0.5f);
+        block.run(p);
+        EXPECT_NEAR(block.out[0][299], 1.0f, 1e-6f);
+        EXPECT_EQ(block.out[0], block.out[1]);
+    }
+}
+
 // Every kind of host sample, in the four-sample groups and in the tail: not finite becomes +0,
 // beyond +-1e9 becomes +-1e9, anything else (-0 and subnormals included) keeps its bits.
 TEST(FiniteSamples, EachSampleIsZeroedBoundedOrKeptWhereverItStands) {
@@ -385,6 +417,25 @@ TEST(FiniteSamples, EachSampleIsZeroedBoundedOrKeptWhereverItStands) {
             const Case& c = cases[(i + shift) % n];
             ASSERT_EQ(bits(copied[i]), bits(c.out)) << "input bits " << std::hex << bits(c.in);
             ASSERT_EQ(bits(scrubbed[i]), bits(c.out)) << "input bits " << std::hex << bits(c.in);
+        }
+    }
+    // The output guard: each value alone at every place of a run of ordinary samples, so that
+    // it meets every lane and the tail. In range means the scrub keeps every bit.
+    for (const Case& c : cases) {
+        for (std::int32_t length : {1, 3, 4, 7, 8, 9, 16, 17, 35}) {
+            for (std::int32_t at = 0; at < length; ++at) {
+                std::vector<float> run(std::size_t(length), 0.5f);
+                run[std::size_t(at)] = c.in;
+                const bool kept = bits(c.in) == bits(c.out);
+                EXPECT_EQ(samplesInRange(run.data(), length), kept) << std::hex << bits(c.in) << " at " << at;
+                std::vector<float> copy(std::size_t(length), 7.0f);
+                EXPECT_EQ(copyCheckingRange(run.data(), copy.data(), length), kept) << std::hex << bits(c.in);
+                for (std::int32_t k = 0; k < length; ++k)
+                    ASSERT_EQ(bits(copy[std::size_t(k)]), bits(run[std::size_t(k)])) << k;
+                const bool nonFinite = !std::isfinite(c.in);
+                EXPECT_EQ(scrubAndReportNonFinite(run.data(), length), nonFinite) << std::hex << bits(c.in);
+                EXPECT_EQ(bits(run[std::size_t(at)]), bits(c.out)) << std::hex << bits(c.in);
+            }
         }
     }
 }

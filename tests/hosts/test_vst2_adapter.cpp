@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -302,6 +303,21 @@ TEST_F(Vst2Adapter, MidiControllerMovesAMappedParameterAndTheHostHearsOfIt) {
     EXPECT_FLOAT_EQ(effect->getParameter(2), 1.0f);
     EXPECT_FLOAT_EQ(model().getParameter(2)->getValue(), model().getParameter(2)->getMaximum());
     map->setEntry(20, saved);
+}
+
+TEST_F(Vst2Adapter, EventListsWithNothingToReadAreRefused) {
+    make();
+    EXPECT_EQ(effect->processEvents(nullptr), 0);
+    VstEvents events{};
+    for (VstInt32 count : {-1, -1000, INT32_MIN}) {
+        events.numEvents = count;
+        EXPECT_EQ(effect->processEvents(&events), 0) << count;
+    }
+    // Null entries are skipped; an empty list is taken.
+    events.numEvents = 2;
+    EXPECT_EQ(effect->processEvents(&events), 1);
+    events.numEvents = 0;
+    EXPECT_EQ(effect->processEvents(&events), 1);
 }
 
 TEST_F(Vst2Adapter, HostParametersFromAnotherThreadWhileProcessing) {

@@ -2,7 +2,9 @@
 // delay in every processing mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "testhost/Signals.h"
 #include "tests/vst3/conformance/Vst3Fixture.h"
@@ -60,4 +62,42 @@ TEST(Vst3Sound, ReportedLatencyIsTheMeasuredDelayInEveryMode)
         EXPECT_EQ(testsignal::peakIndex(outR), size_t(latency)) << "mode " << m << " resolution " << r;
         if (m > 0) EXPECT_GT(latency, 0u);
     }
+}
+
+TEST(Vst3Sound, TopOfEveryBandRangeNeverGivesTheHostNonFiniteSamples)
+{
+    // "1e309" typed into every band parameter: every band a Low Shelf at 30 kHz, +30 dB, Q 40 on
+    // the right channel, which together overflow the sample format.
+    Session s(acquireFactory());
+    ASSERT_TRUE(s.create());
+    ASSERT_TRUE(s.connect(Session::Link::Direct));
+    ASSERT_TRUE(s.start(48000.0, 256));
+    IEditController* c = s.controller();
+    std::u16string text = u"1e309";
+    int32 bands = 0;
+    for (int32 i = 0; i < c->getParameterCount(); ++i) {
+        ParameterInfo info {};
+        ASSERT_EQ(c->getParameterInfo(i, info), kResultOk);
+        if (narrow16(info.title).rfind("Band ", 0) != 0) continue;
+        ParamValue value = -1.0;
+        ASSERT_EQ(c->getParamValueByString(info.id, const_cast<TChar*>(reinterpret_cast<const TChar*>(text.c_str())),
+                                           value),
+                  kResultOk)
+            << narrow16(info.title);
+        s.setParameter(info.id, value);
+        ++bands;
+    }
+    EXPECT_EQ(bands, 24 * 7);
+    const std::vector<float> x = testsignal::noiseBursts(48000, 0.5, 0.05, 0.5f, 7);
+    std::vector<float> outL, outR;
+    s.render(x, x, outL, outR, 256);
+    size_t bad = 0;
+    float left = 0.0f;
+    for (size_t i = 0; i < outL.size(); ++i) {
+        bad += std::isfinite(outL[i]) && std::isfinite(outR[i]) ? 0 : 1;
+        if (std::isfinite(outL[i])) left = std::max(left, std::fabs(outL[i]));
+    }
+    EXPECT_EQ(bad, 0u);
+    // The left channel, which no band acts on, still carries the signal.
+    EXPECT_GT(left, 0.1f);
 }
