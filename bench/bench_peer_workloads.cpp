@@ -49,6 +49,7 @@ struct Workload {
     int block = 64;
     bool lowCut = false;
     Moving moving = Moving::None;
+    int autoGain = 0;      // "Auto Gain": 0 Off, 2 On
 };
 
 double bandHz(int k) { return 30.0 * std::exp(std::log(16000.0 / 30.0) * k / 23.0); }
@@ -56,6 +57,7 @@ double bandHz(int k) { return 30.0 * std::exp(std::log(16000.0 / 30.0) * k / 23.
 void setUp(OrvellaProcessor& p, const Workload& w) {
     p.globals.processingMode.setValue(float(w.mode), 0);
     p.globals.processingResolution.setValue(float(w.resolution), 0);
+    p.globals.autoGain.setValue(float(w.autoGain), 0);
     for (int k = 0; k < OrvellaParameters::kBandCount; ++k) {
         EQParameterSet* s = p.getBand(k);
         s->frequency.setValue(float(std::log2(bandHz(k))), 0);
@@ -182,5 +184,7 @@ PEER_WORKLOAD("natural", "natural", 1);
 PEER_WORKLOAD("moving-natural", "moving-natural", 1, 2, 64, false, Moving::Frequency);
 PEER_WORKLOAD("moving1-natural", "moving1-natural", 1, 2, 64, false, Moving::FirstFrequency);
 PEER_WORKLOAD("moving-fir4", "moving-fir4", 2, 4, 64, false, Moving::Frequency);
+// The same with "Auto Gain" on (no peer workload to compare with).
+PEER_WORKLOAD("moving1-autogain-natural", "moving1-ag-natural", 1, 2, 64, false, Moving::FirstFrequency, 2);
 
 } // namespace

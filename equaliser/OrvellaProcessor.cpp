@@ -219,6 +219,7 @@ float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.g
 
 void OrvellaProcessor::BandResponse::rebuild() {
     ++processor->responseEpoch;
+    version = processor->responseEpoch;
     analogResponse.reset();
     biquadResponse.reset();
     const std::int32_t mode = processor->getRunningMode();
@@ -241,6 +242,7 @@ void OrvellaProcessor::BandResponse::update() {
         prototype.getMagnitudes(processor->analysisOmegas.data(), bandPower.data(), kAnalysisPoints);
         for (std::int32_t i = 0; i < kAnalysisPoints; ++i) bandPower[i] = nonNegativePower(bandPower[i]);
     }
+    version = processor->responseEpoch;
     if (analogResponse) analogResponse->resetCache();
     if (biquadResponse) {
         biquadResponse->redesign();
@@ -392,7 +394,9 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
     }
 
     const bool autoGainOn = globals.autoGain.getEnumValue() != AutoGainMode::Off;
-    bool gainDirty = all || index == globals.autoGain.getIndex();
+    // Switching "Auto Gain" changes whether the bands keep their powers: every band updates.
+    const bool gainSwitched = all || index == globals.autoGain.getIndex();
+    bool gainDirty = gainSwitched;
     if (autoGainOn || getRunningMode() != 0) {
         for (std::int32_t k = 0; k < kBandCount; ++k) {
             const EQParameterSet* set = getBand(k);
@@ -400,7 +404,7 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
             const bool changed = all || index == globals.gainScale.getIndex() ||
                                  (index >= set->state.getIndex() && index <= set->stereoPlacement.getIndex());
             if (changed && autoGainOn) gainDirty = true;
-            if (changed || pathRebuilt || gainDirty) {
+            if (changed || pathRebuilt || gainSwitched) {
                 bandResponses[k]->update();
                 if (plan)
                     for (auto& c : orvellaChannels)
@@ -576,6 +580,9 @@ void OrvellaProcessor::OrvellaChannel::rebuildPath() {
     ResponseKernelPlan* plan = processor->plan.get();
     const std::int32_t mode = processor->getRunningMode();
 
+    steadyProducts.resize(plan && mode == 1 ? 4 * processor->responseMapping.getBinCount() : 0);
+    steady.bandCount = -1;
+    steady.first = steady.end = 0;
     if (plan) {
         kernel = std::make_unique<FrequencyResponseKernel>(env, *plan);
         kernel->setSource(this);
@@ -749,6 +756,12 @@ void OrvellaProcessor::OrvellaChannel::computeNaturalProducts(BandResponse* cons
         aRe[i] = dRe[i] = 1.0;
         aIm[i] = dIm[i] = 0.0;
     }
+    multiplyNaturalProducts(counting, bands, first, n, aRe, aIm, dRe, dIm);
+}
+
+void OrvellaProcessor::OrvellaChannel::multiplyNaturalProducts(BandResponse* const* counting, std::int32_t bands,
+                                                               std::int32_t first, std::int32_t n, double* aRe,
+                                                               double* aIm, double* dRe, double* dIm) {
     for (std::int32_t k = 0; k < bands; ++k) {
         const Complex* ha = counting[k]->getAnalogResponse()->getCachedResponses(first, n);
         const Complex* hd = counting[k]->getBiquadResponse()->getCachedResponses(first, n);
@@ -791,6 +804,36 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
     notches[notchCount] = 512;
     std::int32_t nextNotch = 0;
 
+    // Bands whose responses did not change since the last sampling while others did: their
+    // products are kept while they stay so, and the changed bands are multiplied into them.
+    bool keep = steady.bandCount > 0;
+    for (std::int32_t i = 0, j = 0; keep && i < steady.bandCount; ++i) {
+        while (j < countingBands && countingIndices[j] < steady.bands[i]) ++j;
+        keep = j < countingBands && countingIndices[j] == steady.bands[i] &&
+               counting[j]->getVersion() == steadyVersions[i];
+    }
+    BandResponse* steadyBands[kBandCount];
+    BandResponse* changedBands[kBandCount];
+    std::int32_t steadyCount = 0, changedCount = 0;
+    if (!keep) {
+        std::int32_t indices[kBandCount];
+        for (std::int32_t j = 0; j < countingBands; ++j)
+            if (counting[j]->getVersion() == seenVersions[countingIndices[j]]) {
+                steadyVersions[steadyCount] = counting[j]->getVersion();
+                indices[steadyCount++] = countingIndices[j];
+            }
+        steady.key(++steadyKey, 0, indices, steadyCount);
+        steadyCount = 0;
+    }
+    for (std::int32_t j = 0; j < countingBands; ++j) {
+        if (steadyCount < steady.bandCount && steady.bands[steadyCount] == countingIndices[j])
+            steadyBands[steadyCount++] = counting[j];
+        else
+            changedBands[changedCount++] = counting[j];
+        seenVersions[countingIndices[j]] = counting[j]->getVersion();
+    }
+    const std::int32_t steadyBins = steadyProducts.size() / 4;
+
     // Products another channel made for these bands since the last change are taken as they are.
     SharedBins& shared = processor->naturalShare;
     shared.key(processor->responseEpoch, 0, countingIndices, countingBands);
@@ -813,7 +856,31 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
                 dIm[i] = stored[4 * i + 3];
             }
         } else {
-            computeNaturalProducts(counting, countingBands, first, n, aRe, aIm, dRe, dIm);
+            if (steadyCount > 0 && steady.holds(first, n)) {
+                const double* stored = steadyProducts.data() + 4 * (first - steady.first);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    aRe[i] = stored[4 * i];
+                    aIm[i] = stored[4 * i + 1];
+                    dRe[i] = stored[4 * i + 2];
+                    dIm[i] = stored[4 * i + 3];
+                }
+                multiplyNaturalProducts(changedBands, changedCount, first, n, aRe, aIm, dRe, dIm);
+            } else if (steadyCount > 0) {
+                computeNaturalProducts(steadyBands, steadyCount, first, n, aRe, aIm, dRe, dIm);
+                const std::int32_t at = first >= 0 ? steady.take(first, n, steadyBins) : -1;
+                if (at >= 0) {
+                    double* stored = steadyProducts.data() + 4 * at;
+                    for (std::int32_t i = 0; i < n; ++i) {
+                        stored[4 * i] = aRe[i];
+                        stored[4 * i + 1] = aIm[i];
+                        stored[4 * i + 2] = dRe[i];
+                        stored[4 * i + 3] = dIm[i];
+                    }
+                }
+                multiplyNaturalProducts(changedBands, changedCount, first, n, aRe, aIm, dRe, dIm);
+            } else {
+                computeNaturalProducts(counting, countingBands, first, n, aRe, aIm, dRe, dIm);
+            }
             const std::int32_t at = first >= 0 ? shared.take(first, n, sharedBins) : -1;
             if (at >= 0) {
                 double* stored = processor->naturalProducts.data() + 4 * at;
@@ -825,6 +892,21 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
                 }
             }
         }
+        // The quotients A / D, two bins at a time (those the loop below does not take are unused).
+        double qRe[kChunk], qIm[kChunk];
+        std::int32_t q = 0;
+        for (; q + 2 <= n; q += 2) {
+            __m128d re, im;
+            divideComplex2(_mm_loadu_pd(aRe + q), _mm_loadu_pd(aIm + q), _mm_loadu_pd(dRe + q), _mm_loadu_pd(dIm + q),
+                           re, im);
+            _mm_storeu_pd(qRe + q, re);
+            _mm_storeu_pd(qIm + q, im);
+        }
+        if (q < n) {
+            const std::complex<double> r = divideComplex({aRe[q], aIm[q]}, {dRe[q], dIm[q]});
+            qRe[q] = r.real();
+            qIm[q] = r.imag();
+        }
         for (std::int32_t j = 0; j < n; ++j) {
             const std::int32_t b = first + j;
             while (notches[nextNotch] < b) ++nextNotch;
@@ -834,9 +916,9 @@ void OrvellaProcessor::OrvellaChannel::getNaturalResponses(std::int32_t firstBin
                 // At a notch centre the ratio would divide by a near-zero: keep the neighbour's value.
                 ++nextNotch;
             } else {
-                const std::complex<double> a(aRe[j], aIm[j]), d(dRe[j], dIm[j]);
+                const std::complex<double> d(dRe[j], dIm[j]);
                 if (std::norm(d) > 0.0) {
-                    std::complex<double> r = divideComplex(a, d);
+                    std::complex<double> r(qRe[j], qIm[j]);
                     if (b > 248) {
                         double phi = std::arg(r);
                         const double t = double(b - 248) * 0.125;

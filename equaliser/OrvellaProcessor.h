@@ -228,6 +228,8 @@ public:
 
     const AlignedArray<float>& getBandPower() const { return bandPower; }
     const AnalogFilterPrototype& getPrototype() const { return prototype; }
+    // Changes whenever the band's responses do.
+    std::uint64_t getVersion() const { return version; }
 
 private:
     std::unique_ptr<AnalogResponse> analogResponse;
@@ -236,6 +238,7 @@ private:
     EQParameterSet* set;
     OrvellaProcessor* processor;
     AnalogFilterPrototype prototype;
+    std::uint64_t version = 0;
 };
 
 class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel, public DiscreteFrequencyResponseSource {
@@ -256,6 +259,9 @@ public:
     // The products A (analog) and D (digital) over the bands of bins first .. first + n - 1.
     static void computeNaturalProducts(BandResponse* const* counting, std::int32_t bands, std::int32_t first,
                                        std::int32_t n, double* aRe, double* aIm, double* dRe, double* dIm);
+    // (A, D) times the bands' responses, band after band.
+    static void multiplyNaturalProducts(BandResponse* const* counting, std::int32_t bands, std::int32_t first,
+                                        std::int32_t n, double* aRe, double* aIm, double* dRe, double* dIm);
     void getPowers(std::int32_t firstBin, float* out, std::int32_t count) override;
 
     // Deletes the convolver, its kernel and the delays.
@@ -294,6 +300,14 @@ private:
     std::unique_ptr<PathDelay> sideChainDelay;
     std::unique_ptr<FrequencyResponseKernel> kernel;
     std::complex<double> heldResponse{0.0, 0.0};
+    // Natural Phase: the products over the bands that kept their responses while others changed
+    // (keyed by those bands), so that each later rebuild multiplies in only the changed ones; the
+    // bands' versions then, and at the last sampling.
+    SharedBins steady;
+    AlignedArray<double> steadyProducts;
+    std::uint64_t steadyKey = 0;
+    std::uint64_t steadyVersions[kBandCount] = {};
+    std::uint64_t seenVersions[kBandCount] = {};
     bool kernelCostDue = false;
     std::unique_ptr<Router> inputRouter;
     std::unique_ptr<Router> preRouter;

@@ -9,6 +9,7 @@
 #include "framework/GenericPlugin.h"
 #include "framework/GenericPluginProcessor.h"
 #include "framework/PluginParameter.h"
+#include "hosts/HostTransport.h"
 
 namespace {
 
@@ -186,18 +187,11 @@ void Vst2PluginAdapter::processReplacing(float** inputs, float** outputs, VstInt
         connected = inputs[0] != inputs[channels];
     processor->setSideChainConnected(connected);
 
-    double tempo = 120.0;
-    double position = 0.0;
+    HostTransport transport;
     const VstTimeInfo* time = hostSendsTimeInfo.load(std::memory_order_relaxed) ? getTimeInfo(kTimeFlags) : nullptr;
-    if (time && (time->flags & kTimeFlags) == kTimeFlags) {
-        tempo = float(time->tempo);
-        position = float(time->ppqPos);
-        if (!std::isfinite(tempo) || tempo <= 0.0 || !std::isfinite(position)) {
-            tempo = 120.0;
-            position = 0.0;
-        }
-    }
-    processor->setTransport(tempo, position);
+    if (time && (time->flags & kTimeFlags) == kTimeFlags)
+        transport = hostTransport(true, time->tempo, true, time->ppqPos);
+    processor->setTransport(transport.tempo, transport.position);
     processor->process(inputs, int32_t(inputCount), outputs, int32_t(outputCount), sampleFrames, nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "framework/ControllerMapping.h"
 #include "framework/PluginParameter.h"
 #include "hosts/HostParameterTable.h"
+#include "hosts/HostTransport.h"
 #include "hosts/vst3/ComponentState.h"
 #include "hosts/vst3/Vst3Messages.h"
 #include "hosts/vst3/Vst3PluginController.h"
@@ -77,6 +78,8 @@ void Vst3PluginProcessor::adoptProcessor(GenericPluginProcessor* next)
     hostTable = std::make_unique<HostParameterTable>(processor.get());
     hostTable->build();
     hostTable->assignAliasNames();
+    // A cursor for every parameter the host can address, plus room for repeated queues.
+    queueCursors.assign(static_cast<size_t>(hostTable->getEntryCount()) + Vst3Hidden::kCount + 64, QueueCursor {});
 }
 
 tresult PLUGIN_API Vst3PluginProcessor::initialize(FUnknown* context)
@@ -225,84 +228,101 @@ tresult PLUGIN_API Vst3PluginProcessor::process(ProcessData& data)
         processor->setBypass(pending > 0.5f, 0);
     }
 
+    BlockBuffers buffers;
+    mapBuses(data, buffers);
+    processor->setSideChainConnected(buffers.allSupplied);
+
+    HostTransport transport;
+    if (const ProcessContext* context = data.processContext)
+        transport = hostTransport((context->state & ProcessContext::kTempoValid) != 0, context->tempo,
+                                  (context->state & ProcessContext::kProjectTimeMusicValid) != 0,
+                                  context->projectTimeMusic);
+
+    const bool outputSilent = renderSlices(data, buffers, frames, transport);
+    if (buffers.outputCount > 0 && data.outputs != nullptr && data.numOutputs > 0 &&
+        data.outputs[0].numChannels == buffers.outputCount)
+        data.outputs[0].silenceFlags = outputSilent ? 0xFFFFFFFFu : 0;
+    outputChanges = nullptr;
+    return kResultOk;
+}
+
+void Vst3PluginProcessor::mapBuses(ProcessData& data, BlockBuffers& b)
+{
     // One slot per channel of every input bus; a channel the host does not supply (inactive
     // bus, missing buffer) reads the zero buffer in its own slot.
-    const float* inputs[kMaxChannels] = {};
-    bool hostInput[kMaxChannels] = {};
-    int32 inputCount = 0;
-    bool silent = true;
-    bool allSupplied = true;
-    for (int32 b = 0; b < audioInputs.size() && inputCount < kMaxChannels; ++b) {
-        AudioBus* bus = getAudioInput(b);
+    for (int32 n = 0; n < audioInputs.size() && b.inputCount < kMaxChannels; ++n) {
+        AudioBus* bus = getAudioInput(n);
         const int32 channels = SpeakerArr::getChannelCount(bus->getArrangement());
         AudioBusBuffers* buffers =
-            bus->isActive() && data.inputs != nullptr && b < data.numInputs ? &data.inputs[b] : nullptr;
-        for (int32 c = 0; c < channels && inputCount < kMaxChannels; ++c, ++inputCount) {
+            bus->isActive() && data.inputs != nullptr && n < data.numInputs ? &data.inputs[n] : nullptr;
+        for (int32 c = 0; c < channels && b.inputCount < kMaxChannels; ++c, ++b.inputCount) {
             const float* p = buffers != nullptr && buffers->channelBuffers32 != nullptr && c < buffers->numChannels
                                  ? buffers->channelBuffers32[c]
                                  : nullptr;
             if (p != nullptr) {
-                inputs[inputCount] = p;
-                hostInput[inputCount] = true;
-                if (((buffers->silenceFlags >> c) & 1) == 0) silent = false;
+                b.inputs[b.inputCount] = p;
+                b.hostInput[b.inputCount] = true;
+                if (((buffers->silenceFlags >> c) & 1) == 0) b.silent = false;
             } else {
-                inputs[inputCount] = zeroBuffer.data();
-                allSupplied = false;
+                b.inputs[b.inputCount] = zeroBuffer.data();
+                b.allSupplied = false;
             }
         }
     }
-    for (; inputCount < inputChannelCount && inputCount < kMaxChannels; ++inputCount) {
-        inputs[inputCount] = zeroBuffer.data();
-        allSupplied = false;
+    for (; b.inputCount < inputChannelCount && b.inputCount < kMaxChannels; ++b.inputCount) {
+        b.inputs[b.inputCount] = zeroBuffer.data();
+        b.allSupplied = false;
     }
-    processor->setSideChainConnected(allSupplied);
 
-    float* outputs[kMaxChannels] = {};
-    int32 outputCount = 0;
-    for (int32 b = 0; b < audioOutputs.size() && outputCount < kMaxChannels; ++b) {
-        AudioBus* bus = getAudioOutput(b);
-        if (!bus->isActive() || data.outputs == nullptr || b >= data.numOutputs) continue;
-        AudioBusBuffers& buffers = data.outputs[b];
+    for (int32 n = 0; n < audioOutputs.size() && b.outputCount < kMaxChannels; ++n) {
+        AudioBus* bus = getAudioOutput(n);
+        if (!bus->isActive() || data.outputs == nullptr || n >= data.numOutputs) continue;
+        AudioBusBuffers& buffers = data.outputs[n];
         const int32 channels = std::min(buffers.numChannels, SpeakerArr::getChannelCount(bus->getArrangement()));
-        for (int32 c = 0; c < channels && outputCount < kMaxChannels; ++c)
-            outputs[outputCount++] = buffers.channelBuffers32 != nullptr ? buffers.channelBuffers32[c] : nullptr;
+        for (int32 c = 0; c < channels && b.outputCount < kMaxChannels; ++c)
+            b.outputs[b.outputCount++] = buffers.channelBuffers32 != nullptr ? buffers.channelBuffers32[c] : nullptr;
     }
+}
 
-    double tempo = 120.0;
-    double position = 0.0;
-    if (const ProcessContext* context = data.processContext) {
-        if ((context->state & ProcessContext::kTempoValid) && std::isfinite(context->tempo) && context->tempo > 0.0)
-            tempo = static_cast<float>(context->tempo);
-        if ((context->state & ProcessContext::kProjectTimeMusicValid) && std::isfinite(context->projectTimeMusic))
-            position = static_cast<float>(context->projectTimeMusic);
-    }
-
+bool Vst3PluginProcessor::renderSlices(ProcessData& data, BlockBuffers& b, int32 frames, const HostTransport& transport)
+{
     // Slices end at parameter-change offsets and never run longer than the zero buffer.
     const int32 chunk = std::max<int32>(static_cast<int32>(zeroBuffer.size()), 1);
+    IParameterChanges* changes = data.inputParameterChanges;
+    startParameterQueues(changes);
     sliceStart = 0;
-    int32 end = applyParameterChanges(data.inputParameterChanges, frames, std::min(frames, chunk));
+    int32 end = applyParameterChanges(changes, frames, std::min(frames, chunk));
     queueMidiEvents(data.inputEvents, end);
-    processor->setTransport(tempo, position);
-    std::uint32_t word = silent ? GenericPluginProcessor::kInputSilent : 0;
-    renderSlice(inputs, inputCount, outputs, outputCount, end, word);
+    processor->setTransport(transport.tempo, transport.position);
+    std::uint32_t word = b.silent ? GenericPluginProcessor::kInputSilent : 0;
+    renderSlice(b.inputs, b.inputCount, b.outputs, b.outputCount, end, word);
     bool outputSilent = (word & GenericPluginProcessor::kNothingRendered) != 0;
     while (end < frames) {
         const int32 length = end - sliceStart;
-        for (int32 i = 0; i < inputCount; ++i)
-            if (hostInput[i]) inputs[i] += length;
-        for (int32 i = 0; i < outputCount; ++i)
-            if (outputs[i] != nullptr) outputs[i] += length;
+        for (int32 i = 0; i < b.inputCount; ++i)
+            if (b.hostInput[i]) b.inputs[i] += length;
+        for (int32 i = 0; i < b.outputCount; ++i)
+            if (b.outputs[i] != nullptr) b.outputs[i] += length;
         sliceStart = end;
-        end = applyParameterChanges(data.inputParameterChanges, frames, std::min(frames, sliceStart + chunk));
+        end = applyParameterChanges(changes, frames, std::min(frames, sliceStart + chunk));
         queueMidiEvents(data.inputEvents, end);
-        renderSlice(inputs, inputCount, outputs, outputCount, end - sliceStart, word);
+        renderSlice(b.inputs, b.inputCount, b.outputs, b.outputCount, end - sliceStart, word);
         if ((word & GenericPluginProcessor::kNothingRendered) == 0) outputSilent = false;
     }
+    return outputSilent;
+}
 
-    if (outputCount > 0 && data.outputs != nullptr && data.numOutputs > 0 && data.outputs[0].numChannels == outputCount)
-        data.outputs[0].silenceFlags = outputSilent ? 0xFFFFFFFFu : 0;
-    outputChanges = nullptr;
-    return kResultOk;
+void Vst3PluginProcessor::startParameterQueues(IParameterChanges* changes)
+{
+    queueCount = changes != nullptr ? std::max<int32>(changes->getParameterCount(), 0) : 0;
+    const int32 kept = std::min<int32>(queueCount, static_cast<int32>(queueCursors.size()));
+    for (int32 q = 0; q < kept; ++q) {
+        QueueCursor& c = queueCursors[static_cast<size_t>(q)];
+        c.queue = changes->getParameterData(q);
+        c.id = c.queue != nullptr ? c.queue->getParameterId() : 0;
+        c.points = c.queue != nullptr ? c.queue->getPointCount() : 0;
+        c.next = 0;
+    }
 }
 
 int32 Vst3PluginProcessor::applyParameterChanges(IParameterChanges* changes, int32 frames, int32 limit)
@@ -310,30 +330,38 @@ int32 Vst3PluginProcessor::applyParameterChanges(IParameterChanges* changes, int
     int32 end = limit;
     if (changes == nullptr) return end;
     const int32 last = std::max<int32>(frames - 1, 0);
-    const int32 queues = changes->getParameterCount();
+    const int32 kept = std::min<int32>(queueCount, static_cast<int32>(queueCursors.size()));
     // The replace signal goes first, so that the values set with it at the same offset jump.
     const ParamID replace = Vst3Hidden::kBase + Vst3Hidden::kReplace;
     for (int pass = 0; pass < 2; ++pass) {
-        for (int32 q = 0; q < queues; ++q) {
-            IParamValueQueue* queue = changes->getParameterData(q);
-            if (queue == nullptr) continue;
-            const ParamID id = queue->getParameterId();
-            if ((id == replace) != (pass == 0)) continue;
-            const int32 points = queue->getPointCount();
-            for (int32 i = 0; i < points; ++i) {
+        for (int32 q = 0; q < queueCount; ++q) {
+            // Queues past the cursors' room are read from their first point each slice.
+            QueueCursor spare;
+            QueueCursor* c = &spare;
+            if (q < kept) {
+                c = &queueCursors[static_cast<size_t>(q)];
+            } else {
+                spare.queue = changes->getParameterData(q);
+                if (spare.queue == nullptr) continue;
+                spare.id = spare.queue->getParameterId();
+                spare.points = spare.queue->getPointCount();
+            }
+            if (c->queue == nullptr || (c->id == replace) != (pass == 0)) continue;
+            // Points before the cursor lie before this slice.
+            for (; c->next < c->points; ++c->next) {
                 int32 offset = 0;
                 ParamValue value = 0.0;
-                if (queue->getPoint(i, offset, value) != kResultOk) continue;
+                if (c->queue->getPoint(c->next, offset, value) != kResultOk) continue;
                 offset = std::clamp<int32>(offset, 0, last);
                 if (offset > sliceStart) {
                     if (offset < end) end = offset;
                     break;
                 }
                 if (offset < sliceStart || !std::isfinite(value)) continue;
-                if (Vst3Hidden::isHidden(id))
-                    applyHiddenParameter(id - Vst3Hidden::kBase, static_cast<float>(value));
-                else if (hostTable->isValidEntry(static_cast<int32_t>(id)))
-                    hostTable->setFromHost(static_cast<int32_t>(id), static_cast<float>(value));
+                if (Vst3Hidden::isHidden(c->id))
+                    applyHiddenParameter(c->id - Vst3Hidden::kBase, static_cast<float>(value));
+                else if (hostTable->isValidEntry(static_cast<int32_t>(c->id)))
+                    hostTable->setFromHost(static_cast<int32_t>(c->id), static_cast<float>(value));
             }
         }
     }

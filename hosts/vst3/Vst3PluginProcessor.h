@@ -16,6 +16,7 @@
 
 class CriticalSection;
 class HostParameterTable;
+struct HostTransport;
 
 class Vst3PluginProcessor : public Steinberg::Vst::AudioEffect, public GenericPluginProcessor::ProcessorAdapter {
 public:
@@ -80,6 +81,30 @@ private:
     void createBuses();
     // Sets up the processor's sample rate, adapter and host table after a (re)build.
     void adoptProcessor(GenericPluginProcessor* next);
+    // The host's buffers of one block as the processor's channel lists.
+    struct BlockBuffers {
+        const float* inputs[kMaxChannels] = {};
+        // Slots that read the host's buffers (the others read the zero buffer).
+        bool hostInput[kMaxChannels] = {};
+        float* outputs[kMaxChannels] = {};
+        std::int32_t inputCount = 0;
+        std::int32_t outputCount = 0;
+        bool silent = true;
+        bool allSupplied = true;
+    };
+    // A parameter queue of the block and its first point not yet passed.
+    struct QueueCursor {
+        Steinberg::Vst::IParamValueQueue* queue = nullptr;
+        Steinberg::Vst::ParamID id = 0;
+        std::int32_t points = 0;
+        std::int32_t next = 0;
+    };
+    void mapBuses(Steinberg::Vst::ProcessData& data, BlockBuffers& buffers);
+    // Renders the block in slices cut at the parameter points; true when no slice rendered anything.
+    bool renderSlices(Steinberg::Vst::ProcessData& data, BlockBuffers& buffers, std::int32_t frames,
+                      const HostTransport& transport);
+    // Takes the block's queues, every cursor at the first point.
+    void startParameterQueues(Steinberg::Vst::IParameterChanges* changes);
     // Applies the points at the slice start; the offset of the next point (at most limit).
     // Points outside the block count at its nearest sample.
     std::int32_t applyParameterChanges(Steinberg::Vst::IParameterChanges* changes, std::int32_t frames,
@@ -107,4 +132,6 @@ private:
     std::string messageBytes;
     std::uint32_t flags = 1;
     std::vector<float> zeroBuffer;
+    std::vector<QueueCursor> queueCursors;
+    std::int32_t queueCount = 0;
 };

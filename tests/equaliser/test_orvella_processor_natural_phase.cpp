@@ -2,6 +2,7 @@
 // magnitude and phase, delayed by the reported 320 samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -133,6 +134,57 @@ TEST(OrvellaNaturalPhase, RebuildsFillTheBandCachesAndSpreadTheirEvaluation) {
     }
     EXPECT_EQ(p->getBandResponse(23).getAnalogResponse()->getCachedCount(), bins);
     EXPECT_GE(blocksFilling, 2);
+}
+
+// Rebuilds after some bands changed reuse what they can of the unchanged bands: after a history of
+// moves, a band switched off and on and a second channel with bands of its own, the settled output
+// is that of a processor given the final settings at once.
+TEST(OrvellaNaturalPhase, SettledAfterMovesAsIfSetAtOnce) {
+    auto bandHz = [](int k) { return 30.0 * std::pow(16000.0 / 30.0, k / 23.0); };
+    auto setUp = [&](OrvellaProcessor& p) {
+        for (int k = 0; k < 24; ++k) setBand(p, k, k % 3 == 2 ? 5 : 0, bandHz(k), k % 2 ? 4.0f : -3.0f, 1.0f);
+        p.getBand(9)->stereoPlacement.setValue(0.0f, 0); // left only
+    };
+    // Where the moves end (the kernel corrects most near the top of the band).
+    const float band20 = float(std::log2(bandHz(20)) + 0.005 * 60);
+    const float band23Gain = 9.0f, band22Gain = -7.0f, band9Gain = 12.0f;
+    std::vector<float> noise(64 * 800);
+    unsigned seed = 7;
+    for (float& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float(seed >> 9) / 8388608.0f - 1.0f) * 0.25f;
+    }
+    auto moved = make();
+    moved->globals.processingMode.setValue(1.0f, 0);
+    setUp(*moved);
+    auto fresh = make();
+    fresh->globals.processingMode.setValue(1.0f, 0);
+    setUp(*fresh);
+    fresh->getBand(20)->frequency.setValue(band20, 0);
+    fresh->getBand(23)->gain.setValue(band23Gain, 0);
+    fresh->getBand(22)->gain.setValue(band22Gain, 0);
+    fresh->getBand(9)->gain.setValue(band9Gain, 0);
+    std::vector<float> ml(64), mr(64), fl(64), fr(64);
+    double worst = 0.0;
+    for (int b = 0; b < 800; ++b) {
+        // Band 22 goes off, changes and comes back on; then band 20 moves for a while, band 23
+        // changes once while it does, and band 9 (one channel only) changes.
+        if (b == 50) moved->getBand(22)->state.setValue(0.0f, 0);
+        if (b == 60) moved->getBand(22)->gain.setValue(band22Gain, 0);
+        if (b == 80) moved->getBand(22)->state.setValue(1.0f, 0);
+        if (b >= 100 && b <= 160) moved->getBand(20)->frequency.setValue(float(std::log2(bandHz(20)) + 0.005 * (b - 100)), 0);
+        if (b == 130) moved->getBand(23)->gain.setValue(band23Gain, 0);
+        if (b == 300) moved->getBand(9)->gain.setValue(band9Gain, 0);
+        const float* ins[2] = {noise.data() + 64 * b, noise.data() + 64 * b};
+        float* mo[2] = {ml.data(), mr.data()};
+        float* fo[2] = {fl.data(), fr.data()};
+        moved->process(ins, 2, mo, 2, 64, nullptr);
+        fresh->process(ins, 2, fo, 2, 64, nullptr);
+        if (b < 700) continue;
+        for (int i = 0; i < 64; ++i)
+            worst = std::max({worst, std::fabs(double(ml[i]) - fl[i]), std::fabs(double(mr[i]) - fr[i])});
+    }
+    EXPECT_LE(worst, 1e-7);
 }
 
 } // namespace

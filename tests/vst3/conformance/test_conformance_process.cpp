@@ -192,3 +192,74 @@ TEST_F(Vst3Processing, ProcessContextTempoAndPosition)
     EXPECT_EQ(session.process({l.data(), r.data()}, {l.data(), r.data()}, 256, nullptr, nullptr, &context), kResultOk);
     EXPECT_TRUE(allFinite(l));
 }
+
+// Points inside one block land on the sample they name: the block equals the same signal
+// rendered as separate blocks cut at the points, each taking its points at its first sample.
+TEST_F(Vst3Processing, AutomatedBlockEqualsBlocksCutAtThePoints)
+{
+    IEditController* c = session.controller();
+    const ParamID level = findParameter(c, "Output Level");
+    const ParamID state = findParameter(c, "Band 1 State");
+    const ParamID gain = findParameter(c, "Band 1 Gain");
+    const ParamID frequency = findParameter(c, "Band 1 Frequency");
+    ASSERT_NE(level, kNoParamId);
+    ASSERT_NE(state, kNoParamId);
+    ASSERT_NE(gain, kNoParamId);
+    ASSERT_NE(frequency, kNoParamId);
+    struct Point {
+        ParamID id;
+        int32 offset;  // as sent
+        int32 at;      // the sample it lands on
+        double value;
+    };
+    // Queues in this order; offsets outside the block land on its first or last sample, and two
+    // points at one offset apply in turn.
+    const Point points[] = {
+        {state, -20, 0, 1.0},        {gain, 0, 0, 0.7},          {gain, 37, 37, 0.2},
+        {gain, 37, 37, 0.9},         {gain, 300, 300, 0.1},      {gain, 900, 511, 0.6},
+        {level, 64, 64, 0.4},        {level, 65, 65, 0.8},       {level, 300, 300, 0.5},
+        {frequency, 200, 200, 0.3},  {frequency, 511, 511, 0.9}, {ParamID(5000), 120, 120, 0.5},
+    };
+    const std::vector<float> in = sine(512, 1000.0, 44100.0, 0.5f);
+
+    ParameterChanges whole;
+    int32 index = 0;
+    for (const Point& p : points) {
+        IParamValueQueue* q = nullptr;
+        for (int32 i = 0; i < whole.getParameterCount() && q == nullptr; ++i)
+            if (whole.getParameterData(i)->getParameterId() == p.id) q = whole.getParameterData(i);
+        if (q == nullptr) q = whole.addParameterData(p.id, index);
+        q->addPoint(p.offset, p.value, index);
+    }
+    Session cut {acquireFactory()};
+    ASSERT_TRUE(cut.create());
+    ASSERT_TRUE(cut.connect(Session::Link::Direct));
+    ASSERT_TRUE(cut.start(44100.0, 1024));
+    // Twice: the second block reads its queues from their first points again.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<float> wl = in, wr = in;
+        ASSERT_EQ(session.process({wl.data(), wr.data()}, {wl.data(), wr.data()}, 512, &whole), kResultOk);
+        std::vector<float> cl = in, cr = in;
+        const int32 edges[] = {0, 37, 64, 65, 120, 200, 300, 511, 512};
+        for (size_t e = 0; e + 1 < std::size(edges); ++e) {
+            ParameterChanges changes;
+            for (const Point& p : points) {
+                if (p.at != edges[e]) continue;
+                IParamValueQueue* q = nullptr;
+                for (int32 i = 0; i < changes.getParameterCount() && q == nullptr; ++i)
+                    if (changes.getParameterData(i)->getParameterId() == p.id) q = changes.getParameterData(i);
+                if (q == nullptr) q = changes.addParameterData(p.id, index);
+                q->addPoint(0, p.value, index);
+            }
+            float* l = cl.data() + edges[e];
+            float* r = cr.data() + edges[e];
+            ASSERT_EQ(cut.process({l, r}, {l, r}, edges[e + 1] - edges[e], &changes), kResultOk);
+        }
+        int32 differing = 0;
+        for (size_t i = 0; i < 512; ++i)
+            if (wl[i] != cl[i] || wr[i] != cr[i]) ++differing;
+        EXPECT_EQ(differing, 0) << "round " << round;
+        // The points changed the sound.
+        EXPECT_NE(wl[400], in[400]);
+    }
+}
