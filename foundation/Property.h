@@ -32,17 +32,20 @@ public:
     operator T() const { return value; }
 
     // Stores a value that differs from the current one and then tells the owner. Returns the value.
-    T set(T newValue) {
+    T set(T newValue) { return store(newValue); }
+    T operator=(T newValue) { return store(newValue); }
+
+    PropertyOwner* getOwner() const { return owner; }
+
+private:
+    // Both setters hand over their own argument, so it is not moved once more on the way.
+    T store(T& newValue) {
         if (newValue == value) return value;
         value = std::move(newValue);
         if (owner) owner->propertyChanged(this);
         return value;
     }
-    T operator=(T newValue) { return set(std::move(newValue)); }
 
-    PropertyOwner* getOwner() const { return owner; }
-
-private:
     PropertyOwner* owner;
     T value;
 };

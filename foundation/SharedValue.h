@@ -11,8 +11,16 @@ public:
     SharedValue(const SharedValue&) = delete;
     SharedValue& operator=(const SharedValue&) = delete;
 
+    // GCC 12 reports these loads, inlined behind an owner that may be null, as writes to 0 bytes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     operator T() const { return v.load(std::memory_order_relaxed); }
     T get() const { return v.load(std::memory_order_relaxed); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     SharedValue& operator=(T x) {
         v.store(x, std::memory_order_relaxed);
         return *this;

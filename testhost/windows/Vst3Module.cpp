@@ -35,7 +35,7 @@ std::string resolveBundle(const std::string& path)
 Module::~Module()
 {
     if (handle != nullptr) {
-        if (auto exitDll = reinterpret_cast<ModuleProc>(GetProcAddress(static_cast<HMODULE>(handle), "ExitDll")))
+        if (auto exitDll = reinterpret_cast<ModuleProc>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), "ExitDll"))))
             exitDll();
         FreeLibrary(static_cast<HMODULE>(handle));
     }
@@ -50,7 +50,7 @@ bool Module::load(const std::string& path, std::string& error)
         return false;
     }
     handle = module;
-    if (auto initDll = reinterpret_cast<ModuleProc>(GetProcAddress(module, "InitDll"))) initDll();
+    if (auto initDll = reinterpret_cast<ModuleProc>(reinterpret_cast<void*>(GetProcAddress(module, "InitDll")))) initDll();
     if (GetProcAddress(module, "GetPluginFactory") == nullptr) {
         error = "no GetPluginFactory in " + filePath;
         return false;
@@ -61,7 +61,7 @@ bool Module::load(const std::string& path, std::string& error)
 Steinberg::IPluginFactory* Module::getFactory() const
 {
     if (handle == nullptr) return nullptr;
-    auto get = reinterpret_cast<GetFactoryProc>(GetProcAddress(static_cast<HMODULE>(handle), "GetPluginFactory"));
+    auto get = reinterpret_cast<GetFactoryProc>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), "GetPluginFactory")));
     return get ? get() : nullptr;
 }
 

@@ -86,7 +86,7 @@ struct PanelFixture : EditorFixture {
     }
     // Selects the band as a click on its handle does (Ctrl adds it to the selection).
     void select(int b, bool add = false) {
-        clickAt(handle(b), add ? gui::ModCtrl : 0);
+        clickAt(handle(b), add ? std::uint32_t(gui::ModCtrl) : 0u);
         // Past the double-click time, so that the next click is a click of its own.
         settle(600);
     }

@@ -229,13 +229,15 @@ TEST_F(EditorFixture, EverySizeOfTheSizeMenuLaysOutWithoutOverlap)
             EXPECT_EQ(overlaps(*w.topControlBar), std::vector<std::string>{});
             EXPECT_EQ(overlaps(*w.bottomControlBar), std::vector<std::string>{});
             for (auto& [name, c] : namedControls(w))
-                if (c->visible && c != w.bottomBarRightEnd)
+                if (c->visible && c != w.bottomBarRightEnd) {
                     EXPECT_TRUE(inside(*c, s[0], s[1])) << name;
+                }
             // The rows fit their bars, the bars do not meet, the panels stay above the bottom bar.
             for (gui::ControlBar* bar : {w.topControlBar, w.bottomControlBar})
                 for (gui::Control* c : bar->getChildren())
-                    if (c->visible)
+                    if (c->visible) {
                         EXPECT_LE(c->getPosition().right, bar->getWidth());
+                    }
             const int barTop = w.bottomControlBar->getPosition().top;
             EXPECT_LE(w.topControlBar->getPosition().bottom, w.displayRangeButton->getPosition().top);
             EXPECT_LE(w.bandPanel->getPosition().bottom, barTop);

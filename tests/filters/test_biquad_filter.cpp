@@ -78,7 +78,7 @@ std::vector<double> randomSets(int count, unsigned seed) {
     for (int i = 0; i < count; ++i) {
         const double r = radius(rng), a = angle(rng), zr = radius(rng), za = angle(rng);
         const double g = gain(rng);
-        sets.insert(sets.end(), {g, -2 * zr * std::cos(za) * g, zr * zr * g, -2 * r * std::cos(a), r * r});
+        for (double c : {g, -2 * zr * std::cos(za) * g, zr * zr * g, -2 * r * std::cos(a), r * r}) sets.push_back(c);
     }
     return sets;
 }

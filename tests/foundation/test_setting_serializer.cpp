@@ -77,14 +77,20 @@ const std::vector<double> kDoubles = {0.0,
                                       123456789.123456789,
                                       std::numeric_limits<double>::infinity()};
 
+std::string doubleKey(std::size_t i) {
+    std::string key = "d";
+    key += std::to_string(i);
+    return key;
+}
+
 void expectDoublesRoundTrip() {
     std::map<std::string, std::string> store;
     TextSerializer writer(store, true);
-    for (std::size_t i = 0; i < kDoubles.size(); ++i) writer.serializeDouble("d" + std::to_string(i), kDoubles[i], 7.0);
+    for (std::size_t i = 0; i < kDoubles.size(); ++i) writer.serializeDouble(doubleKey(i), kDoubles[i], 7.0);
     TextSerializer reader(store, false);
     for (std::size_t i = 0; i < kDoubles.size(); ++i) {
-        const double back = reader.serializeDouble("d" + std::to_string(i), 0.0, 7.0);
-        EXPECT_EQ(std::memcmp(&back, &kDoubles[i], sizeof back), 0) << store["d" + std::to_string(i)];
+        const double back = reader.serializeDouble(doubleKey(i), 0.0, 7.0);
+        EXPECT_EQ(std::memcmp(&back, &kDoubles[i], sizeof back), 0) << store[doubleKey(i)];
     }
 }
 
@@ -165,7 +171,7 @@ TEST(SettingSerializer, BoolsGoThroughIntegers) {
     EXPECT_FALSE(writer.serializeBool("off", false, true));
     EXPECT_EQ(store["on"], "1");
     EXPECT_EQ(store["off"], "0");
-    store["seven"] = "7";
+    store.emplace("seven", "7");
     TextSerializer reader(store, false);
     EXPECT_TRUE(reader.serializeBool("on", false, false));
     EXPECT_FALSE(reader.serializeBool("off", true, true));

@@ -95,7 +95,9 @@ TEST_F(Images, ModeOneHitTestWithWideEdges) {
         for (int y = 0; y < 30; y += 3)
             for (int x = 0; x < 100; x += 7) {
                 const int alpha = image->getAlphaAt(Point(x, y));
-                if (y < 10 && x < 40) EXPECT_EQ(alpha, 255) << edge << " " << x << " " << y;
+                if (y < 10 && x < 40) {
+                    EXPECT_EQ(alpha, 255) << edge << " " << x << " " << y;
+                }
             }
     }
     image->edgeSize = 0;

@@ -668,7 +668,7 @@ TEST_F(Chrome, NoticesTakeTheirQueues) {
 
     // All parameters: one call with the feature, one per parameter without it.
     for (bool all : {true, false}) {
-        chrome->features = all ? GPI::FeatureRefreshAll : 0;
+        chrome->features = all ? std::uint32_t(GPI::FeatureRefreshAll) : 0u;
         chrome->parameterCalls.clear();
         model.notifyListener(GenericPlugin::kParametersChanged, -1);
         ui->drain();

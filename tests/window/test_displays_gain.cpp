@@ -109,7 +109,8 @@ TEST_F(Gain, GainScaleLabelsEveryLineButTheTop) {
         EXPECT_EQ(litSpan(scale, 1).first, -1) << r;
         for (int g = n - step; g >= -n; g -= step) {
             const int y = int(display->gainToY(float(g)));
-            const std::string text = g >= 1 ? "+" + std::to_string(g) : std::to_string(g);
+            std::string text = std::to_string(g);
+            if (g >= 1) text.insert(0, 1, '+');
             const int w = int(text.size()) * guitest::FixedMetricText::kAdvance;
             // Right-aligned 4 pixels from the edge; each character leaves a one-pixel gap.
             EXPECT_EQ(litSpan(scale, y), std::make_pair(24 - 4 - w, 24 - 4 - 1)) << r << " " << g;

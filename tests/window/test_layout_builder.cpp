@@ -119,8 +119,9 @@ TEST_F(Layout, EachFactoryPlacesItsControl) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.control->getParent(), ui->root) << c.at.x;
         EXPECT_EQ(topLeft(c.control), c.at);
-        if (c.threshold >= 0)
+        if (c.threshold >= 0) {
             EXPECT_EQ(c.control->hitThreshold.get(), c.threshold) << c.at.x;
+        }
     }
     EXPECT_EQ(popup->getWidth(), 90);
     EXPECT_EQ(popup->targets.size(), 3u);
@@ -171,8 +172,9 @@ TEST_F(Layout, ControlsPreparedForParameters) {
     EXPECT_EQ(knob->minimum.get(), 0);
     EXPECT_EQ(knob->maximum.get(), int(shape.getMaximum()));
     EXPECT_EQ(knob->defaultValue.get(), int(shape.getDefaultValue()));
-    if (!shape.getHelpText().empty())
+    if (!shape.getHelpText().empty()) {
         EXPECT_EQ(knob->hint.get(), shape.getHelpText());
+    }
     EXPECT_EQ(selectAxis(Point(3, 4), 0), 3);
     EXPECT_EQ(selectAxis(Point(3, 4), 1), 4);
 }

@@ -176,7 +176,9 @@ void cyclesUnderLoad(bool openGL) {
             ADD_FAILURE() << "cycle " << cycle;
             break;
         }
-        if (cycle == 0) EXPECT_EQ(drawsWithOpenGL(host->getEditorFrame()->getChild()), openGL);
+        if (cycle == 0) {
+            EXPECT_EQ(drawsWithOpenGL(host->getEditorFrame()->getChild()), openGL);
+        }
         host->idleEditor();
         host->closeEditor();
     }

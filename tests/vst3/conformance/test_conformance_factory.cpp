@@ -2,9 +2,10 @@
 // checked the way a host's plug-in validator does.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <regex>
+#include <string>
 
 #include "tests/vst3/conformance/Vst3Fixture.h"
 
@@ -14,6 +15,16 @@ namespace {
 
 const FUID kProcessorId(0xA1D94F30, 0x7B2C4E85, 0x9C612F08, 0xB5E3D47A);
 const FUID kControllerId(0x6F2B8C17, 0xD4A34091, 0xB7E25C3A, 0x1F9E0D84);
+
+// "M.m.b.0": a number, then one digit each for minor and build, then a zero.
+bool isVersionText(const std::string& s)
+{
+    const auto digit = [&](std::size_t i) { return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); };
+    std::size_t n = 0;
+    while (digit(n)) ++n;
+    return n > 0 && s.size() == n + 6 && s[n] == '.' && digit(n + 1) && s[n + 2] == '.' && digit(n + 3)
+        && s.compare(n + 4, 2, ".0") == 0;
+}
 
 IPtr<IPluginFactory> factory()
 {
@@ -74,7 +85,7 @@ TEST(Vst3Factory, InfoAndClasses)
         EXPECT_EQ(c.classFlags, 1u);
         EXPECT_STREQ(c.vendor, "");
         EXPECT_STREQ(c.sdkVersion, "VST 3.5.1");
-        EXPECT_TRUE(std::regex_match(c.version, std::regex("[0-9]+\\.[0-9]\\.[0-9]\\.0"))) << c.version;
+        EXPECT_TRUE(isVersionText(c.version)) << c.version;
         EXPECT_EQ(std::string(c.name).rfind("Veltrane Orvella", 0), 0u) << c.name;
         EXPECT_LE(std::strlen(c.name), 63u);
         PClassInfoW w {};

@@ -55,7 +55,9 @@ TEST(Vst3Parameters, InfosAreUniqueAndConsistent)
         const ParamValue v = c->getParamNormalized(info.id);
         EXPECT_GE(v, 0.0);
         EXPECT_LE(v, 1.0);
-        if (i < 190) EXPECT_EQ(info.id, ParamID(i));
+        if (i < 190) {
+            EXPECT_EQ(info.id, ParamID(i));
+        }
     }
     EXPECT_EQ(bypassCount, 1);
     ParameterInfo none {};

@@ -60,7 +60,9 @@ TEST(Vst3Sound, ReportedLatencyIsTheMeasuredDelayInEveryMode)
         EXPECT_EQ(peak, size_t(latency)) << "mode " << m << " resolution " << r;
         EXPECT_NEAR(outL[peak], 1.0f, 1e-3f) << "mode " << m << " resolution " << r;
         EXPECT_EQ(testsignal::peakIndex(outR), size_t(latency)) << "mode " << m << " resolution " << r;
-        if (m > 0) EXPECT_GT(latency, 0u);
+        if (m > 0) {
+            EXPECT_GT(latency, 0u);
+        }
     }
 }
 

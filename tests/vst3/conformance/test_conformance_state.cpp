@@ -70,6 +70,7 @@ TEST(Vst3State, MalformedStatesAreRefusedAndChangeNothing)
     ASSERT_TRUE(s.start(44100.0, 256));
     changeSettings(s);
     const std::vector<char> good = s.saveState();
+    ASSERT_GT(good.size(), 20u); // the cuts and patches below index into it
     const std::vector<ParamValue> before = controllerValues(s.controller());
 
     std::vector<std::vector<char>> bad;
