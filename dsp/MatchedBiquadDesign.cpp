@@ -597,9 +597,9 @@ bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, con
         s = robust + kBiquadCoefficients * k;
         if (rootPhi(1, s[3], s[4], phi)) at.addPhi(phi);
     }
-    // For a band above Nyquist, from the top up to 0.99 pi only a rise of 3 dB and more over the
-    // analog band and over its largest power in the audible band counts: the tail of the band that
-    // a design folds back in.
+    // A band above Nyquist: the robust design maps the analog band's tail into the frequencies
+    // between the top and Nyquist. It may not rise there by 3 dB and more over the analog band and
+    // over the analog band's largest power in the audible band (up to 0.99 pi).
     at.audible = at.n;
     const double last = 0.99 * kPi;
     if (top < last && c >= kPi) {
@@ -635,11 +635,8 @@ bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, con
         stand(m, analog, mn[i] / md[i]);
         stand(r, analog, rn[i] / rd[i]);
     }
-    for (std::int32_t i = at.audible; i < at.n; ++i) {
-        const double bound = 2 * std::max(an[i] / ad[i], most);
-        m.distance = std::max(m.distance, mn[i] / md[i] / bound);
-        r.distance = std::max(r.distance, rn[i] / rd[i] / bound);
-    }
+    for (std::int32_t i = at.audible; i < at.n; ++i)
+        if (!(rn[i] / rd[i] <= 2 * std::max(an[i] / ad[i], most))) return false;
     if (!(r.distance <= m.distance)) return false;
     return r.excursion < m.excursion || m.excursion > kScreenTolerance;
 }
