@@ -193,7 +193,7 @@ BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + 
         const long designs = long(kSteps) * kBands, failedOnce = failed, replacedOnce = replaced;
         double best[2] = {1e30, 1e30}; // [0] compared, [1] replacing every failure
         int step = 0;
-        for (int rep = 0; rep < 7; ++rep)
+        for (int rep = 0; rep < 15; ++rep)
             for (int old = 1; old >= 0; --old) {
                 const double s = bench::secondsPerCall(
                     [&] {

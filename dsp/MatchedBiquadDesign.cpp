@@ -330,7 +330,7 @@ constexpr double kScreenTolerance = 1.109174815262401;
 
 } // namespace
 
-bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects) {
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects, double top) {
     const std::int32_t count = prototype.getSectionCount();
     const std::uint32_t inexact = count > 0 ? suspects & ((2u << (count - 1)) - 1) : 0;
     const double c = prototype.getPowerScale();
@@ -408,6 +408,11 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     }
     // The top of the band (w = 0.907 pi, 20 kHz at 44.1 kHz).
     if (high && !inRange(3.9152432919152447)) return false;
+    // And the top of the audible band at higher rates.
+    if (high && top < kAudibleTop) {
+        const double sh = std::sin(top / 2);
+        if (!inRange(4 * sh * sh)) return false;
+    }
     return true;
 }
 
@@ -560,9 +565,21 @@ void digitalPowers(const double* sets, std::int32_t count, const ComparePoints& 
     }
 }
 
+// How far a design lies from the analog band and outside the band's range, as power ratios kept
+// without a division each: the largest and smallest ratio to the analog band (or to the floor), the
+// largest ratio to the upper bound and the smallest to the lower one.
 struct Standing {
-    double distance = 1;  // largest power ratio either way from the analog band
-    double excursion = 1; // largest power ratio outside the band's range
+    double over = 1, under = 1, up = 1, down = 1;
+    // d: the design's power; inverse: 1 / the analog power; upper, lower: 1 / the bounds.
+    void add(double d, double inverse, bool audible, double upper, double lower) {
+        const double q = d * (audible ? inverse : 1 / kCompareFloor);
+        over = std::max(over, q);
+        if (audible) under = std::min(under, q);
+        up = std::max(up, d * std::min(upper, inverse));
+        down = std::min(down, d * std::max(lower, inverse));
+    }
+    double distance() const { return std::max(over, 1 / under); }
+    double excursion() const { return std::max(up, 1 / down); }
 };
 
 // Whether the robust design should replace the matched one of a band that failed the screen: when
@@ -622,23 +639,21 @@ bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, con
     digitalPowers(robust, count, at, rn, rd);
     double lo = 0, hi = 1;
     bandPowerRange(prototype, lo, hi);
+    // Over the range the analog band itself reaches; no lower bound for a zero one.
+    const double upper = 1 / hi, lower = lo > 0 ? 1 / lo : kHuge;
     Standing m, r;
-    auto stand = [&](Standing& st, double analog, double digital) {
-        const double d = std::max(digital, 1e-300);
-        st.distance = std::max(st.distance, analog > kCompareFloor ? std::max(d / analog, analog / d) : d / kCompareFloor);
-        st.excursion = std::max(st.excursion, std::max(d / std::max(hi, analog), std::min(lo, analog) / d));
-    };
-    double most = kCompareFloor; // the analog band's largest power over the audible band
+    double least = 1 / kCompareFloor; // 1 / the analog band's largest power over the audible band
     for (std::int32_t i = 0; i < at.audible; ++i) {
-        const double analog = an[i] / ad[i];
-        most = std::max(most, analog);
-        stand(m, analog, mn[i] / md[i]);
-        stand(r, analog, rn[i] / rd[i]);
+        const double inverse = ad[i] / std::max(an[i], 1e-300);
+        const bool audible = inverse < 1 / kCompareFloor; // above the floor
+        least = std::min(least, inverse);
+        m.add(std::max(mn[i] / md[i], 1e-300), inverse, audible, upper, lower);
+        r.add(std::max(rn[i] / rd[i], 1e-300), inverse, audible, upper, lower);
     }
     for (std::int32_t i = at.audible; i < at.n; ++i)
-        if (!(rn[i] / rd[i] <= 2 * std::max(an[i] / ad[i], most))) return false;
-    if (!(r.distance <= m.distance)) return false;
-    return r.excursion < m.excursion || m.excursion > kScreenTolerance;
+        if (!(rn[i] / rd[i] * std::min(ad[i] / an[i], least) <= 2)) return false;
+    if (!(r.distance() <= m.distance())) return false;
+    return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
 
 } // namespace
@@ -648,7 +663,7 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets
     std::uint32_t suspects = 0;
     std::int32_t fallbacks = designMatchedSections(prototype, sets, &suspects);
     bool replaced = false;
-    if (!isFaithfulBand(prototype, sets, suspects)) {
+    if (!isFaithfulBand(prototype, sets, suspects, top)) {
         double bilinear[kBiquadCoefficients * AnalogFilterPrototype::kMaxSections];
         const std::int32_t robustFallbacks = designBilinearBiquads(prototype, bilinear);
         if (robustIsBetter(prototype, sets, bilinear, top)) {
