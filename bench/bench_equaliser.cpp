@@ -1,4 +1,5 @@
 // Equaliser figures: band filter cost per sample, EQ Match fit time, band fidelity on the full grid.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -112,4 +113,94 @@ BENCHMARK_FIGURES("EQ band fidelity: full grid, excursion beyond the band's rang
                 "%g Hz, %g Hz rate)\n",
                 outside, worst, int(worstCase.shape), worstCase.slope, worstCase.db, worstCase.q, worstCase.hz,
                 worstCase.rate);
+}
+
+// The accuracy sweep on the full grid (centres up to 30 kHz): how far the band's design lies from
+// the analog band against the matched fit alone, and how far it leaves the band's range, for the
+// design as it is and for the screen that replaced every band failing it with the bilinear one.
+BENCHMARK_FIGURES("EQ band accuracy: full grid, the band's design against the matched fit alone") {
+    const eqtest::FidelityGrid grid = eqtest::fullAccuracyGrid();
+    std::vector<eqtest::FidelityProbe> probes;
+    for (double rate : grid.rates) probes.emplace_back(rate, grid.points);
+    struct Tally {
+        long farther[3] = {}; // more than 0.1, 1 and 3 dB farther than the matched fit
+        long outside = 0;     // more than 0.5 dB outside the band's range
+        long kept = 0;        // of those, matched fits left as far outside, the bilinear design farther
+        bool listOthers = false;
+        int listed = 0;
+        double worstFarther = 0, worstOutside = 0;
+        eqtest::BandCase fartherCase{}, outsideCase{};
+        void add(const eqtest::BandCase& c, const eqtest::FidelityProbe::Standing& s,
+                 const eqtest::FidelityProbe::Standing& matched, const eqtest::FidelityProbe::Standing& bilinear) {
+            const double more = s.distance.db - matched.distance.db;
+            farther[0] += more > 0.1;
+            farther[1] += more > 1;
+            farther[2] += more > 3;
+            outside += s.outside.db > 0.5;
+            const bool own = s.outside.db <= matched.outside.db + 0.01 && bilinear.distance.db > s.distance.db;
+            kept += s.outside.db > 0.5 && own;
+            if (listOthers && s.outside.db > 0.5 && !own && listed++ < 10)
+                std::printf("    outside, not the matched fit's own: shape %d, slope %d, %g dB, Q %g, %g Hz, %g Hz rate: "
+                            "%.2f dB outside, %.2f dB from the analog band (matched fit %.2f / %.2f dB, bilinear %.2f dB)\n",
+                            int(c.shape), c.slope, c.db, c.q, c.hz, c.rate, s.outside.db, s.distance.db,
+                            matched.outside.db, matched.distance.db, bilinear.distance.db);
+            if (more > worstFarther) {
+                worstFarther = more;
+                fartherCase = c;
+            }
+            if (s.outside.db > worstOutside) {
+                worstOutside = s.outside.db;
+                outsideCase = c;
+            }
+        }
+        void print(const char* name) const {
+            std::printf("  %-26s farther than matched by >0.1 dB: %6ld, >1 dB: %5ld, >3 dB: %5ld; worst %.2f dB "
+                        "(shape %d, slope %d, %g dB, Q %g, %g Hz, %g Hz rate)\n",
+                        name, farther[0], farther[1], farther[2], worstFarther, int(fartherCase.shape), fartherCase.slope,
+                        fartherCase.db, fartherCase.q, fartherCase.hz, fartherCase.rate);
+            std::printf("  %-26s outside by >0.5 dB: %6ld; worst %.3f dB (shape %d, slope %d, %g dB, Q %g, %g Hz, %g Hz rate)\n",
+                        "", outside, worstOutside, int(outsideCase.shape), outsideCase.slope, outsideCase.db,
+                        outsideCase.q, outsideCase.hz, outsideCase.rate);
+            if (listOthers)
+                std::printf("  %-26s of them the matched fit's own, the bilinear design farther: %ld\n", "", kept);
+        }
+    };
+    Tally matchedAlone, replacing, chosen;
+    chosen.listOthers = true;
+    long cases = 0, failed = 0, redesigned = 0;
+    AnalogFilterPrototype p;
+    eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
+        eqtest::FidelityProbe* probe = &probes[0];
+        for (auto& q : probes)
+            if (q.rate == c.rate) probe = &q;
+        double sets[40], matched[40], old[40];
+        bool robust = false;
+        const float wet = eqtest::designCase(c, p, sets, &robust);
+        for (int i = 0; i < 40; ++i) matched[i] = i % 5 == 0 ? 1 : 0;
+        std::uint32_t suspects = 0;
+        designMatchedSections(p, matched, &suspects);
+        std::copy(matched, matched + 40, old);
+        const bool faithful = isFaithfulBand(p, matched, suspects);
+        if (!faithful) designBilinearBiquads(p, old);
+        const eqtest::FidelityProbe::Standing m = probe->measure(p, matched, wet, c.db);
+        const eqtest::FidelityProbe::Standing s = robust ? probe->measure(p, sets, wet, c.db) : m;
+        const eqtest::FidelityProbe::Standing o = faithful ? m : probe->measure(p, old, wet, c.db);
+        // The bilinear design alone (only where it tells anything: a band outside its range).
+        eqtest::FidelityProbe::Standing b = o;
+        if (faithful && s.outside.db > 0.5) {
+            designBilinearBiquads(p, old);
+            b = probe->measure(p, old, wet, c.db);
+        }
+        ++cases;
+        failed += !faithful;
+        redesigned += robust;
+        matchedAlone.add(c, m, m, b);
+        replacing.add(c, o, m, b);
+        chosen.add(c, s, m, b);
+    });
+    std::printf("  %ld bands; %ld fail the screen, %ld of them are redesigned by the bilinear transform\n", cases, failed,
+                redesigned);
+    matchedAlone.print("matched fit alone:");
+    replacing.print("replacing every failure:");
+    chosen.print("the design as it is:");
 }

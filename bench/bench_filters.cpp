@@ -137,6 +137,82 @@ BENCHMARK_FIGURES("filters: redesign cost per band while ramping (prototype + fi
     }
 }
 
+namespace {
+
+// The screen as it was: every band that failed it designed by the bilinear transform.
+std::int32_t designReplacingEveryFailure(AnalogFilterPrototype& p, double* sets, bool* robust) {
+    std::uint32_t suspects = 0;
+    std::int32_t fallbacks = designMatchedSections(p, sets, &suspects);
+    const bool faithful = isFaithfulBand(p, sets, suspects);
+    if (!faithful) fallbacks = designBilinearBiquads(p, sets);
+    *robust = !faithful;
+    return fallbacks;
+}
+
+} // namespace
+
+// Automation of a whole equaliser: 24 bands of every shape at 44.1 kHz, each gliding half an octave
+// either way with its gain swinging through 0 dB, all redesigned every step; spread from 20 Hz to
+// 20 kHz, and all in the top two octaves (where most designs fail the screen). The design with the
+// screen's comparison against the screen that replaced every band it failed, in the same run.
+BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + fit + screen)") {
+    using P = AnalogFilterPrototype;
+    const P::Shape shapes[] = {P::Bell, P::LowShelf, P::HighShelf, P::TiltShelf, P::LowCut, P::HighCut, P::BandPass, P::Notch};
+    const int bandSlopes[] = {1, 3, 5, 6, 7, 8};
+    const float qs[] = {0.7f, 1, 2, 4, 8, 0.3f};
+    constexpr int kBands = 24, kSteps = 512;
+    constexpr double kTwoPi = 2 * 3.141592653589793;
+    for (double lowest : {20.0, 5000.0}) {
+        P prototypes[kBands];
+        double sets[kBands][40] = {};
+        long failed = 0, replaced = 0;
+        // One step of the automation: every band moved and redesigned, the old way or the new one.
+        auto round = [&](int step, bool old) {
+            const double x = kTwoPi * step / kSteps;
+            for (int k = 0; k < kBands; ++k) {
+                const P::Shape shape = shapes[k % 8];
+                const int slope = P::isBandShape(shape) ? bandSlopes[(k / 8 + k) % 6] : (k * 5) % 9;
+                const double hz = lowest * std::pow(20000 / lowest, k / 23.0) * std::pow(2.0, 0.5 * std::sin(x + k));
+                const float db = float(6 * std::sin(2 * x + 0.7 * k));
+                designBandPrototype(shape, slope, db, qs[k % 6], float(hz * kTwoPi / 44100), prototypes[k]);
+                bool robust = false;
+                if (old) {
+                    designReplacingEveryFailure(prototypes[k], sets[k], &robust);
+                    failed += robust;
+                } else {
+                    designMatchedBiquads(prototypes[k], sets[k], &robust);
+                    replaced += robust;
+                }
+                bench::keep(sets[k][0]);
+            }
+        };
+        for (int step = 0; step < kSteps; ++step) {
+            round(step, true);
+            round(step, false);
+        }
+        const long designs = long(kSteps) * kBands, failedOnce = failed, replacedOnce = replaced;
+        double best[2] = {1e30, 1e30}; // [0] compared, [1] replacing every failure
+        int step = 0;
+        for (int rep = 0; rep < 15; ++rep)
+            for (int old = 1; old >= 0; --old) {
+                const double s = bench::secondsPerCall(
+                    [&] {
+                        round(step, old != 0);
+                        step = (step + 1) % kSteps;
+                    },
+                    kSteps, 1);
+                best[old] = std::min(best[old], s);
+            }
+        std::printf("  bands from %.0f Hz to 20 kHz: %ld designs, %ld failed the screen, %ld of them still redesigned by "
+                    "the bilinear transform\n",
+                    lowest, designs, failedOnce, replacedOnce);
+        std::printf("    replacing every failure: %8.0f ns per round of 24 (%5.0f per band)\n", best[1] * 1e9,
+                    best[1] * 1e9 / kBands);
+        std::printf("    comparing both designs:  %8.0f ns per round of 24 (%5.0f per band), ratio %.3f\n", best[0] * 1e9,
+                    best[0] * 1e9 / kBands, best[0] / best[1]);
+    }
+}
+
 BENCHMARK_FIGURES("filters: matched design vs analog, max |dB error| over 20 Hz-20 kHz, 12 dB/oct") {
     for (double rate : {44100.0, 48000.0}) {
         std::printf("  %.1f kHz                     centre <=1k   1k-5k  5k-15k 15k-18k\n", rate / 1000);

@@ -330,7 +330,7 @@ constexpr double kScreenTolerance = 1.109174815262401;
 
 } // namespace
 
-bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects) {
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects, double top) {
     const std::int32_t count = prototype.getSectionCount();
     const std::uint32_t inexact = count > 0 ? suspects & ((2u << (count - 1)) - 1) : 0;
     const double c = prototype.getPowerScale();
@@ -348,8 +348,7 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     const bool high = shape == AnalogFilterPrototype::LowCut || reaches(kScreenTopAbove);
     const bool low = c < kScreenAllBelow, crowded = high && reaches(kScreenAllAbove);
     if (crowded || low) suspects = ~0u;
-    // A band above Nyquist is only the tail of its analog band: nothing of it to fold in.
-    if (count <= 0 || !(c < kPi) || (inexact == 0 && !high && !low)) return true;
+    if (count <= 0 || (inexact == 0 && !high && !low)) return true;
     double lo = 0, hi = 1;
     bandPowerRange(prototype, lo, hi);
     const double loT = lo / kScreenTolerance, hiT = hi * kScreenTolerance;
@@ -409,6 +408,11 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     }
     // The top of the band (w = 0.907 pi, 20 kHz at 44.1 kHz).
     if (high && !inRange(3.9152432919152447)) return false;
+    // And the top of the audible band at higher rates.
+    if (high && top < kAudibleTop) {
+        const double sh = std::sin(top / 2);
+        if (!inRange(4 * sh * sh)) return false;
+    }
     return true;
 }
 
@@ -490,11 +494,184 @@ std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* set
     return fallbacks;
 }
 
-std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust) {
+namespace {
+
+// Where two designs of a band are compared: the audible band (from 0.0013, 20 Hz at 96 kHz, up to
+// the top given) in half-octave steps and its top octave in eighth-octave steps, around w0 in steps
+// of the band's width and at the narrow dips and peaks of the sections.
+constexpr double kCompareBottom = 0.0013;
+constexpr std::int32_t kCompareGrid = 23;
+constexpr std::int32_t kCompareMax = kCompareGrid + 8 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
+// Below this analog power (-24 dB) the level itself no longer counts, only a digital band above it.
+constexpr double kCompareFloor = 0.003981071705534973;
+
+// sin x for 0 <= x <= pi / 2 to within 1e-9 (its series to x^13).
+double sinOfHalfTurn(double x) {
+    const double x2 = x * x;
+    return x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
+                x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800)))))));
+}
+
+// asin x for 0 <= x <= 1 to within 2e-8.
+double asinOfUnit(double x) {
+    const double p = 1.5707963050 + x * (-0.2145988016 + x * (0.0889789874 + x * (-0.0501743046 +
+                     x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911))))));
+    return 0.5 * kPi - std::sqrt(1 - x) * p;
+}
+
+// The points: w^2 for the analog band and phi = 4 sin^2(w/2) for the digital ones, both of the same
+// w; where a point lies needs only a few digits, so w comes from the short series above.
+struct ComparePoints {
+    explicit ComparePoints(double top) : top(top) {}
+    const double top;
+    std::int32_t n = 0, audible = 0; // points from audible on lie above the top
+    double x[kCompareMax], phi[kCompareMax];
+    void add(double w, bool above = false) {
+        if (!(w >= kCompareBottom && (w <= top || above))) return;
+        const double sh = sinOfHalfTurn(w / 2);
+        x[n] = w * w;
+        phi[n++] = 4 * sh * sh;
+    }
+    void addPhi(double p) { add(2 * asinOfUnit(std::min(1.0, std::sqrt(p) / 2))); }
+};
+
+// The half-octave steps up to the highest top.
+struct CompareGrid {
+    double w[kCompareGrid], x[kCompareGrid], phi[kCompareGrid];
+    CompareGrid() {
+        for (std::int32_t i = 0; i < kCompareGrid; ++i) {
+            w[i] = kCompareBottom * std::pow(kAudibleTop / kCompareBottom, double(i) / (kCompareGrid - 1));
+            const double sh = std::sin(w[i] / 2);
+            x[i] = w[i] * w[i];
+            phi[i] = 4 * sh * sh;
+        }
+    }
+};
+const CompareGrid compareGrid;
+
+// Products of the sections' numerator and denominator powers of a digital design at the points.
+void digitalPowers(const double* sets, std::int32_t count, const ComparePoints& at, double* num, double* den) {
+    for (std::int32_t i = 0; i < at.n; ++i) num[i] = den[i] = 1;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double* s = sets + kBiquadCoefficients * k;
+        const double sn = s[0] + s[1] + s[2], sd = 1 + s[3] + s[4];
+        const double n0 = sn * sn, n1 = -(s[1] * (s[0] + s[2]) + 4 * s[0] * s[2]), n2 = s[0] * s[2];
+        const double d0 = sd * sd, d1 = -(s[3] * (1 + s[4]) + 4 * s[4]), d2 = s[4];
+        for (std::int32_t i = 0; i < at.n; ++i) {
+            const double p = at.phi[i];
+            num[i] *= std::max(0.0, n0 + p * (n1 + p * n2));
+            den[i] *= d0 + p * (d1 + p * d2);
+        }
+    }
+}
+
+// How far a design lies from the analog band and outside the band's range, as power ratios kept
+// without a division each: the largest and smallest ratio to the analog band (or to the floor), the
+// largest ratio to the upper bound and the smallest to the lower one.
+struct Standing {
+    double over = 1, under = 1, up = 1, down = 1;
+    // d: the design's power; inverse: 1 / the analog power; upper, lower: 1 / the bounds.
+    void add(double d, double inverse, bool audible, double upper, double lower) {
+        const double q = d * (audible ? inverse : 1 / kCompareFloor);
+        over = std::max(over, q);
+        if (audible) under = std::min(under, q);
+        up = std::max(up, d * std::min(upper, inverse));
+        down = std::min(down, d * std::max(lower, inverse));
+    }
+    double distance() const { return std::max(over, 1 / under); }
+    double excursion() const { return std::max(up, 1 / down); }
+};
+
+// Whether the robust design should replace the matched one of a band that failed the screen: when
+// it leaves the band's range less and is no farther from the analog band, or when both leave the
+// range and it is the closer one.
+bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, const double* robust, double top) {
+    const std::int32_t count = prototype.getSectionCount();
+    ComparePoints at(top);
+    for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
+        at.x[i] = compareGrid.x[i];
+        at.phi[i] = compareGrid.phi[i];
+        at.n = i + 1;
+    }
+    // Eighth-octave steps over the top octave, where the two designs part most.
+    for (double r : {1.0, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
+    const double c = prototype.getPowerScale();
+    const double b = 0.5 / double(prototype.getQ());
+    const double edge = std::sqrt(b * b + 1) + b; // the band's upper edge over w0
+    // edge^t for t = 0, +-1/8, +-1/4, +-1/2, +-1, +-2.
+    const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4);
+    at.add(c);
+    for (double e : {e8, e4, e2, edge, edge * edge}) {
+        at.add(c * e);
+        at.add(c / e);
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double* s = matched + kBiquadCoefficients * k;
+        double phi = 0;
+        if (rootPhi(s[0], s[1], s[2], phi)) at.addPhi(phi);
+        if (rootPhi(1, s[3], s[4], phi)) at.addPhi(phi);
+        // The robust sections' resonances, where their narrowed peaks sit.
+        s = robust + kBiquadCoefficients * k;
+        if (rootPhi(1, s[3], s[4], phi)) at.addPhi(phi);
+    }
+    // A band above Nyquist: the robust design maps the analog band's tail into the frequencies
+    // between the top and Nyquist. It may not rise there by 3 dB and more over the analog band and
+    // over the analog band's largest power in the audible band (up to 0.99 pi).
+    at.audible = at.n;
+    const double last = 0.99 * kPi;
+    if (top < last && c >= kPi) {
+        const double step = std::cbrt(last / top);
+        at.add(top * step, true);
+        at.add(top * step * step, true);
+        at.add(last, true);
+    }
+    double an[kCompareMax], ad[kCompareMax], mn[kCompareMax], md[kCompareMax], rn[kCompareMax], rd[kCompareMax];
+    for (std::int32_t i = 0; i < at.n; ++i) an[i] = ad[i] = 1;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double* p = prototype.getSection(k).getPowerCoefficients();
+        for (std::int32_t i = 0; i < at.n; ++i) {
+            const double x = at.x[i];
+            an[i] *= (p[0] * x + p[1]) * x + p[2];
+            ad[i] *= (p[3] * x + p[4]) * x + p[5];
+        }
+    }
+    digitalPowers(matched, count, at, mn, md);
+    digitalPowers(robust, count, at, rn, rd);
+    double lo = 0, hi = 1;
+    bandPowerRange(prototype, lo, hi);
+    // Over the range the analog band itself reaches; no lower bound for a zero one.
+    const double upper = 1 / hi, lower = lo > 0 ? 1 / lo : kHuge;
+    Standing m, r;
+    double least = 1 / kCompareFloor; // 1 / the analog band's largest power over the audible band
+    for (std::int32_t i = 0; i < at.audible; ++i) {
+        const double inverse = ad[i] / std::max(an[i], 1e-300);
+        const bool audible = inverse < 1 / kCompareFloor; // above the floor
+        least = std::min(least, inverse);
+        m.add(std::max(mn[i] / md[i], 1e-300), inverse, audible, upper, lower);
+        r.add(std::max(rn[i] / rd[i], 1e-300), inverse, audible, upper, lower);
+    }
+    for (std::int32_t i = at.audible; i < at.n; ++i)
+        if (!(rn[i] / rd[i] * std::min(ad[i] / an[i], least) <= 2)) return false;
+    if (!(r.distance() <= m.distance())) return false;
+    return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
+}
+
+} // namespace
+
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust, double top) {
+    top = std::min(top, kAudibleTop);
     std::uint32_t suspects = 0;
     std::int32_t fallbacks = designMatchedSections(prototype, sets, &suspects);
-    const bool faithful = isFaithfulBand(prototype, sets, suspects);
-    if (!faithful) fallbacks = designBilinearBiquads(prototype, sets);
-    if (robust) *robust = !faithful;
+    bool replaced = false;
+    if (!isFaithfulBand(prototype, sets, suspects, top)) {
+        double bilinear[kBiquadCoefficients * AnalogFilterPrototype::kMaxSections];
+        const std::int32_t robustFallbacks = designBilinearBiquads(prototype, bilinear);
+        if (robustIsBetter(prototype, sets, bilinear, top)) {
+            std::copy(bilinear, bilinear + kBiquadCoefficients * prototype.getSectionCount(), sets);
+            fallbacks = robustFallbacks;
+            replaced = true;
+        }
+    }
+    if (robust) *robust = replaced;
     return fallbacks;
 }

@@ -50,6 +50,13 @@ bool isUsableBiquad(const double* set);
 // in a Bell within 1.5 dB of unity, a fit that moved the section's zeros against its poles.
 std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects = nullptr);
 
+// The top of the audible band in radians per sample: 20 kHz, at most 0.907 pi (20 kHz at 44.1 kHz).
+constexpr double kAudibleTop = 2.849517146113191;
+inline double audibleTop(double sampleRate) {
+    const double w = 2 * 3.141592653589793 * 20000 / sampleRate;
+    return w > 0 && w < kAudibleTop ? w : kAudibleTop;
+}
+
 // The fidelity screen: false when the band's sets leave the band's range (Bell and shelves:
 // between 0 dB and the gain; tilt: within the gain either way; other shapes: at most 0 dB; the
 // analog band's own value where that lies outside) by more than 0.45 dB at the points checked:
@@ -57,9 +64,10 @@ std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* set
 // suspect, half-octave steps around w0. Bands that reach pi / 4 (w0, the upper edge of a band
 // shape; every Low Cut) are checked at the top of the band, those that reach 0.3 pi at every
 // section and Bells from 0.45 pi on just below w0; bands below w0 = 0.003 at every section and
-// around w0. Bands at w0 >= pi are left as they are. A few dozen evaluations at most, none for
-// most bands; allocation-free.
-bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects);
+// around w0; those checked at the top of the band also at top (see audibleTop) when it lies lower.
+// A few dozen evaluations at most, none for most bands; allocation-free.
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects,
+                    double top = kAudibleTop);
 
 // The robust design: the bilinear transform of every section, warped to be exact at w0 (at 0.9 pi
 // for bands above that). The digital band is the analog band on a warped frequency axis, so it
@@ -67,7 +75,10 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
 // Returns the number of sections that became pass-throughs (not usable).
 std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* sets);
 
-// The band's design: the matched sections, screened; a band that fails the screen is designed the
-// robust way (robust, when given, tells which). Sets that pass are the matched sections as they are.
-// Returns the number of sections that fell back.
-std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust = nullptr);
+// The band's design: the matched sections, screened. A band that fails the screen is designed the
+// robust way as well, and the robust sets replace the matched ones when they are the better of the
+// two over the audible band up to top (see audibleTop): they leave the band's range less and lie no
+// farther from the analog band, or both leave the range and they lie closer. robust, when given,
+// tells whether they did. Returns the number of sections that fell back.
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust = nullptr,
+                                  double top = kAudibleTop);

@@ -129,7 +129,7 @@ void EQFilter::redesign() {
     const double hz = std::max(1.0, std::exp(std::numbers::ln2 * double(cachedFrequency)));
     const float w0 = float(hz * 2.0 * std::numbers::pi / double(environment->getSampleRate()));
     designBandPrototype(cachedShape, cachedSlope, designGain, cachedQ, w0, prototype);
-    designMatchedBiquads(prototype, coefficients);
+    designMatchedBiquads(prototype, coefficients, nullptr, audibleTop(environment->getSampleRate()));
 }
 
 void EQFilter::sampleRateChanged() {

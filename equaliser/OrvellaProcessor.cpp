@@ -191,7 +191,9 @@ OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor*
     }
 }
 
-void OrvellaProcessor::BandResponse::BiquadResponse::redesign() { designMatchedBiquads(prototype, sections); }
+void OrvellaProcessor::BandResponse::BiquadResponse::redesign() {
+    designMatchedBiquads(prototype, sections, nullptr, audibleTop(processor->getEnvironment()->getSampleRate()));
+}
 
 void OrvellaProcessor::BandResponse::BiquadResponse::computeResponses(std::int32_t firstBin, Complex* out,
                                                                      std::int32_t count) {

@@ -53,6 +53,29 @@ inline FidelityGrid reducedFidelityGrid() {
     return g;
 }
 
+// The accuracy sweep: centres up to the top of the band frequency range (30 kHz, above Nyquist at
+// 44.1 and 48 kHz), every gain and Q, three rates.
+inline FidelityGrid fullAccuracyGrid() {
+    FidelityGrid g;
+    for (int i = 0; i <= 33; ++i) g.centres.push_back(20 * std::pow(1500.0, i / 33.0));
+    for (double hz : {3000.0, 15000.0, 17000.0, 19000.0, 21000.0, 23000.0}) g.centres.push_back(hz);
+    g.gains.assign(std::begin(kFidelityGains), std::end(kFidelityGains));
+    g.qs.assign(std::begin(kFidelityQs), std::end(kFidelityQs));
+    g.rates = {44100, 48000, 96000};
+    return g;
+}
+
+// Fewer centres (the top octaves kept), gains and Q values.
+inline FidelityGrid coarseAccuracyGrid() {
+    FidelityGrid g;
+    g.centres = {20, 300, 3000, 8000, 12000, 15000, 17000, 19000, 21000, 25000, 30000};
+    g.gains = {-18, -1, -0.1f, 0.04f, 0.5f, 6, 18};
+    g.qs = {0.1f, 1, 8, 40};
+    g.rates = {44100, 48000, 96000};
+    g.points = 1000;
+    return g;
+}
+
 struct BandCase {
     AnalogFilterPrototype::Shape shape;
     int slope;
@@ -89,7 +112,7 @@ inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* set
     }
     designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
     for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
-    designMatchedBiquads(p, sets, robust);
+    designMatchedBiquads(p, sets, robust, audibleTop(c.rate));
     return wet;
 }
 
@@ -117,6 +140,17 @@ public:
 
     // The excursion of a designed band (p, sets, blended in by wet) with gain db.
     Excursion excursion(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
+        return measure(p, sets, wet, db).outside;
+    }
+
+    // How far a designed band leaves its range and how far it lies from the analog band: the
+    // largest level difference where the analog band is above -24 dB, and where it is below, how
+    // far the digital band rises above -24 dB.
+    struct Standing {
+        Excursion outside;
+        Excursion distance;
+    };
+    Standing measure(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
         const bool gainShape = AnalogFilterPrototype::isGainShape(p.getShape());
         const double g = std::pow(10.0, db / 10.0);
         double lo = gainShape ? std::min(1.0, g) : 1.0, hi = gainShape ? std::max(1.0, g) : 1.0;
@@ -126,43 +160,29 @@ public:
             hi = std::max(hi, double(a));
         }
         if (!gainShape) lo = 0; // a cut may fall as far as it likes
+        constexpr double kFloor = 0.003981071705534973; // -24 dB
         const int n = p.getSectionCount();
-        double worst = 1;
-        const Point* where = nullptr;
-        for (const Point& x : at) {
-            double power;
-            if (wet == 1) {
-                double num = 1, den = 1;
-                for (const double* c = sets; c < sets + 5 * n; c += 5) {
-                    num *= filtertest::polynomialPower(c[0], c[1], c[2], x.phi);
-                    den *= filtertest::polynomialPower(1, c[3], c[4], x.phi);
-                }
-                power = num / den;
-            } else {
-                // In real arithmetic: H = N / D, both products over the sections.
-                const double c1 = x.z1.real(), s1 = x.z1.imag(), c2 = c1 * c1 - s1 * s1, s2 = 2 * c1 * s1;
-                double nr = 1, ni = 0, dr = 1, di = 0;
-                for (const double* c = sets; c < sets + 5 * n; c += 5) {
-                    const double ar = c[0] + c[1] * c1 + c[2] * c2, ai = c[1] * s1 + c[2] * s2;
-                    const double br = 1 + c[3] * c1 + c[4] * c2, bi = c[3] * s1 + c[4] * s2;
-                    const double tr = nr * ar - ni * ai, ur = dr * br - di * bi;
-                    ni = nr * ai + ni * ar;
-                    nr = tr;
-                    di = dr * bi + di * br;
-                    dr = ur;
-                }
-                // (1 - wet) + wet N / D = ((1 - wet) D + wet N) / D
-                const double mr = (1 - wet) * dr + wet * nr, mi = (1 - wet) * di + wet * ni;
-                power = (mr * mr + mi * mi) / (dr * dr + di * di);
-            }
-            power = std::max(power, 1e-30);
+        double worst = 1, farthest = 1;
+        const Point *where = nullptr, *far = nullptr;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const Point& x = at[i];
+            const double power = std::max(powerAt(x, sets, n, wet), 1e-30);
             const double out = std::max(power / hi, lo / power);
             if (out > worst) {
                 worst = out;
                 where = &x;
             }
+            const double analog = analogPower[i];
+            const double off = analog > kFloor ? std::max(power / analog, analog / power) : power / kFloor;
+            if (off > farthest) {
+                farthest = off;
+                far = &x;
+            }
         }
-        return where ? Excursion{10 * std::log10(worst), where->hz} : Excursion{};
+        Standing s;
+        if (where) s.outside = Excursion{10 * std::log10(worst), where->hz};
+        if (far) s.distance = Excursion{10 * std::log10(farthest), far->hz};
+        return s;
     }
 
     const double rate;
@@ -172,8 +192,59 @@ private:
         double hz, w, phi;
         std::complex<double> z1;
     };
+
+    // The band's power at x: its sets blended with the dry signal by wet.
+    static double powerAt(const Point& x, const double* sets, int n, float wet) {
+        if (wet == 1) {
+            double num = 1, den = 1;
+            for (const double* c = sets; c < sets + 5 * n; c += 5) {
+                num *= filtertest::polynomialPower(c[0], c[1], c[2], x.phi);
+                den *= filtertest::polynomialPower(1, c[3], c[4], x.phi);
+            }
+            return num / den;
+        }
+        // In real arithmetic: H = N / D, both products over the sections.
+        const double c1 = x.z1.real(), s1 = x.z1.imag(), c2 = c1 * c1 - s1 * s1, s2 = 2 * c1 * s1;
+        double nr = 1, ni = 0, dr = 1, di = 0;
+        for (const double* c = sets; c < sets + 5 * n; c += 5) {
+            const double ar = c[0] + c[1] * c1 + c[2] * c2, ai = c[1] * s1 + c[2] * s2;
+            const double br = 1 + c[3] * c1 + c[4] * c2, bi = c[3] * s1 + c[4] * s2;
+            const double tr = nr * ar - ni * ai, ur = dr * br - di * bi;
+            ni = nr * ai + ni * ar;
+            nr = tr;
+            di = dr * bi + di * br;
+            dr = ur;
+        }
+        // (1 - wet) + wet N / D = ((1 - wet) D + wet N) / D
+        const double mr = (1 - wet) * dr + wet * nr, mi = (1 - wet) * di + wet * ni;
+        return (mr * mr + mi * mi) / (dr * dr + di * di);
+    }
     std::vector<Point> at;
     std::vector<float> analogAt, analogPower;
 };
+
+// A case designed as the band filter designs it, by the matched fit alone and by the bilinear
+// transform alone, measured on a probe at the case's rate.
+struct Comparison {
+    FidelityProbe::Standing chosen, matched, bilinear;
+    bool robust = false;
+};
+
+inline Comparison compareWithMatched(const BandCase& c, AnalogFilterPrototype& p, FidelityProbe& probe) {
+    double sets[40], other[40];
+    Comparison r;
+    const float wet = designCase(c, p, sets, &r.robust);
+    r.chosen = probe.measure(p, sets, wet, c.db);
+    auto passThrough = [&] {
+        for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
+    };
+    passThrough();
+    designMatchedSections(p, other);
+    r.matched = r.robust ? probe.measure(p, other, wet, c.db) : r.chosen;
+    passThrough();
+    designBilinearBiquads(p, other);
+    r.bilinear = r.robust ? r.chosen : probe.measure(p, other, wet, c.db);
+    return r;
+}
 
 } // namespace eqtest

@@ -16,19 +16,21 @@ namespace {
 using Shape = AnalogFilterPrototype::Shape;
 
 // Every shape and slope over the reduced grid (the bench runs the full one): no band leaves its
-// range by more than 0.5 dB. The bands that pass the screen keep the matched sets: their hash is
-// the one recorded from the matched design without the screen (per platform).
+// range by more than 0.5 dB, unless its matched fit alone leaves it as far and the bilinear design
+// lies farther from the analog band; Bells within 1.5 dB of unity (whose matched fits may dip far
+// below the band) never. The bands the screen leaves alone keep the matched sets: their hash is the
+// one recorded from the matched design without the screen (per platform).
 TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0xdc4cc990e257f67aull;
+    constexpr std::uint64_t kRecorded = 0xbe69b8ee0df36216ull;
 #else
-    constexpr std::uint64_t kRecorded = 0xd7dcbea7b60449cfull;
+    constexpr std::uint64_t kRecorded = 0x86b47716909778efull;
 #endif
     const eqtest::FidelityGrid grid = eqtest::reducedFidelityGrid();
     std::vector<eqtest::FidelityProbe> probes;
     for (double rate : grid.rates) probes.emplace_back(rate, grid.points);
-    long cases = 0, redesigned = 0, outside = 0;
-    double worst = 0;
+    long cases = 0, redesigned = 0, outside = 0, kept = 0;
+    double worst = 0, worstKept = 0;
     std::uint64_t h = 1469598103934665603ull;
     AnalogFilterPrototype p;
     eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
@@ -43,17 +45,82 @@ TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
         eqtest::FidelityProbe* probe = &probes[0];
         for (auto& q : probes)
             if (q.rate == c.rate) probe = &q;
-        const eqtest::Excursion e = probe->excursion(p, sets, wet, c.db);
-        worst = std::max(worst, e.db);
-        if (e.db > 0.5) {
-            ++outside;
-            ADD_FAILURE() << "shape " << c.shape << " slope " << c.slope << " " << c.db << " dB Q " << c.q << " at "
-                          << c.hz << " Hz, rate " << c.rate << ": " << e.db << " dB outside at " << e.hz << " Hz";
+        const eqtest::FidelityProbe::Standing s = probe->measure(p, sets, wet, c.db);
+        if (!(s.outside.db > 0.5)) {
+            worst = std::max(worst, s.outside.db);
+            return;
         }
+        const bool nearUnity = c.shape == Shape::Bell && std::fabs(c.db) <= 1.5f;
+        double other[40];
+        for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
+        designMatchedSections(p, other);
+        const double matchedOutside = probe->measure(p, other, wet, c.db).outside.db;
+        for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
+        designBilinearBiquads(p, other);
+        const double bilinearDistance = probe->measure(p, other, wet, c.db).distance.db;
+        if (!nearUnity && s.outside.db <= matchedOutside + 0.01 && bilinearDistance > s.distance.db) {
+            ++kept;
+            worstKept = std::max(worstKept, s.outside.db);
+            return;
+        }
+        worst = std::max(worst, s.outside.db);
+        ++outside;
+        ADD_FAILURE() << "shape " << c.shape << " slope " << c.slope << " " << c.db << " dB Q " << c.q << " at " << c.hz
+                      << " Hz, rate " << c.rate << ": " << s.outside.db << " dB outside at " << s.outside.hz
+                      << " Hz (matched fit " << matchedOutside << " dB); " << s.distance.db
+                      << " dB from the analog band (bilinear " << bilinearDistance << " dB)";
     });
-    std::printf("%ld bands, %ld redesigned by the screen, %ld outside; worst excursion %.3f dB\n", cases, redesigned,
-                outside, worst);
+    std::printf("%ld bands, %ld redesigned by the screen, %ld outside; worst excursion %.3f dB; %ld matched fits kept "
+                "outside, the bilinear design farther (worst %.3f dB)\n",
+                cases, redesigned, outside, worst, kept, worstKept);
+    std::printf("hash of the bands left alone %016llx\n", static_cast<unsigned long long>(h));
     EXPECT_EQ(h, kRecorded);
+}
+
+// Every shape and slope, centres up to 30 kHz, gains, Q values and three rates (the coarse grid;
+// the bench runs the full one): the design the band gets is never more than 0.1 dB farther from the
+// analog band than the matched fit alone would be, and leaves the band's range by no more than
+// 0.5 dB unless the matched fit alone leaves it as far and the bilinear design lies farther from the
+// analog band (then the closer one stays).
+TEST(BandFidelity, ChosenDesignIsNoFartherFromTheAnalogBandThanTheMatchedFit) {
+    const eqtest::FidelityGrid grid = eqtest::coarseAccuracyGrid();
+    std::vector<eqtest::FidelityProbe> probes;
+    for (double rate : grid.rates) probes.emplace_back(rate, grid.points);
+    long cases = 0, redesigned = 0, farther = 0, outside = 0, kept = 0;
+    double worstFarther = 0, worstOutside = 0, worstKept = 0;
+    AnalogFilterPrototype p;
+    eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
+        eqtest::FidelityProbe* probe = &probes[0];
+        for (auto& q : probes)
+            if (q.rate == c.rate) probe = &q;
+        const eqtest::Comparison r = eqtest::compareWithMatched(c, p, *probe);
+        ++cases;
+        redesigned += r.robust;
+        const double more = r.chosen.distance.db - r.matched.distance.db;
+        worstFarther = std::max(worstFarther, more);
+        const bool isFarther = more > 0.1;
+        bool isOutside = r.chosen.outside.db > 0.5;
+        if (isOutside && r.chosen.outside.db <= r.matched.outside.db + 0.01 &&
+            r.bilinear.distance.db > r.chosen.distance.db) {
+            ++kept;
+            worstKept = std::max(worstKept, r.chosen.outside.db);
+            isOutside = false;
+        }
+        if (isOutside) worstOutside = std::max(worstOutside, r.chosen.outside.db);
+        farther += isFarther;
+        outside += isOutside;
+        if (isFarther || isOutside)
+            ADD_FAILURE() << "shape " << c.shape << " slope " << c.slope << " " << c.db << " dB Q " << c.q << " at "
+                          << c.hz << " Hz, rate " << c.rate << ": " << r.chosen.distance.db << " dB from the analog band at "
+                          << r.chosen.distance.hz << " Hz (matched fit " << r.matched.distance.db << " dB at "
+                          << r.matched.distance.hz << " Hz, bilinear " << r.bilinear.distance.db << " dB), "
+                          << r.chosen.outside.db << " dB outside at " << r.chosen.outside.hz << " Hz (matched fit "
+                          << r.matched.outside.db << " dB)";
+    });
+    std::printf("%ld bands, %ld redesigned; %ld farther than the matched fit by over 0.1 dB (worst %.3f dB), %ld outside "
+                "by over 0.5 dB (worst %.3f dB); %ld matched fits kept outside, the bilinear design farther (worst "
+                "%.3f dB outside)\n",
+                cases, redesigned, farther, worstFarther, outside, worstOutside, kept, worstKept);
 }
 
 // A steep small-gain Bell cuts what it was asked to: 49.1 Hz through a 96 dB/oct Bell of -0.1 dB,

@@ -116,14 +116,15 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
     EXPECT_GT(exact, sections * 8 / 10);
 }
 
-// Every band of the grid that passes the fidelity screen keeps the sets the matched design gives
-// it: their hash is the one recorded from the matched design without the screen, on the same bands
-// (per platform: the maths libraries differ in the last digits).
+// Every band of the grid that the screen does not redesign (it passes, or its matched fit is the
+// better design) keeps the sets the matched design gives it: their hash is the one recorded from the
+// matched design without the screen, on the same bands (per platform: the maths libraries differ in
+// the last digits).
 TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0xe6e609d7e04dbc7cull;
+    constexpr std::uint64_t kRecorded = 0xc9fd2582b75357adull;
 #else
-    constexpr std::uint64_t kRecorded = 0x9f28ddf588bb991cull;
+    constexpr std::uint64_t kRecorded = 0x8c633815d3fae7c1ull;
 #endif
     std::uint64_t h = 1469598103934665603ull;
     long passed = 0, redesigned = 0;

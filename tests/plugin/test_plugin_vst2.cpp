@@ -287,6 +287,34 @@ TEST(PluginSound, BellSetByHostParametersMatchesTheAnalogPrototype) {
     }
 }
 
+// Steep Band Pass bands whose matched design keeps the analog band up to 20 kHz at 44.1 kHz: a wide
+// one centred low and one near the top. The rendered gain stays within about 1 dB of the analog band
+// (the matched design of the second lies 1.01 dB below it at 17 kHz).
+TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
+    struct Case {
+        double hz, q;
+    };
+    const float rate = 44100.0f;
+    for (const Case& c : {Case{3000.0, 0.1}, Case{15000.0, 1.0}}) {
+        SCOPED_TRACE(c.hz);
+        auto host = loadPlugin();
+        host->start(rate, 512);
+        setBand(*host, 0, c.hz, 0.0, c.q, "Band Pass");
+        ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
+        const std::vector<float> h = impulseResponse(*host, 32768, 4096);
+        AnalogFilterPrototype proto;
+        const double w0 = double(float(c.hz * 2.0 * std::numbers::pi / rate));
+        designBandPrototype(AnalogFilterPrototype::BandPass, 8, 0.0f, float(c.q), w0, proto);
+        for (double hz : {10000.0, 17000.0, 19000.0, 20000.0}) {
+            const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
+            const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+            std::printf("Band Pass 96 dB/oct, %.0f Hz, Q %.1f: %.0f Hz %.2f dB (analog band %.2f dB)\n", c.hz, c.q, hz, got,
+                        want);
+            EXPECT_NEAR(got, want, 1.05) << hz << " Hz";
+        }
+    }
+}
+
 TEST(PluginLatency, AnnouncedDelayIsTheRenderedDelayInEveryMode) {
     struct Mode {
         int mode;
