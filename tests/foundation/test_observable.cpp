@@ -132,6 +132,25 @@ TEST(NotifyEvent, HandlerFirstThenListenersLastRegisteredFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"H:2", "C:2", "A:2"}));
 }
 
+TEST(NotifyEvent, RemovingTakesOnlyTheLastEqualListener) {
+    std::vector<std::string> log;
+    Listener a{&log, "A"}, b{&log, "B"};
+    NotifyEvent event;
+    event.addListener(&a, &Listener::onEvent);
+    event.addListener(&b, &Listener::onEvent);
+    event.addListener(&a, &Listener::onEvent);
+    // The later A goes; the earlier one still follows B.
+    event.removeListener(&a, &Listener::onEvent);
+    event.notify(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:1", "A:1"}));
+    event.removeListener(&a, &Listener::onEvent);
+    event.removeListener(&a, &Listener::onEvent); // none left: nothing happens
+    log.clear();
+    event.notify(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:2"}));
+    EXPECT_EQ(event.getListenerCount(), 1u);
+}
+
 TEST(NotifyEvent, ListenersAddedOrRemovedDuringANotice) {
     std::vector<std::string> log;
     NotifyEvent event;
