@@ -389,6 +389,10 @@ void OrvellaInterface::layoutHorizontal()
             fullScreenButton->parent = root;
         }
         fullScreenButton->setPosition(W - 24, 9);
+        // A child of the root now: an open MIDI-learn overlay must stay above it.
+        if (gui::Control* overlay = getMidiLearnOverlay())
+            if (overlay->getParent() == root)
+                root->bringToFront(overlay);
         if (interfaceSizeButton->getParent() != bottomBarRightEnd)
             interfaceSizeButton->parent = bottomBarRightEnd;
         interfaceSizeButton->setPosition(bottomBarRightEnd->getWidth() - 22, 5);
