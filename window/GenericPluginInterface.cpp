@@ -610,7 +610,7 @@ void GenericPluginInterface::applyTypedValue(int32_t index, float value)
     // A control in group mode takes its group along, as a drag of it does.
     gui::ValueControl* control = controls[size_t(index)];
     gui::ValueControl::LinkedGroup* group = control ? control->getLinkedGroup() : nullptr;
-    if (!group || !control->isGroupMode())
+    if (!group || !(control->isGroupMode() || valueDisplay->isGroupTyping()))
         return;
     const std::vector<gui::ValueControl*> members = group->members;
     for (gui::ValueControl* m : members)
@@ -753,10 +753,17 @@ void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argume
     auto* control = reinterpret_cast<gui::Control*>(argument);
     if (dynamic_cast<gui::PopupButton*>(control))
         hideValueDisplayUnlessUsed();
-    if (auto* c = dynamic_cast<gui::ValueControl*>(control))
-        if (!valueDisplay->isShown())
-            valueDisplay->addControlParameter(this, c);
+    auto* c = dynamic_cast<gui::ValueControl*>(control);
+    if (c && !valueDisplay->isShown())
+        valueDisplay->addControlParameter(this, c);
+    const bool wasTyping = valueDisplay->isTyping();
     valueDisplay->editItem(1);
+    // The release clears the control's group mode before anything is typed: the double click's
+    // own modifiers decide.
+    if (c && !wasTyping && valueDisplay->isTyping()) {
+        c->setModifierMode(c->getLastPressModifiers());
+        valueDisplay->setGroupTyping(c->isGroupMode());
+    }
 }
 
 void GenericPluginInterface::onControlRightClicked(NotifyEvent::Argument argument)

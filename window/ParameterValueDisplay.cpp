@@ -193,14 +193,17 @@ void ParameterValueDisplay::onEditCommitted()
 
 void ParameterValueDisplay::onEditEnded()
 {
-    refresh(false);
+    groupTyping = false;
+    // A new edit has already started: the display stays as it is for that one.
+    const bool restarted = getStartingItem() >= 0;
+    if (!restarted)
+        refresh(false);
     for (gui::PopupButton* b : popupButtons)
         b->unlockPopup();
     if (popupSource) {
         if (popupSource->popupMode.get() == 0 && popupSource->on.get())
             popupSource->on = false;
-        if (getStartingItem() >= 0) {
-            // The next edit needs the list: the display goes when that one ends.
+        if (restarted) {
             hideAfterEdit = true;
         } else if (!pointerInside) {
             shown = false;

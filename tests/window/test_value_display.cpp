@@ -4,6 +4,7 @@
 
 #include "framework/PluginState.h"
 #include "gui/Animation.h"
+#include "gui/PopupButton.h"
 #include "gui/Text.h"
 
 using gui::Point;
@@ -128,6 +129,108 @@ TEST_F(ValueDisplay, DoubleClickEditsTheControlUnderThePointer) {
         ui->advance(2000);
         ui->drain();
     }
+}
+
+TEST_F(ValueDisplay, TypedValueReachesTheLinkedGroupOnlyInGroupMode) {
+    // Knobs 0 and 2 mirror each other while Alt is held; a double click with Alt types for both.
+    ui->textEditors = true;
+    knobs[2]->joinLinkedGroup(*knobs[0]);
+    for (std::uint32_t mods : {0u, std::uint32_t(gui::ModAlt)}) {
+        gain(0)->setValue(0.0f, 0);
+        gain(2)->setValue(0.0f, 0);
+        ui->drain();
+        hover(0);
+        ui->root->onButtonDown(gui::LeftButton, centre(0), gui::ModLeftButton | mods);
+        ui->root->onButtonUp(gui::LeftButton, centre(0), mods);
+        ui->advance(100);
+        ui->root->onButtonDown(gui::LeftButton, centre(0), gui::ModLeftButton | gui::ModDoubleClick | mods);
+        ui->root->onButtonUp(gui::LeftButton, centre(0), mods);
+        auto* editor = static_cast<guitest::FakeTextEditor*>(display().getEditor());
+        ASSERT_TRUE(editor && display().isTyping()) << mods;
+        editor->type("3");
+        editor->pressEnter();
+        ui->drain();
+        float three = 0.0f;
+        ASSERT_TRUE(gain(0)->parseText("3", three));
+        EXPECT_FLOAT_EQ(gain(0)->getValue(), three) << mods;
+        EXPECT_FLOAT_EQ(gain(2)->getValue(), mods ? three : 0.0f) << mods;
+        away();
+        ui->advance(2000);
+    }
+}
+
+struct PopupValueDisplay : ValueDisplay {
+    gui::Button::Style* buttonStyle = nullptr; // the interface deletes it
+    gui::PopupButton* popup = nullptr;
+    gui::Knob* targets[2] = {};
+
+    void SetUp() override {
+        ValueDisplay::SetUp();
+        ui->textEditors = true;
+        buttonStyle = new gui::Button::Style(*ui);
+        popup = new gui::PopupButton(*ui, buttonStyle, 2);
+        popup->parent = ui->root;
+        popup->setBounds(200, 400, 80, 20);
+        for (int k = 0; k < 2; ++k) {
+            targets[k] = knobAt(400 + 100 * k, 250);
+            window->attachControl(gain(6 + k), targets[k]);
+        }
+        popup->targets[0] = {targets[0], gui::Rect(0, 0, 40, 20)};
+        popup->targets[1] = {targets[1], gui::Rect(40, 0, 80, 20)};
+        window->registerControl(popup);
+    }
+    // A double click on the popup button's target k.
+    void doubleClickTarget(int k) {
+        const Point at(210 + 40 * k, 410);
+        ui->root->onPointerMove(at, 0);
+        ui->root->onButtonDown(gui::LeftButton, at, gui::ModLeftButton);
+        ui->root->onButtonUp(gui::LeftButton, at, 0);
+        ui->advance(100);
+        ui->root->onButtonDown(gui::LeftButton, at, gui::ModLeftButton | gui::ModDoubleClick);
+        ui->root->onButtonUp(gui::LeftButton, at, 0);
+    }
+    guitest::FakeTextEditor* editor() const {
+        return static_cast<guitest::FakeTextEditor*>(display().getEditor());
+    }
+};
+
+TEST_F(PopupValueDisplay, DoubleClickTypesForTheTargetPressed) {
+    for (int k : {1, 0, 1}) {
+        doubleClickTarget(k);
+        ASSERT_TRUE(display().isTyping()) << k;
+        EXPECT_EQ(display().getPopupSource(), popup);
+        EXPECT_EQ(display().getEntries()[0].parameter, gain(6 + k)) << k;
+        editor()->type("2");
+        editor()->pressEnter();
+        ui->drain();
+        float two = 0.0f;
+        ASSERT_TRUE(gain(6 + k)->parseText("2", two));
+        EXPECT_FLOAT_EQ(gain(6 + k)->getValue(), two) << k;
+        EXPECT_FLOAT_EQ(gain(6 + 1 - k)->getValue(), 0.0f) << k;
+        gain(6 + k)->setValue(0.0f, 0);
+        away();
+        ui->advance(2000);
+        ui->drain();
+    }
+}
+
+TEST_F(PopupValueDisplay, ANewEditStartedOverTheLastKeepsTheDisplay) {
+    // The pointer is elsewhere when the first typing ends because another starts: the display
+    // stays for the new one and goes only when that one ends.
+    doubleClickTarget(1);
+    ASSERT_TRUE(display().isTyping());
+    away();
+    display().startEditing(1);
+    EXPECT_TRUE(display().isTyping());
+    EXPECT_TRUE(display().isShown());
+    EXPECT_TRUE(display().isOnScreen());
+    EXPECT_EQ(display().getPopupSource(), popup);
+    editor()->pressEscape();
+    ui->drain();
+    EXPECT_FALSE(display().isTyping());
+    EXPECT_FALSE(display().isShown());
+    EXPECT_FALSE(display().isOnScreen());
+    EXPECT_EQ(display().getPopupSource(), nullptr);
 }
 
 TEST_F(ValueDisplay, RefusedTypedTextKeepsTheEditorOpen) {
