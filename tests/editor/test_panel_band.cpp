@@ -118,6 +118,28 @@ TEST_F(BandPanel, ThePointerOnThePanelKeepsTheSelectionLitAndThePanelStill) {
     EXPECT_NE(panelX(), x);
 }
 
+TEST_F(BandPanel, ItsKnobsFadeTheirHighlightOnTheWindowsAnimator) {
+    setBand(0, Bell, 1000.0f, 3.0f);
+    select(0);
+    settle();
+    for (gui::Knob* knob : {win().frequencyKnob, win().gainKnob, win().qKnob}) {
+        EXPECT_EQ(knob->animator.get(), window->getAnimator());
+        const gui::Point on = knob->getRootOffset() + gui::Point{knob->getWidth() / 2, knob->getHeight() / 2};
+        move(on);
+        const int start = knob->getRollover().getHighlightAlpha();
+        settle(40);
+        const int partway = knob->getRollover().getHighlightAlpha();
+        settle(200);
+        EXPECT_LT(start, 255);
+        EXPECT_GT(partway, start);
+        EXPECT_LT(partway, 255);
+        EXPECT_EQ(knob->getRollover().getHighlightAlpha(), 255);
+        move(gui::Point{5, 5});
+        settle(400);
+        EXPECT_EQ(knob->getRollover().getHighlightAlpha(), 0);
+    }
+}
+
 TEST_F(BandPanel, AJumpEndsTheGlideAndAShownPanelRetargetsWithoutAJump) {
     setBand(0, Bell, 100.0f, 3.0f);
     setBand(1, Bell, 8000.0f, 3.0f);
