@@ -151,6 +151,37 @@ TEST(NotifyEvent, RemovingTakesOnlyTheLastEqualListener) {
     EXPECT_EQ(event.getListenerCount(), 1u);
 }
 
+TEST(NotifyEvent, AHandlerMayDeleteTheEventItRunsIn) {
+    // An owner deleted by a listener of its own event (an editor closed from its change notice):
+    // the notice ends there, also one that was running around it.
+    std::vector<std::string> log;
+    struct Owner {
+        NotifyEvent event;
+    };
+    for (bool nested : {false, true}) {
+        log.clear();
+        auto* owner = new Owner;
+        Listener first{&log, "first"};
+        struct Killer {
+            Owner* owner;
+            bool nested;
+            bool inner = false;
+            void onEvent(NotifyEvent::Argument) {
+                if (nested && !inner) {
+                    inner = true;
+                    owner->event.notify(2); // a notice inside the notice deletes it
+                    return;
+                }
+                delete owner;
+            }
+        } killer{owner, nested};
+        owner->event.addListener(&first, &Listener::onEvent);
+        owner->event.addListener(&killer, &Killer::onEvent);
+        owner->event.notify(1);
+        EXPECT_TRUE(log.empty()) << nested; // "first" would come after the killer
+    }
+}
+
 TEST(NotifyEvent, ListenersAddedOrRemovedDuringANotice) {
     std::vector<std::string> log;
     NotifyEvent event;
