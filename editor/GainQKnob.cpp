@@ -11,6 +11,7 @@ GainQKnob::GainQKnob(EQController& display, GenericPluginInterface& window, int 
     : gui::Knob(window.getUserInterface(), style), display(&display),
       model(dynamic_cast<OrvellaPlugin*>(window.getModel())), kind(kind), window(window) {
     window.layoutBuilder.place(this, x, 381);
+    animator = window.getAnimator();
     window.registerControl(this);
 }
 

@@ -389,6 +389,10 @@ void OrvellaInterface::layoutHorizontal()
             fullScreenButton->parent = root;
         }
         fullScreenButton->setPosition(W - 24, 9);
+        // A child of the root now: an open MIDI-learn overlay must stay above it.
+        if (gui::Control* overlay = getMidiLearnOverlay())
+            if (overlay->getParent() == root)
+                root->bringToFront(overlay);
         if (interfaceSizeButton->getParent() != bottomBarRightEnd)
             interfaceSizeButton->parent = bottomBarRightEnd;
         interfaceSizeButton->setPosition(bottomBarRightEnd->getWidth() - 22, 5);
@@ -490,7 +494,9 @@ OrvellaInterface::VerticalLayout OrvellaInterface::computeVerticalLayout(int H, 
         L += v.levelGridStep;
     v.referenceLevel = A;
     v.bottomLevel = L;
-    // Rows from the top of the plot to the bottom level, so that A lands on row g0 (rounded up).
+    // Rows from the top of the plot to the bottom level, so that A lands on row g0: the exact
+    // ceiling of rows x L / A. Rounding with A + 1 in place of A - 1 would give one row more
+    // where rows x L is a multiple of A or one short of it, and put A a row off g0.
     const int rows = g0 - (t + m);
     const int levelRows = (rows * -L + -A - 1) / -A;
     v.plotBottomInset = h - levelRows - s - m - (t + m) - 1;

@@ -129,6 +129,10 @@ void OrvellaInterface::teardown()
         eqDisplay->selectionCentreChanged.setHandler(nullptr);
         eqDisplay->rangeChanged.setHandler(nullptr);
     }
+    if (bandPanel) {
+        bandPanel->mouseEntered.setHandler(nullptr);
+        bandPanel->mouseExited.setHandler(nullptr);
+    }
     if (ParameterValueDisplay* display = getValueDisplay()) {
         display->editStarted.setHandler(nullptr);
         display->editEnded.setHandler(nullptr);
@@ -699,9 +703,19 @@ void OrvellaInterface::onButtonClicked(NotifyEvent::Argument sender)
     }
 }
 
-void OrvellaInterface::onPanelEntered(NotifyEvent::Argument) {}
+// The band panel in use (pointer on it, or a value typed): the display keeps the selected bands
+// highlighted and its selection centre still.
+void OrvellaInterface::onPanelEntered(NotifyEvent::Argument)
+{
+    if (eqDisplay)
+        eqDisplay->beginControlsHover();
+}
 
-void OrvellaInterface::onPanelExited(NotifyEvent::Argument) {}
+void OrvellaInterface::onPanelExited(NotifyEvent::Argument)
+{
+    if (eqDisplay)
+        eqDisplay->endControlsHover();
+}
 
 void OrvellaInterface::toggleAutoAdjustDisplayRange()
 {

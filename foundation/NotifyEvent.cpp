@@ -1,6 +1,7 @@
 #include "foundation/NotifyEvent.h"
 
 NotifyEvent::~NotifyEvent() {
+    if (destroyedFlag) *destroyedFlag = true;
     delete handler;
     for (Handler* h : listeners) delete h;
     for (Handler* h : retired) delete h;
@@ -32,6 +33,18 @@ void NotifyEvent::removeListeners(const Key& key) {
     if (noticeDepth == 0) eraseValue(listeners, static_cast<Handler*>(nullptr));
 }
 
+void NotifyEvent::removeLastListener(const Key& key) {
+    for (std::size_t i = listeners.size(); i-- > 0;) {
+        Handler*& h = listeners[i];
+        if (h && h->equals(key)) {
+            retire(h);
+            h = nullptr;
+            break;
+        }
+    }
+    if (noticeDepth == 0) eraseValue(listeners, static_cast<Handler*>(nullptr));
+}
+
 std::size_t NotifyEvent::getListenerCount() const {
     std::size_t n = 0;
     for (Handler* h : listeners)
@@ -41,14 +54,28 @@ std::size_t NotifyEvent::getListenerCount() const {
 
 void NotifyEvent::notify(Argument argument) {
     ++noticeDepth;
+    // Ends the notice, unless the event went during it: then only the notices around this
+    // one learn of it.
     struct End {
         NotifyEvent* e;
-        ~End() { e->endNotice(); }
-    } end{this};
+        bool* outer;
+        bool destroyed = false;
+        ~End() {
+            if (destroyed) {
+                if (outer) *outer = true;
+                return;
+            }
+            e->destroyedFlag = outer;
+            e->endNotice();
+        }
+    } end{this, destroyedFlag};
+    destroyedFlag = &end.destroyed;
     if (handler) handler->invoke(argument);
+    if (end.destroyed) return;
     // Entries are only nulled, never moved, while a notice runs, so positions stay valid.
     for (std::size_t i = listeners.size(); i-- > 0;) {
         if (i < listeners.size() && listeners[i]) listeners[i]->invoke(argument);
+        if (end.destroyed) return;
     }
 }
 

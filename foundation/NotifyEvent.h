@@ -69,20 +69,26 @@ public:
         listeners.push_back(new HandlerImpl<T>(object, member));
     }
 
-    // Removes (and deletes) every listener registered for this object and member function.
+    // Removes (and deletes) the listener registered last for this object and member function;
+    // one added twice needs two removals.
     template <typename T>
     void removeListener(T* object, void (T::*member)(Argument)) {
-        removeListeners(keyOf(object, member));
+        removeLastListener(keyOf(object, member));
     }
+    void removeLastListener(const Key& key);
+    // Removes (and deletes) every listener registered for the key.
     void removeListeners(const Key& key);
 
     std::size_t getListenerCount() const;
 
     // Handler, then listeners from the last registered to the first. A listener added during the
     // notice is not called in this pass; one removed during it is not called after its removal.
+    // A handler may delete the event (with its owner): the notice then ends at once.
     void notify(Argument argument);
 
 private:
+    // Set to true by the destructor; the innermost running notice's flag.
+    bool* destroyedFlag = nullptr;
     void retire(Handler* h);
     void endNotice();
 

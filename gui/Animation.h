@@ -153,12 +153,14 @@ private:
     float lastProgress = 0;
 };
 
-// Drives *target from start to end; repaints control (when set) at every step.
+// Drives *target from start to end; repaints control (when set) at every step. Bound to the
+// control, it also stops with the control's animations (a target that lives in the control).
 template <typename V, typename P>
 class ValueAnimation : public Animation {
 public:
-    ValueAnimation(Animator& animator, Control* control, P* target, V start, V end)
-        : Animation(animator, nullptr, target), control(control), startValue(start), target(target), endValue(end) {}
+    ValueAnimation(Animator& animator, Control* control, P* target, V start, V end, bool boundToControl = false)
+        : Animation(animator, boundToControl ? control : nullptr, target), control(control), startValue(start),
+          target(target), endValue(end) {}
 
 protected:
     void apply(float progress) override;

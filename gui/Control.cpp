@@ -446,6 +446,7 @@ bool Control::onWheelDistance(Point, std::uint32_t, float, int) { return false; 
 void Control::onMouseDown(int button, Point point, std::uint32_t mods) {
     lastPoint = point;
     lastPressPoint = point;
+    lastPressModifiers = mods;
     if (button == LeftButton) {
         if (draggable) {
             dragging = true;

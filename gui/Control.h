@@ -129,6 +129,8 @@ public:
     const Rect& getLocalRect() const { return contentRect; }
     // Where the last button went down on this control, in its own coordinates.
     Point getLastPressPoint() const { return lastPressPoint; }
+    // The modifier mask of the last press.
+    std::uint32_t getLastPressModifiers() const { return lastPressModifiers; }
 
     // Moves a child to the end of the drawing order (drawn last, hit first).
     void bringToFront(Control* child);
@@ -189,6 +191,7 @@ protected:
     Control* hoverChild = nullptr;
     Point lastPoint;
     Point lastPressPoint;
+    std::uint32_t lastPressModifiers = 0;
     Point pressPoint;
     std::vector<Control*> opaqueChildren;
     Control* attachedParent = nullptr;

@@ -12,7 +12,7 @@ void FlexibleControl::onResized() {
     baseWidth = content.width();
 }
 
-ControlBar::ControlBar(UserInterface& ui) : Control(ui) { pointerFlags = 2; }
+ControlBar::ControlBar(UserInterface& ui) : AnimatedControl(ui) { pointerFlags = 2; }
 
 ControlBar::~ControlBar() { deleteAllChildren(); }
 

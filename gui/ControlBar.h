@@ -1,6 +1,7 @@
 // A row of controls with alignment, margin and spacing; flexible children share the free width
 // by weight.
 #pragma once
+#include "gui/Animation.h"
 #include "gui/Control.h"
 
 namespace gui {
@@ -20,7 +21,7 @@ public:
     void onResized() override;
 };
 
-class ControlBar : public Control {
+class ControlBar : public AnimatedControl {
 public:
     explicit ControlBar(UserInterface& ui);
     ~ControlBar() override;

@@ -150,7 +150,11 @@ void MultiLabel::startEditing(int item) {
             editor->tab.addListener(this, &MultiLabel::onEditorTab);
         }
     }
-    if (editingItem >= 0) stopEditing();
+    if (editingItem >= 0) {
+        startingItem = item;
+        stopEditing();
+        startingItem = -1;
+    }
     editingItem = item;
     onEditStarted();
     if (editor) {

@@ -63,6 +63,8 @@ public:
     // Null before the first edit, or when the platform has no editor.
     TextEditor* getEditor() const { return editor.get(); }
     int getEditingItem() const { return editingItem; }
+    // While startEditing ends the edit before it: the item about to be edited, else -1.
+    int getStartingItem() const { return startingItem; }
     int getItemAt(Point point);
     Rect getEditRect();
 
@@ -78,6 +80,7 @@ private:
 
     std::unique_ptr<Bitmap> backgroundImage;
     int editingItem = -1;
+    int startingItem = -1;
     std::vector<std::unique_ptr<Text>> texts;
     std::unique_ptr<TextEditor> editor;
 };

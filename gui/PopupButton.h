@@ -50,6 +50,8 @@ public:
     void unlockPopup();
     bool isPinned() const { return pinned; }
     int getPressMode() const { return pressMode; }
+    // The target under the last press, -1 when it missed every target.
+    int getPressedTarget() const { return pressedTarget; }
 
 private:
     bool hoverActive() const { return popupMode == 1 && !on && holdCount == 0; }

@@ -10,6 +10,7 @@ namespace gui {
 TextEditor::TextEditor(UserInterface& ui) : Component(ui), textObject(ui.createText()) {}
 
 TextEditor::~TextEditor() {
+    if (deletedFlag) *deletedFlag = true;
     delete catcher;
     catcher = nullptr;
     deleteCatchers();
@@ -52,10 +53,24 @@ void TextEditor::close() {
     if (!ui->isDestroying()) closed.notify(reinterpret_cast<NotifyEvent::Argument>(this));
 }
 
-void TextEditor::commit() {
+bool TextEditor::notifySurviving(NotifyEvent& event) {
+    bool deleted = false;
+    bool* outer = deletedFlag;
+    deletedFlag = &deleted;
+    event.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+    if (deleted) {
+        if (outer) *outer = true;
+        return false;
+    }
+    deletedFlag = outer;
+    return true;
+}
+
+bool TextEditor::commit() {
     fetchText();
     accepted = true;
-    if (textObject->text.get() != initialText) changed.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+    if (textObject->text.get() == initialText) return true;
+    return notifySurviving(changed);
 }
 
 void TextEditor::onOutsideClick(NotifyEvent::Argument) {
@@ -65,8 +80,7 @@ void TextEditor::onOutsideClick(NotifyEvent::Argument) {
         catcher = nullptr;
         ui->postMessage(this, 1, 0); // it is in the middle of its own click
     }
-    commit();
-    close();
+    if (commit()) close();
 }
 
 void TextEditor::endEdit() {
@@ -81,8 +95,7 @@ void TextEditor::endEdit() {
 
 void TextEditor::onEnterKey() {
     if (textObject->layoutMode == 2) return;
-    commit();
-    if (!autoClose) return;
+    if (!commit() || !autoClose) return;
     if (accepted) {
         navigation = 0;
         endEdit();
@@ -92,11 +105,10 @@ void TextEditor::onEnterKey() {
 }
 
 void TextEditor::onTabKey(bool shift) {
-    commit();
-    if (!autoClose) return;
+    if (!commit() || !autoClose) return;
     if (accepted) {
         navigation = shift ? 1 : 0;
-        tab.notify(reinterpret_cast<NotifyEvent::Argument>(this));
+        if (!notifySurviving(tab)) return;
         endEdit();
     } else {
         selectAll();

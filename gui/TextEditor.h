@@ -39,8 +39,9 @@ public:
     // [ui] only; otherwise nothing happens.
     void open();
     void close();
-    // Takes the edited text; changed fires when it differs from the text at opening.
-    void commit();
+    // Takes the edited text; changed fires when it differs from the text at opening. False when
+    // a changed listener deleted the editor: the caller must not touch it any more.
+    bool commit();
 
     bool isOpen() const { return openState; }
     Text& getTextObject() { return *textObject; }
@@ -66,8 +67,13 @@ protected:
     Text* textObject;
     std::string initialText;
 
+    // Notifies event; false when a listener deleted the editor meanwhile.
+    bool notifySurviving(NotifyEvent& event);
+
 private:
     void onOutsideClick(NotifyEvent::Argument);
+    // The innermost running notifySurviving's flag, set by the destructor.
+    bool* deletedFlag = nullptr;
     void deleteCatchers();
 };
 

@@ -96,13 +96,20 @@ void UserInterface::drainQueue(ItemQueue& queue) {
     const std::int32_t serial = q->drainSerial.fetch_add(1);
     const bool bounded = &queue == &q->parameterQueue && queue.push(Item{kDrainEndMarker, serial}) != 0;
     Item item;
+    // An unbounded drain stops when only other drains' markers are left: the serials put back
+    // since the last real item; meeting one of them again means a full turn found nothing else.
+    std::vector<std::int32_t> passedMarkers;
     while (q->useCount >= 2 && queue.pop(item)) {
         if (item.code == kDrainEndMarker) {
             if (bounded && item.data == serial) break;
             // Another drain's (nested, or on the other thread): it goes behind again for its owner.
             queue.push(item);
+            if (bounded) continue;
+            if (std::find(passedMarkers.begin(), passedMarkers.end(), item.data) != passedMarkers.end()) break;
+            passedMarkers.push_back(item.data);
             continue;
         }
+        passedMarkers.clear();
         if (item.code == kPostedMessagesMarker) {
             dispatchPostedMessages(q);
             continue;

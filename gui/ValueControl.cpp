@@ -217,16 +217,51 @@ ValueControl* ValueControl::leaveLinkedGroup() {
     return m.front();
 }
 
-RolloverManager::RolloverManager(Control& owner) : owner(owner), blend(owner.getUserInterface().createBitmap()) {}
+RolloverManager::RolloverManager(AnimatedControl& owner)
+    : owner(owner), blend(owner.getUserInterface().createBitmap()) {}
 
-RolloverManager::~RolloverManager() = default;
+RolloverManager::~RolloverManager() {
+    // The control is going: no repaint, and the animation must not write here any more.
+    if (running) highlightAlpha = highlighted ? 255 : 0;
+    dropAnimation();
+}
 
-void RolloverManager::finish() { setHighlightAlpha(highlighted ? 255 : 0); }
+void RolloverManager::dropAnimation() {
+    Animation* a = running;
+    if (!a) return;
+    running = nullptr;
+    a->released.removeListener(this, &RolloverManager::onAnimationReleased);
+    a->getAnimator().removeAnimation(a);
+}
+
+void RolloverManager::onAnimationReleased(NotifyEvent::Argument animation) {
+    animationReleased(reinterpret_cast<Animation*>(animation));
+}
+
+void RolloverManager::finish() {
+    dropAnimation();
+    setHighlightAlpha(highlighted ? 255 : 0);
+}
 
 void RolloverManager::setHighlighted(bool on) {
     if (on == highlighted) return;
     highlighted = on;
-    setHighlightAlpha(on ? 255 : 0);
+    const int target = on ? 255 : 0;
+    Animator* animator = owner.animator.get();
+    if (!animator) {
+        setHighlightAlpha(target);
+        owner.invalidate();
+        return;
+    }
+    // A new transition replaces the running one and starts from the alpha reached so far.
+    if (highlightAlpha == target) {
+        animator->setAnimation(nullptr, nullptr, &highlightAlpha);
+        return;
+    }
+    auto* a = new ValueAnimation<int, int>(*animator, &owner, &highlightAlpha, highlightAlpha, target, true);
+    a->duration = on ? kFadeInMs : kFadeOutMs;
+    a->released.addListener(this, &RolloverManager::onAnimationReleased);
+    running = a;
 }
 
 void RolloverManager::setHighlightAlpha(int alpha) {

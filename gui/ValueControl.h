@@ -78,6 +78,8 @@ public:
     // Leaves the group; the first remaining member, or null.
     ValueControl* leaveLinkedGroup();
     LinkedGroup* getLinkedGroup() const { return linkedGroup; }
+    // Set by the modifier keys of the last press, drag or release.
+    bool isGroupMode() const { return groupMode; }
 
     void setListener(ValueControlListener* newListener) { listener = newListener; }
     ValueControlListener* getListener() const { return listener; }
@@ -115,13 +117,15 @@ private:
 // Fades a control between its normal and hover images.
 class RolloverManager {
 public:
-    explicit RolloverManager(Control& owner);
+    explicit RolloverManager(AnimatedControl& owner);
     ~RolloverManager();
     RolloverManager(const RolloverManager&) = delete;
     RolloverManager& operator=(const RolloverManager&) = delete;
 
-    // Without an animator the highlight alpha jumps and the owner repaints at once.
+    // With the owner's animator the alpha fades in over 100 ms and out over 300 ms, from where
+    // it is; without one it jumps and the owner repaints at once.
     void setHighlighted(bool on);
+    static constexpr int kFadeInMs = 100, kFadeOutMs = 300;
     bool isHighlighted() const { return highlighted; }
     // Cuts a running transition short: the alpha takes its end value.
     void finish();
@@ -143,7 +147,11 @@ public:
     }
 
 private:
-    Control& owner;
+    void onAnimationReleased(NotifyEvent::Argument animation);
+    // Takes the running animation off the animator without hearing back from it.
+    void dropAnimation();
+
+    AnimatedControl& owner;
     bool highlighted = false;
     Animation* running = nullptr;
     std::unique_ptr<Bitmap> blend;

@@ -2,6 +2,7 @@
 
 #include "foundation/windows/Resources.h"
 #include "gui/ImageSource.h"
+#include "gui/windows/WindowsInterface.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
 #include "hosts/vst3/Vst3PluginController.h"
 #include "window/editors/Vst2WindowsEditor.h"
@@ -31,6 +32,7 @@ Steinberg::IPlugView* createVst3Editor(Vst3PluginController* controller)
 void installEditors()
 {
     gui::setImageOpener(&openImageResource);
+    gui::setImageFailureReporter(&gui::reportImageFailureToDebugger);
     Vst2PluginAdapter::setEditorFactory(&createVst2Editor);
     Vst3PluginController::setEditorFactory(&createVst3Editor);
 }

@@ -552,6 +552,8 @@ void GenericPluginInterface::onParameterChanged(int32_t index)
         updateLinkedMixedState(index);
     }
     valueDisplay->parameterChanged(index);
+    // An edit marks the preset modified: its name dims.
+    refreshPresetLabel();
 }
 
 void GenericPluginInterface::refreshAllParameters()
@@ -604,6 +606,20 @@ void GenericPluginInterface::applyTypedValue(int32_t index, float value)
 {
     if (!validIndex(index))
         return;
+    applyTypedChain(index, value);
+    // A control in group mode takes its group along, as a drag of it does.
+    gui::ValueControl* control = controls[size_t(index)];
+    gui::ValueControl::LinkedGroup* group = control ? control->getLinkedGroup() : nullptr;
+    if (!group || !(control->isGroupMode() || valueDisplay->isGroupTyping()))
+        return;
+    const std::vector<gui::ValueControl*> members = group->members;
+    for (gui::ValueControl* m : members)
+        if (m != control && validIndex(m->parameterIndex.get()))
+            applyTypedChain(m->parameterIndex.get(), value);
+}
+
+void GenericPluginInterface::applyTypedChain(int32_t index, float value)
+{
     for (int32_t k = index; k != -1; k = links[size_t(k)].next) {
         // A bare perform is dropped or mis-recorded by some hosts: one whole gesture per value.
         if (interfaceListener) {
@@ -718,17 +734,16 @@ void GenericPluginInterface::hideValueDisplayUnlessUsed()
 
 void GenericPluginInterface::onControlEntered(NotifyEvent::Argument argument)
 {
+    // The list starts afresh on every control, so a double click edits the control under the
+    // pointer and never one hovered before it.
+    hideValueDisplayUnlessUsed();
     if (auto* c = dynamic_cast<gui::ValueControl*>(reinterpret_cast<gui::Control*>(argument)))
         valueDisplay->addControlParameter(this, c);
 }
 
 void GenericPluginInterface::onControlExited(NotifyEvent::Argument)
 {
-    // The display stays for the hide period, so that the next control hovered joins its list.
-    if (!valueDisplay->isTyping() && !valueDisplay->isPointerInside())
-        valueDisplay->startHideTimer();
-    else
-        valueDisplay->setHideAfterEdit(valueDisplay->isTyping());
+    hideValueDisplayUnlessUsed();
 }
 
 void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argument)
@@ -738,10 +753,17 @@ void GenericPluginInterface::onControlDoubleClicked(NotifyEvent::Argument argume
     auto* control = reinterpret_cast<gui::Control*>(argument);
     if (dynamic_cast<gui::PopupButton*>(control))
         hideValueDisplayUnlessUsed();
-    if (auto* c = dynamic_cast<gui::ValueControl*>(control))
-        if (!valueDisplay->isShown())
-            valueDisplay->addControlParameter(this, c);
+    auto* c = dynamic_cast<gui::ValueControl*>(control);
+    if (c && !valueDisplay->isShown())
+        valueDisplay->addControlParameter(this, c);
+    const bool wasTyping = valueDisplay->isTyping();
     valueDisplay->editItem(1);
+    // The release clears the control's group mode before anything is typed: the double click's
+    // own modifiers decide.
+    if (c && !wasTyping && valueDisplay->isTyping()) {
+        c->setModifierMode(c->getLastPressModifiers());
+        valueDisplay->setGroupTyping(c->isGroupMode());
+    }
 }
 
 void GenericPluginInterface::onControlRightClicked(NotifyEvent::Argument argument)

@@ -219,6 +219,8 @@ public:
     void placeBeside(gui::Control& control, const gui::Rect& anchor, int side, int gap, const gui::Rect& bounds);
     // A typed value for a parameter and its chain, one gesture per parameter.
     void applyTypedValue(int32_t index, float value);
+    // The typed value along one chain of linked parameters.
+    void applyTypedChain(int32_t index, float value);
 
     // Hooks the control's pointer events to the value display.
     void registerControl(gui::Control* control);

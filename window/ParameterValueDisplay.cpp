@@ -6,6 +6,7 @@
 #include "gui/Animation.h"
 #include "gui/PopupButton.h"
 #include "gui/Text.h"
+#include "gui/TextEditor.h"
 #include "gui/Timer.h"
 #include "gui/ValueControl.h"
 #include "window/GenericPluginInterface.h"
@@ -55,12 +56,11 @@ void ParameterValueDisplay::addParameter(Listener* newListener, AbstractPluginPa
 {
     if (isTyping() || !parameter)
         return;
-    // A list lives while the display is shown: controls hovered within the hide period join it.
-    if (!shown)
+    // A display that is hidden or on its way out starts a new list; only a shown one grows.
+    if (!shown || (hideTimer && hideTimer->running.get()))
         entries.clear();
-    // The texts hold one title and four values.
-    if (int(entries.size()) < kItems - 1)
-        entries.push_back({parameter, parameter->getValue(), false});
+    // Every parameter is kept; the texts show the first four.
+    entries.push_back({parameter, parameter->getValue(), false});
     shown = true;
     listener = newListener;
     itemCount = std::clamp(int(entries.size()) + 1, 1, kItems);
@@ -78,9 +78,13 @@ void ParameterValueDisplay::addControlParameter(Listener* newListener, gui::Valu
     gui::PopupButton* source = nullptr;
     gui::ValueControl* target = control;
     if (auto* popup = dynamic_cast<gui::PopupButton*>(control)) {
+        // The target pressed last, else the first.
         source = popup;
         target = nullptr;
-        if (!popup->targets.empty())
+        const int pressed = popup->getPressedTarget();
+        if (pressed >= 0 && pressed < int(popup->targets.size()))
+            target = dynamic_cast<gui::ValueControl*>(popup->targets[size_t(pressed)].control);
+        else if (!popup->targets.empty())
             target = dynamic_cast<gui::ValueControl*>(popup->targets.front().control);
     }
     if (!target || target->parameterIndex.get() < 0)
@@ -176,6 +180,9 @@ void ParameterValueDisplay::onEditCommitted()
     float value = 0.0f;
     lastAccepted = item >= 0 && listener &&
                    listener->parseValueText(*this, item, getText(item).text.get(), value);
+    // The editor closes only on an accepted text; a refused one stays open for a correction.
+    if (gui::TextEditor* editor = getEditor())
+        editor->accepted = lastAccepted;
     if (lastAccepted) {
         listener->setValue(*this, item, value);
         refresh(true);
@@ -186,13 +193,19 @@ void ParameterValueDisplay::onEditCommitted()
 
 void ParameterValueDisplay::onEditEnded()
 {
-    refresh(false);
+    groupTyping = false;
+    // A new edit has already started: the display stays as it is for that one.
+    const bool restarted = getStartingItem() >= 0;
+    if (!restarted)
+        refresh(false);
     for (gui::PopupButton* b : popupButtons)
         b->unlockPopup();
     if (popupSource) {
         if (popupSource->popupMode.get() == 0 && popupSource->on.get())
             popupSource->on = false;
-        if (!pointerInside) {
+        if (restarted) {
+            hideAfterEdit = true;
+        } else if (!pointerInside) {
             shown = false;
             popupSource = nullptr;
             refresh(false);

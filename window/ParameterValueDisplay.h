@@ -76,6 +76,9 @@ public:
     void clearPopupSource() { popupSource = nullptr; }
     void startHideTimer();
     bool wasLastTextAccepted() const { return lastAccepted; }
+    // The typing was opened by a press in group mode: typed values reach the control's group.
+    void setGroupTyping(bool on) { groupTyping = on; }
+    bool isGroupTyping() const { return groupTyping && isTyping(); }
 
     void componentDeleted(gui::Component* component) override;
     void onMouseDown(int button, gui::Point point, std::uint32_t mods) override;
@@ -97,6 +100,7 @@ private:
     bool onScreen = false;
     bool pointerInside = false;
     bool lastAccepted = false;
+    bool groupTyping = false;
     Listener* listener = nullptr;
     std::vector<Entry> entries;
     gui::PopupButton* popupSource = nullptr;

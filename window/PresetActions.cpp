@@ -99,10 +99,13 @@ void GenericPluginInterface::savePresetAs()
 
 void GenericPluginInterface::savePresetAsDefault()
 {
+    // The user asked for it: a default that could not be written is said so, and so is one
+    // that has no preset folder to go to.
     std::unique_ptr<Preset> preset = model->createDefaultPreset();
-    if (!preset)
+    if (!preset) {
+        showSaveError(model->getDefaultPresetName() + model->getPresetFileExtension());
         return;
-    // The user asked for it: a default that could not be written is said so.
+    }
     savePresetToFile(*preset, -1, -1);
 }
 

@@ -19,7 +19,9 @@ constexpr const char* kBackgroundImage = "Background.png";
 std::string findBackgroundImage(gui::UserInterface& ui)
 {
     std::unique_ptr<gui::Bitmap> probe(ui.createBitmap());
-    return probe && gui::loadImage(*probe, kBackgroundImage) ? kBackgroundImage : "";
+    // Optional artwork: only a background that is there but unreadable is reported.
+    return probe && gui::imageExists(kBackgroundImage) && gui::loadImage(*probe, kBackgroundImage) ? kBackgroundImage
+                                                                                                : "";
 }
 
 gui::Button::Style* makeButtonStyle(gui::UserInterface& ui, const std::string& prefix)

@@ -54,11 +54,70 @@ double refreshPeriodMs(const DWM_TIMING_INFO& timing) {
 
 namespace {
 
+// Where a guarded call resumes when it faults: the context captured just before it.
+struct FaultGuard {
+    CONTEXT resume;
+    volatile LONG faulted = 0;
+};
+
+thread_local FaultGuard* activeGuard = nullptr;
+
+bool isFault(DWORD code) {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Only a fault of this thread inside a guarded call is taken; everything else goes on to the
+// host's handlers as before.
+LONG CALLBACK onGuardedFault(EXCEPTION_POINTERS* info) {
+    FaultGuard* guard = activeGuard;
+    if (!guard || !isFault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+    activeGuard = nullptr;
+    guard->faulted = 1;
+    *info->ContextRecord = guard->resume;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+PixelFormatChooser pixelFormatChooser = nullptr;
+
 DWM_TIMING_INFO timingRecord() { return makeTimingRecord(); }
 
 std::uint64_t packSize(int w, int h) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(w)) << 32 | static_cast<std::uint32_t>(h); }
 
 } // namespace
+
+// mingw has no __try: a vectored handler sends a fault back to the context captured here, and
+// the flag (in memory, not in a register the fault may have changed) tells the two returns apart.
+__attribute__((noinline)) int choosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor,
+                                                PixelFormatChooser chooser) {
+    if (!chooser) return 0;
+    FaultGuard guard;
+    volatile int format = 0;
+    PVOID handler = AddVectoredExceptionHandler(1, onGuardedFault);
+    if (!handler) return 0;
+    RtlCaptureContext(&guard.resume);
+    if (!guard.faulted) {
+        activeGuard = &guard;
+        format = chooser(dc, descriptor);
+        activeGuard = nullptr;
+    }
+    RemoveVectoredExceptionHandler(handler);
+    return guard.faulted ? 0 : format;
+}
+
+void AcceleratedWindowsControl::setPixelFormatChooser(PixelFormatChooser chooser) { pixelFormatChooser = chooser; }
 
 AcceleratedWindowsControl::AcceleratedWindowsControl(UserInterface& ui, HWND parentWindow, const Rect& rect,
                                                      int accelerationSetting, const gl::Functions& functions)
@@ -85,7 +144,7 @@ void AcceleratedWindowsControl::initOpenGL() {
     HDC dc = GetDC(window);
     if (!dc) return;
     const PIXELFORMATDESCRIPTOR pfd = openGLPixelFormat();
-    const int format = ChoosePixelFormat(dc, &pfd);
+    const int format = choosePixelFormat(dc, &pfd, pixelFormatChooser ? pixelFormatChooser : ChoosePixelFormat);
     if (format != 0 && SetPixelFormat(dc, format, &pfd) && !glContext) {
         glContext = wglCreateContext(dc);
         if (glContext && wglMakeCurrent(dc, glContext)) {

@@ -28,6 +28,11 @@ DWM_TIMING_INFO makeTimingRecord();
 // The refresh period (ms) of a filled record; 0 when the record gives no rate.
 double refreshPeriodMs(const DWM_TIMING_INFO& timing);
 
+using PixelFormatChooser = int(WINAPI*)(HDC, const PIXELFORMATDESCRIPTOR*);
+// The chooser's answer for dc; a fault raised inside it (the display driver) counts as no
+// format (0) instead of taking the host down.
+int choosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor, PixelFormatChooser chooser = ChoosePixelFormat);
+
 class AcceleratedWindowsControl : public WindowsControl {
 public:
     enum RenderCommand : int { Run = 0, Stop = 1, StopAndRelease = 2 };
@@ -45,6 +50,8 @@ public:
     // presented and a window being moved can wait for each other.
     std::recursive_mutex& getPresentationLock() { return presentationLock; }
     bool isReady() const { return frameDoneEvent != nullptr; }
+    // The driver's pixel format choice every new control asks; null restores the system's.
+    static void setPixelFormatChooser(PixelFormatChooser chooser);
     bool isRendering() const { return renderThread != nullptr; }
     HGLRC getContext() const { return glContext; }
     AcceleratedRenderer& getRenderer() { return renderer; }

@@ -23,6 +23,11 @@ MessageBoxLayout getMessageBoxLayout(int buttons) {
     return {style, confirm ? L"Confirmation" : L"Information"};
 }
 
+void reportImageFailureToDebugger(std::string_view name, const char* reason) {
+    const std::string line = "Orvella: image " + std::string(name) + ": " + reason + "\n";
+    OutputDebugStringA(line.c_str());
+}
+
 WindowsInterface::WindowsInterface(HWND parentWindow, const Rect& rect, int graphicsAcceleration,
                                    const gl::Functions* openGL) {
     if (graphicsAcceleration != 0) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace gui {
 
@@ -20,6 +21,9 @@ struct MessageBoxLayout {
     const wchar_t* title;
 };
 MessageBoxLayout getMessageBoxLayout(int buttons);
+
+// An image the window could not load, told to the debugger's output.
+void reportImageFailureToDebugger(std::string_view name, const char* reason);
 
 class WindowsInterface : public UserInterface {
 public:

@@ -75,6 +75,71 @@ TEST_F(BandPanel, FollowsTheSelectionAndGlidesInThreeHundredMilliseconds) {
     EXPECT_EQ(end, ui->root->getWidth() - win().levelMeter->getWidth() - panel().getWidth() - 4);
 }
 
+TEST_F(BandPanel, ThePointerOnThePanelKeepsTheSelectionLitAndThePanelStill) {
+    setBand(0, Bell, 100.0f, 3.0f);
+    setBand(1, Bell, 8000.0f, 3.0f);
+    select(0);
+    settle();
+    move(handle(0));
+    settle(100);
+    const int centre = eq().selectionCentre, x = panelX();
+    gui::Knob& knob = *win().frequencyKnob;
+    const gui::Point onKnob = knob.getRootOffset() + gui::Point{knob.getWidth() / 2, knob.getHeight() / 2};
+    // From the display onto the panel: the selected band is highlighted, the other is not.
+    move(onKnob);
+    settle(100);
+    EXPECT_TRUE(eq().curve(0).hovered.get());
+    EXPECT_FALSE(eq().curve(1).hovered.get());
+    // A frequency typed for the knob moves the band far, but neither the panel nor the knob
+    // under the pointer; the handles stay lit long after the pointer left the display.
+    ui->textEditors = true;
+    const float before = hz(0);
+    clickAt(onKnob);
+    ui->advance(100);
+    press(onKnob, gui::ModDoubleClick);
+    release(onKnob, gui::ModDoubleClick);
+    auto* editor = static_cast<guitest::FakeTextEditor*>(win().getValueDisplay()->getEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isOpen());
+    editor->type("5000");
+    editor->pressEnter();
+    ui->drain();
+    settle(3000);
+    EXPECT_GT(hz(0), before * 1.5f);
+    EXPECT_EQ(eq().selectionCentre, centre);
+    EXPECT_EQ(panelX(), x);
+    EXPECT_EQ(eq().curve(0).handleAlpha, 255);
+    EXPECT_TRUE(eq().curve(0).hovered.get());
+    // Off the panel to the empty header: the highlight goes and the panel follows the band.
+    move(gui::Point{5, 5});
+    settle(1000);
+    EXPECT_FALSE(eq().curve(0).hovered.get());
+    EXPECT_NE(eq().selectionCentre, centre);
+    EXPECT_NE(panelX(), x);
+}
+
+TEST_F(BandPanel, ItsKnobsFadeTheirHighlightOnTheWindowsAnimator) {
+    setBand(0, Bell, 1000.0f, 3.0f);
+    select(0);
+    settle();
+    for (gui::Knob* knob : {win().frequencyKnob, win().gainKnob, win().qKnob}) {
+        EXPECT_EQ(knob->animator.get(), window->getAnimator());
+        const gui::Point on = knob->getRootOffset() + gui::Point{knob->getWidth() / 2, knob->getHeight() / 2};
+        move(on);
+        const int start = knob->getRollover().getHighlightAlpha();
+        settle(40);
+        const int partway = knob->getRollover().getHighlightAlpha();
+        settle(200);
+        EXPECT_LT(start, 255);
+        EXPECT_GT(partway, start);
+        EXPECT_LT(partway, 255);
+        EXPECT_EQ(knob->getRollover().getHighlightAlpha(), 255);
+        move(gui::Point{5, 5});
+        settle(400);
+        EXPECT_EQ(knob->getRollover().getHighlightAlpha(), 0);
+    }
+}
+
 TEST_F(BandPanel, AJumpEndsTheGlideAndAShownPanelRetargetsWithoutAJump) {
     setBand(0, Bell, 100.0f, 3.0f);
     setBand(1, Bell, 8000.0f, 3.0f);

@@ -227,6 +227,24 @@ TEST_F(Bars, MidiLearnFocusesTheFirstBandInUse)
     ui->drain();
 }
 
+TEST_F(Bars, MidiLearnOverlayStaysAboveTheFullScreenButtonWhenTheWindowWidens)
+{
+    // Widened with the overlay open, the full-screen button moves onto the root: the overlay
+    // must stay in front of it and keep dimming it.
+    OrvellaInterface& w = win();
+    w.midiLearnActive = true;
+    gui::Overlay* overlay = w.getMidiLearnOverlay();
+    ASSERT_NE(overlay, nullptr);
+    ui->root->setSize(1200, 740);
+    ASSERT_EQ(w.fullScreenButton->getParent(), ui->root);
+    ASSERT_EQ(overlay->getParent(), ui->root);
+    const auto& children = ui->root->getChildren();
+    const auto at = [&](gui::Control* c) { return std::find(children.begin(), children.end(), c) - children.begin(); };
+    EXPECT_GT(at(overlay), at(w.fullScreenButton));
+    w.midiLearnActive = false;
+    ui->drain();
+}
+
 TEST_F(Bars, MidiLearnOverlayDrawsTheDisplayBeneathAndThePanelLabelsAbove)
 {
     OrvellaInterface& w = win();

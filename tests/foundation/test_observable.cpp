@@ -132,6 +132,56 @@ TEST(NotifyEvent, HandlerFirstThenListenersLastRegisteredFirst) {
     EXPECT_EQ(log, (std::vector<std::string>{"H:2", "C:2", "A:2"}));
 }
 
+TEST(NotifyEvent, RemovingTakesOnlyTheLastEqualListener) {
+    std::vector<std::string> log;
+    Listener a{&log, "A"}, b{&log, "B"};
+    NotifyEvent event;
+    event.addListener(&a, &Listener::onEvent);
+    event.addListener(&b, &Listener::onEvent);
+    event.addListener(&a, &Listener::onEvent);
+    // The later A goes; the earlier one still follows B.
+    event.removeListener(&a, &Listener::onEvent);
+    event.notify(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:1", "A:1"}));
+    event.removeListener(&a, &Listener::onEvent);
+    event.removeListener(&a, &Listener::onEvent); // none left: nothing happens
+    log.clear();
+    event.notify(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:2"}));
+    EXPECT_EQ(event.getListenerCount(), 1u);
+}
+
+TEST(NotifyEvent, AHandlerMayDeleteTheEventItRunsIn) {
+    // An owner deleted by a listener of its own event (an editor closed from its change notice):
+    // the notice ends there, also one that was running around it.
+    std::vector<std::string> log;
+    struct Owner {
+        NotifyEvent event;
+    };
+    for (bool nested : {false, true}) {
+        log.clear();
+        auto* owner = new Owner;
+        Listener first{&log, "first"};
+        struct Killer {
+            Owner* owner;
+            bool nested;
+            bool inner = false;
+            void onEvent(NotifyEvent::Argument) {
+                if (nested && !inner) {
+                    inner = true;
+                    owner->event.notify(2); // a notice inside the notice deletes it
+                    return;
+                }
+                delete owner;
+            }
+        } killer{owner, nested};
+        owner->event.addListener(&first, &Listener::onEvent);
+        owner->event.addListener(&killer, &Killer::onEvent);
+        owner->event.notify(1);
+        EXPECT_TRUE(log.empty()) << nested; // "first" would come after the killer
+    }
+}
+
 TEST(NotifyEvent, ListenersAddedOrRemovedDuringANotice) {
     std::vector<std::string> log;
     NotifyEvent event;

@@ -2,6 +2,9 @@
 // relayout after a child hides.
 #include "gui/ControlBar.h"
 
+#include "gui/Animation.h"
+#include "tests/gui/FakeClock.h"
+
 #include "tests/gui/ControlFixture.h"
 #include "tests/gui/FakeUserInterface.h"
 
@@ -112,6 +115,26 @@ TEST_F(Bars, HiddenChildClosesItsGap) {
     EXPECT_EQ(c->getPosition().left, 14);
     EXPECT_EQ(done, 1);
     bar->layoutDone.removeListener(&counter, &guitest::EventCounter::on);
+}
+
+TEST_F(Bars, AnimatesAndCancelsItsAnimationsWhenItGoes) {
+    // A bar fades and slides like any animated control, and takes its animations with it.
+    gui::Animator animator{ui};
+    animator.clockFactory = [this] { return new guitest::FakeClock(ui); };
+    animator.rate = 50;
+    animator.running = true;
+    bar->animator = &animator;
+    bar->setBounds(0, 0, 200, 20);
+    gui::fade(&animator, *bar, 0, 100);
+    gui::MoveAnimation* move = new gui::MoveAnimation(animator, *bar, gui::Point(0, 50));
+    move->duration = 100;
+    ui.advance(40);
+    EXPECT_LT(bar->opacity.get(), 255);
+    EXPECT_EQ(animator.getBindingCount(), 2u);
+    delete bar;
+    bar = nullptr;
+    EXPECT_EQ(animator.getBindingCount(), 0u);
+    ui.advance(100);
 }
 
 } // namespace

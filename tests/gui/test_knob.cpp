@@ -194,4 +194,43 @@ TEST_F(Knobs, Wheel) {
     EXPECT_FALSE(knob->isEditing());
 }
 
+TEST_F(Knobs, HoverHighlightFadesInAndOutOnTheAnimator) {
+    gui::Animator animator{ui};
+    animator.clockFactory = [this] { return new guitest::FakeClock(ui); };
+    animator.rate = 50; // a step every 20 ms
+    animator.running = true;
+    makeArt();
+    knob->setPosition(50, 50);
+    knob->animator = &animator;
+    gui::RolloverManager& r = knob->getRollover();
+    const Point inside(50 + knob->getWidth() / 2, 50 + knob->getHeight() / 2), outside(5, 5);
+    // In over 100 ms, out over 300 ms; a turn midway starts from the alpha reached.
+    struct Step {
+        Point to;
+        int ms, alpha;
+    } steps[] = {
+        {inside, 0, 0},            // nothing jumps
+        {inside, 40, 102},         // 40 % of the way in
+        {inside, 60, 255},         // in after 100 ms
+        {outside, 60, 255 - 51},   // 20 % of the way out
+        {inside, 40, 204 + 20},    // back in from 204: 40 % of 51
+        {inside, 60, 255},
+        {outside, 300, 0},
+    };
+    for (const Step& s : steps) {
+        ui.root->onPointerMove(s.to, 0);
+        ui.advance(s.ms);
+        EXPECT_NEAR(r.getHighlightAlpha(), s.alpha, 1) << s.ms;
+    }
+    EXPECT_EQ(r.getRunningAnimation(), nullptr);
+    EXPECT_EQ(animator.getBindingCount(), 0u);
+    // A knob deleted while its highlight runs takes the animation with it.
+    ui.root->onPointerMove(inside, 0);
+    ui.advance(20);
+    ASSERT_NE(r.getRunningAnimation(), nullptr);
+    delete knob;
+    EXPECT_EQ(animator.getBindingCount(), 0u);
+    ui.advance(200);
+}
+
 } // namespace

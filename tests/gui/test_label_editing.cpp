@@ -188,4 +188,36 @@ TEST(LabelEditingWithoutEditor, StillTracksTheEditingItem) {
     EXPECT_EQ(label.getEditingItem(), -1);
 }
 
+// A changed listener may delete the editor (a dialog closing over it): neither the key nor the
+// outside click that committed touches it afterwards.
+TEST(TextEditorLifetime, AChangedListenerMayDeleteTheEditor) {
+    for (const char* how : {"enter", "tab", "click"}) {
+        FakeUserInterface ui(300, 200);
+        auto* editor = new FakeTextEditor(ui);
+        struct Deleter {
+            FakeTextEditor* editor;
+            int calls = 0;
+            void on(NotifyEvent::Argument) {
+                ++calls;
+                delete editor;
+            }
+        } deleter{editor};
+        editor->changed.addListener(&deleter, &Deleter::on);
+        editor->open();
+        editor->type("new text");
+        if (std::string(how) == "enter") {
+            editor->pressEnter();
+        } else if (std::string(how) == "tab") {
+            editor->pressTab();
+        } else {
+            // A press and release on the catcher that covers the window outside the box.
+            ui.root->onPointerMove(Point(150, 150), 0);
+            ui.root->onButtonDown(gui::LeftButton, Point(150, 150), 0);
+            ui.root->onButtonUp(gui::LeftButton, Point(150, 150), 0);
+        }
+        EXPECT_EQ(deleter.calls, 1) << how;
+        ui.drainQueue(ui.getEventQueue()); // what it posted to itself goes with it
+    }
+}
+
 } // namespace

@@ -216,6 +216,40 @@ TEST(PostedMessages, ADrainTakesOnlyWhatWasQueuedWhenItBegan) {
     ui.removeListener(&nested);
 }
 
+TEST(PostedMessages, ADrainWithoutRoomForItsMarkerStillEnds) {
+    // A listener fills the parameter queue to its limit and drains it again from inside the
+    // outer drain: the inner drain finds no room for its own marker, runs until only the outer
+    // one's is left and then hands back to it.
+    FakeUserInterface ui;
+    struct Filler : gui::UserInterface::Listener {
+        gui::UserInterface* ui = nullptr;
+        int delivered = 0, nestedDrains = 0;
+        void onInterfaceEvent(std::int32_t, std::int32_t data) override {
+            ++delivered;
+            if (data != 1) return;
+            while (ui->pushEvent(gui::UserInterface::kParameterNotice, 2)) {
+            }
+            ++nestedDrains;
+            ui->drainQueue(ui->getParameterQueue());
+        }
+        void onHintText(const std::string&) override {}
+    } filler;
+    filler.ui = &ui;
+    ui.addListener(&filler);
+    ui.pushEvent(gui::UserInterface::kParameterNotice, 1);
+    ui.drainQueue(ui.getParameterQueue());
+    EXPECT_EQ(filler.nestedDrains, 1);
+    EXPECT_GT(filler.delivered, 60000);
+    // Nothing is left, not even a marker: a later notice is the only item of the next drain.
+    const int before = filler.delivered;
+    ui.pushEvent(gui::UserInterface::kParameterNotice, 3);
+    ui.drainQueue(ui.getParameterQueue());
+    EXPECT_EQ(filler.delivered, before + 1);
+    gui::UserInterface::Item item;
+    EXPECT_FALSE(ui.getParameterQueue().pop(item));
+    ui.removeListener(&filler);
+}
+
 // Four threads post while the UI thread drains; each thread's messages arrive complete and in
 // order. Run natively under ThreadSanitizer by tools/tsan.sh.
 TEST(PostedMessages, FourThreadsPostWhileTheUiThreadDrains) {

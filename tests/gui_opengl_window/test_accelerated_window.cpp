@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -260,6 +261,43 @@ TEST_F(AcceleratedWindow, FailedSetUpFallsBackToGdi) {
     ui.reset();
     ui = std::make_unique<WindowsInterface>(host, Rect(10, 10, 210, 160), 0);
     EXPECT_NE(dynamic_cast<NativeWindowsControl*>(ui->getWindowsControl()), nullptr);
+}
+
+// A display driver that faults while it picks a pixel format.
+int WINAPI faultingChooser(HDC, const PIXELFORMATDESCRIPTOR*) {
+    volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16));
+    return *nowhere;
+}
+
+int WINAPI dividingChooser(HDC, const PIXELFORMATDESCRIPTOR* descriptor) {
+    volatile int zero = descriptor->nVersion - 1;
+    return 7 / zero;
+}
+
+TEST_F(AcceleratedWindow, AFaultInTheDriversPixelFormatChoiceFallsBackToGdi) {
+    AcceleratedWindowsControl::setPixelFormatChooser(faultingChooser);
+    open(windowsGLFunctions());
+    AcceleratedWindowsControl::setPixelFormatChooser(nullptr);
+    EXPECT_EQ(accelerated, nullptr);
+    WindowsControl* control = ui->getWindowsControl();
+    ASSERT_NE(dynamic_cast<NativeWindowsControl*>(control), nullptr);
+    auto* shape = new Shape(*ui, Color(90, 80, 70));
+    shape->setBounds(0, 0, 50, 50);
+    shape->parent = control;
+    ASSERT_TRUE(pumpUntil([&] { return (control->getBackBuffer().row(10)[10] & 0xffffffu) == 0x5a5046u; }));
+
+    // Each fault counts as no format, again and again; a driver that answers is heard.
+    HDC dc = GetDC(host);
+    const PIXELFORMATDESCRIPTOR pfd = openGLPixelFormat();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(choosePixelFormat(dc, &pfd, faultingChooser), 0) << round;
+        EXPECT_EQ(choosePixelFormat(dc, &pfd, dividingChooser), 0) << round;
+        EXPECT_EQ(choosePixelFormat(dc, &pfd), ChoosePixelFormat(dc, &pfd)) << round;
+    }
+    ReleaseDC(host, dc);
+    // The guarded window opens as ever once the driver behaves.
+    ui.reset();
+    openReady();
 }
 
 TEST_F(AcceleratedWindow, FullScreenKeepsTheContext) {

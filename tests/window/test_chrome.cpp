@@ -214,6 +214,32 @@ TEST_F(Chrome, UndoWithNothingToUndoOnlyRefreshesTheButtons) {
     EXPECT_EQ(model.getUndoHistory()->redoCount, 0);
 }
 
+TEST_F(Chrome, AnEditDimsThePresetName) {
+    // A drag of a knob and a typed value: each marks the preset modified, and the notice the
+    // host's change brings back dims the name.
+    for (const char* how : {"drag", "typed"}) {
+        gui::Text& caption = buttons[GPI::PresetName]->getCaption();
+        model.getCurrentPreset()->modified = false;
+        chrome->refreshPresetLabel();
+        ASSERT_EQ(caption.colour.get().a, 255) << how;
+        const Point at = centre(*knobs[1]);
+        ui->root->onPointerMove(at, 0);
+        if (std::string(how) == "drag") {
+            ui->root->onButtonDown(gui::LeftButton, at, gui::ModLeftButton);
+            ui->advance(1000);
+            ui->root->onPointerMove(at - Point(0, 40), gui::ModLeftButton);
+            ui->root->onButtonUp(gui::LeftButton, at - Point(0, 40), 0);
+        } else {
+            chrome->getValueDisplay()->editItem(1);
+            ASSERT_TRUE(chrome->getValueDisplay()->commitText("4"));
+        }
+        ui->drain();
+        EXPECT_TRUE(model.getCurrentPreset()->modified.get()) << how;
+        EXPECT_EQ(caption.colour.get().a, 160) << how;
+        ui->root->onPointerMove(Point(5, 500), 0);
+    }
+}
+
 TEST_F(Chrome, ButtonsOfFixedRoles) {
     EXPECT_EQ(buttons[GPI::Help]->getCaption().text.get(), "Help");
     EXPECT_EQ(buttons[GPI::Help]->popupMenu.get(), chrome->getHelpMenu());

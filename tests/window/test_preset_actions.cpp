@@ -163,6 +163,13 @@ TEST_F(PresetActionsTest, SaveAsDefaultWritesTheDefaultPreset) {
     std::filesystem::create_directories(target);
     window->savePresetAsDefault();
     EXPECT_EQ(ui->messages, std::vector<std::string>{saveMessage(presets + "Default Setting.vtp")});
+
+    // Without a preset folder there is nowhere to write it: said so as well, from the menu.
+    ui->messages.clear();
+    model.getPresetManager(-1)->rescan(std::string());
+    open(window->getPresetMenu());
+    choose(find(*find(*window->getPresetMenu(), "Options"), "Save As Default"));
+    EXPECT_EQ(ui->messages, std::vector<std::string>{saveMessage("Default Setting.vtp")});
 }
 
 TEST_F(PresetActionsTest, ChangeFolderAdoptsAndStoresTheChosenFolder) {
