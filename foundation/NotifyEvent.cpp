@@ -69,7 +69,16 @@ void NotifyEvent::notify(Argument argument) {
             e->endNotice();
         }
     } end{this, destroyedFlag};
+    // The flag's address leaves this frame only while it lives: End's destructor puts the outer
+    // one back on every way out.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     destroyedFlag = &end.destroyed;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     if (handler) handler->invoke(argument);
     if (end.destroyed) return;
     // Entries are only nulled, never moved, while a notice runs, so positions stay valid.

@@ -265,8 +265,9 @@ TEST_F(AcceleratedWindow, FailedSetUpFallsBackToGdi) {
 
 // A display driver that faults while it picks a pixel format.
 int WINAPI faultingChooser(HDC, const PIXELFORMATDESCRIPTOR*) {
-    volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(16));
-    return *nowhere;
+    // An address the compiler cannot see through, so it reads what the program asks.
+    volatile std::uintptr_t address = 16;
+    return *reinterpret_cast<volatile int*>(address);
 }
 
 int WINAPI dividingChooser(HDC, const PIXELFORMATDESCRIPTOR* descriptor) {
