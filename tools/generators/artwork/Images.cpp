@@ -65,13 +65,19 @@ void buttonBody(Bitmap& b, Look look, float radius, Color onTop = kAccent, Color
 }
 
 // A translucent glass panel with a rim, transparent outside its rounded shape.
-void panel(Bitmap& b, float radius, int alpha = 245) {
-    const float w = static_cast<float>(b.getWidth()), h = static_cast<float>(b.getHeight());
-    fill(b, roundRect(inset(w, h, 0.0f), radius), withAlpha(kEdge, alpha));
-    fill(b, roundRect(inset(w, h, 1.0f), radius - 1.0f),
-         vertical(withAlpha(Color(44, 44, 50), alpha), 1, withAlpha(Color(28, 28, 32), alpha), h - 1));
-    fill(b, intersect(outline(roundRect(inset(w, h, 1.5f), radius - 1.5f), 1.0f), [](float, float y) { return y - 12.0f; }),
+// A panel body over the box (left, top, right, bottom); transparent around it.
+void panelIn(Bitmap& b, Box box, float radius, int alpha = 245) {
+    auto shrink = [&](float d) { return Box{box.left + d, box.top + d, box.right - d, box.bottom - d}; };
+    const float top = box.top;
+    fill(b, roundRect(box, radius), withAlpha(kEdge, alpha));
+    fill(b, roundRect(shrink(1.0f), radius - 1.0f),
+         vertical(withAlpha(Color(44, 44, 50), alpha), top + 1, withAlpha(Color(28, 28, 32), alpha), box.bottom - 1));
+    fill(b, intersect(outline(roundRect(shrink(1.5f), radius - 1.5f), 1.0f), [top](float, float y) { return y - top - 12.0f; }),
          Color(255, 255, 255, 30));
+}
+
+void panel(Bitmap& b, float radius, int alpha = 245) {
+    panelIn(b, inset(static_cast<float>(b.getWidth()), static_cast<float>(b.getHeight()), 0.0f), radius, alpha);
 }
 
 void centredText(Bitmap& b, const std::string& s, float cx, float cy, float cap, float stroke, Color c) {
@@ -129,7 +135,8 @@ void curveImages(Builder& out) {
         }
     }
     {
-        Bitmap& b = out.add("BottomBackgroundLarge", 121, 135);
+        // Its lowest row of toggles must clear the bottom bar, which covers the panel's last rows.
+        Bitmap& b = out.add("BottomBackgroundLarge", 121, 142);
         panel(b, 7.0f);
     }
     {
@@ -373,12 +380,15 @@ void barsAndPanels(Builder& out) {
         b.getCanvas().fillRect({0, 1, 1060, 2}, Color(255, 255, 255, 16));
     }
     {
+        // The panel floats over the lower display: its body ends above the piano strip at every
+        // window height (the strip's top comes within 118 px of the panel's top in the tallest
+        // windows), and below the body the container lets clicks through to the strip.
         Bitmap& b = out.add("ControlsBackground", 481, 153);
-        panel(b, 10.0f, 238);
+        panelIn(b, {0.0f, 10.0f, 481.0f, 118.0f}, 10.0f, 238);
         // Column rules between the band buttons, the knobs and the placement group.
         for (int x : {112, 368}) {
-            b.getCanvas().fillRect({x, 22, x + 1, 131}, Color(0, 0, 0, 90));
-            b.getCanvas().fillRect({x + 1, 22, x + 2, 131}, Color(255, 255, 255, 14));
+            b.getCanvas().fillRect({x, 24, x + 1, 108}, Color(0, 0, 0, 90));
+            b.getCanvas().fillRect({x + 1, 24, x + 2, 108}, Color(255, 255, 255, 14));
         }
     }
     {
@@ -405,7 +415,8 @@ void barsAndPanels(Builder& out) {
         fill(b, roundRect({0, 0, 130, 70}, 8.0f), Color(8, 8, 10, 200));
         fill(b, roundRect({1, 1, 129, 69}, 7.0f), vertical(Color(40, 40, 46, 210), 1, Color(24, 24, 28, 210), 69));
     }
-    panel(out.add("AnalyzerBackground", 190, 164), 8.0f);
+    // Tall enough for its bottom row (Freeze, Spectrum Grab, EQ Match) to clear the bottom bar it overlaps.
+    panel(out.add("AnalyzerBackground", 190, 190), 8.0f);
     {
         Bitmap& b = out.add("EQMatchBackground", 310, 115);
         panel(b, 8.0f);
