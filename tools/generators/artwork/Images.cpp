@@ -594,29 +594,33 @@ void branded(Builder& out) {
         fill(b, circle(4, 4, 2.8f), radial(3.4f, 3.2f, 3.0f, kAccentHot, kAccent));
     }
     {
+        // Light paper: the dialog's labels are drawn in the text's default black.
         Bitmap& b = out.add("DialogGeneric", 420, 260);
-        panel(b, 12.0f, 250);
+        fill(b, roundRect({0, 0, 420, 260}, 12.0f), Color(12, 12, 14, 250));
+        fill(b, roundRect({1, 1, 419, 259}, 11.0f), vertical(Color(242, 239, 232, 252), 1, Color(222, 218, 210, 252), 259));
         // A title strip and the mark in the left column; content starts at (124, 29).
-        fill(b, roundRect({1, 1, 419, 22}, 11.0f), Color(255, 255, 255, 10));
-        b.getCanvas().fillRect({12, 22, 408, 23}, Color(0, 0, 0, 100));
-        b.getCanvas().fillRect({110, 34, 111, 240}, Color(255, 255, 255, 16));
-        fill(b, outline(circle(56, 84, 30.0f), 3.0f), withAlpha(kAccent, 230));
+        fill(b, roundRect({1, 1, 419, 22}, 11.0f), Color(0, 0, 0, 14));
+        b.getCanvas().fillRect({12, 22, 408, 23}, Color(0, 0, 0, 60));
+        b.getCanvas().fillRect({110, 34, 111, 240}, Color(0, 0, 0, 40));
+        fill(b, outline(circle(56, 84, 30.0f), 3.0f), withAlpha(kAccentDeep, 240));
         std::vector<std::pair<float, float>> bell;
         for (int i = 0; i <= 30; ++i) {
             const float t = i / 30.0f;
             bell.emplace_back(36.0f + 40.0f * t, 98.0f - 26.0f * std::exp(-std::pow((t - 0.5f) * 4.0f, 2.0f)));
         }
-        for (int i = 0; i < 30; ++i) fill(b, segment(bell[i].first, bell[i].second, bell[i + 1].first, bell[i + 1].second, 2.4f), kInk);
-        centredText(b, "ORVELLA", 56.0f, 136.0f, 9.0f, 1.6f, kInk);
+        for (int i = 0; i < 30; ++i) fill(b, segment(bell[i].first, bell[i].second, bell[i + 1].first, bell[i + 1].second, 2.4f), Color(40, 40, 46));
+        centredText(b, "ORVELLA", 56.0f, 136.0f, 9.0f, 1.6f, Color(40, 40, 46));
     }
     {
-        // The hint box; the right margin carries a small info mark.
-        Bitmap& b = out.add("HelpHintBackground", 260, 44);
-        fill(b, roundRect({0, 0, 260, 44}, 7.0f), Color(8, 8, 10, 230));
-        fill(b, roundRect({1, 1, 259, 43}, 6.0f), vertical(Color(40, 40, 46, 236), 1, Color(28, 28, 32, 236), 43));
-        fill(b, outline(circle(242, 22, 7.0f), 1.3f), withAlpha(kAccent, 200));
-        fill(b, segment(242, 20.5f, 242, 25.5f, 1.5f), withAlpha(kAccent, 220));
-        fill(b, circle(242, 17.7f, 0.9f), withAlpha(kAccent, 220));
+        // The hint box: light paper for the text's default black. The label stretches it by
+        // repeating its middle rows (the top and bottom 16 rows stay as drawn), so the rows between
+        // are flat and the info mark sits in the top right corner, in the right margin (35 px).
+        Bitmap& b = out.add("HelpHintBackground", 260, 48);
+        fill(b, roundRect({0, 0, 260, 48}, 7.0f), Color(12, 12, 14, 235));
+        fill(b, roundRect({1, 1, 259, 47}, 6.0f), Color(244, 241, 233, 245));
+        fill(b, outline(circle(243, 9.5f, 5.6f), 1.2f), withAlpha(kAccentDeep, 230));
+        fill(b, segment(243, 8.6f, 243, 12.6f, 1.4f), withAlpha(kAccentDeep, 240));
+        fill(b, circle(243, 6.4f, 0.8f), withAlpha(kAccentDeep, 240));
     }
     {
         Bitmap& b = out.add("MidiLearnLabelBackground", 400, 24);
