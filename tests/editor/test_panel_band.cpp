@@ -257,9 +257,11 @@ TEST_F(BandPanel, ThePanelAnswersOnlyWhereItsBackgroundIsDrawn) {
     setBand(0, Bell, 1000.0f, 3.0f);
     select(0);
     OrvellaInterface::BandControlsContainer& p = panel();
-    EXPECT_EQ(p.getAlphaAt(gui::Point{p.getWidth() / 2, p.getHeight() - 20}), 255);
-    // Outside the background's picture: transparent, so a press there reaches the display.
+    EXPECT_EQ(p.getAlphaAt(gui::Point{p.getWidth() / 2, p.getHeight() / 2}), 255);
+    // Outside the background's picture: transparent, so a press there reaches the display, and
+    // below the body the piano strip.
     EXPECT_EQ(p.getAlphaAt(gui::Point{1, 1}), 0);
+    EXPECT_EQ(p.getAlphaAt(gui::Point{p.getWidth() / 2, p.getHeight() - 20}), 0);
 }
 
 TEST(MonoBandPanel, ShowsTheMonoLabelInPlaceOfThePlacement) {

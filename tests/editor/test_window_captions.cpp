@@ -10,6 +10,7 @@
 #include "editor/OrvellaInterface.h"
 #include "editor/OrvellaLooks.h"
 #include "gui/Bitmap.h"
+#include "gui/MemoryBitmap.h"
 #include "gui/Button.h"
 #include "gui/MultiLabel.h"
 #include "gui/SelectButton.h"
@@ -20,8 +21,21 @@ namespace {
 
 using editortest::EditorFixture;
 
-// The drop-down mark of the shape button's artwork takes the right 14 px of the button.
-constexpr int kShapeArrowRoom = 14;
+// Room a drop-down or pop-up mark in the right end of the button's artwork takes from the
+// caption: from the button's right edge to one column left of the mark. The ends of a button's
+// image are drawn unscaled, so the mark keeps its distance from the right edge.
+int markRoom(gui::Button& b) {
+    gui::Bitmap& image = b.getStyle().image(0);
+    auto* art = dynamic_cast<gui::MemoryBitmap*>(&image);
+    if (!art) return 0;
+    const int w = art->getWidth(), h = art->getHeight();
+    for (int x = w * 2 / 3; x < w - 3; ++x)
+        for (int y = 3; y < h - 3; ++y) {
+            const gui::Color c = art->getPixel({x, y});
+            if (c.a > 128 && (c.r + c.g + c.b) / 3 > 100) return w - x + 1;
+        }
+    return 0;
+}
 
 struct Room {
     std::vector<std::string> problems;
@@ -35,7 +49,7 @@ struct Room {
     }
 
     // A button's caption as the button lays it out: inside its caption margins, right of a state
-    // image drawn at the left, and clear of the shape button's drop-down mark.
+    // image drawn at the left, and clear of a mark drawn in the button's artwork.
     void button(OrvellaInterface& w, gui::Button& b, const std::string& text, const std::string& what) {
         if (text.empty() || b.getIcon()) return;
         const int width = b.getWidth(), margin = b.captionMargin.get();
@@ -49,7 +63,7 @@ struct Room {
         default: x = std::max(margin, width / 2 + b.captionOffsetX.get() - cw / 2); break;
         }
         int left = 0, right = width - margin;
-        if (&b.getStyle() == &w.getButtonStyle(looks::StyleShape)) right = std::min(right, width - kShapeArrowRoom);
+        right = std::min(right, width - markRoom(b));
         if (gui::Bitmap* image = b.getStateImage(0); image && b.stateImageAlignment.get() == 0 && !b.stateImageFills.get())
             left = b.stateImageMargin.get() + image->getWidth();
         if (x < left) {

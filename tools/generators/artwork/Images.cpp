@@ -237,7 +237,8 @@ void buttonStyles(Builder& out) {
             fill(b, roundRect({1.5f, 1.5f, static_cast<float>(split), 22.5f}, 3.0f), Color(255, 255, 255, 22));
             b.getCanvas().fillRect({split, 4, split + 1, 20}, Color(255, 255, 255, 40));
         }
-        chevronUp(b, 78.0f, 12.0f, 2.6f, look == Look::On || look == Look::Down ? kAccent : kInkDim);
+        // Close to the right end, clear of the longest centred caption ("Pre+Post+SC").
+        chevronUp(b, 81.5f, 12.0f, 2.6f, look == Look::On || look == Look::Down ? kAccent : kInkDim);
     };
     hover("ButtonHoverNormal", Look::Normal, 0);
     hover("ButtonHoverActive", Look::Active, 0);
@@ -270,7 +271,7 @@ void outputActive(Builder& out) {
     // The left 42 pixels lead to the gain scale.
     fill(b, roundRect({1.5f, 1.5f, 42.0f, 22.5f}, 3.0f), Color(255, 255, 255, 16));
     b.getCanvas().fillRect({42, 4, 43, 20}, Color(255, 255, 255, 50));
-    chevronUp(b, 78.0f, 12.0f, 2.6f, kInkDim);
+    chevronUp(b, 81.5f, 12.0f, 2.6f, kInkDim);
 }
 
 // ---- knobs ----
