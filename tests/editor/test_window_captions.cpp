@@ -15,7 +15,7 @@
 #include "gui/MultiLabel.h"
 #include "gui/SelectButton.h"
 #include "tests/editor/EditorFixture.h"
-#include "tests/gui/TahomaMetricText.h"
+#include "tests/gui/TahomaMetrics.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
-// A text that measures as Windows lays out Tahoma, the window's face: each character advances by
-// its advance width in Tahoma Regular (2048 units per em) scaled to the font's pixel height and
+// Text widths as Windows lays out Tahoma, the window's face: each character advances by its
+// advance width in Tahoma Regular (2048 units per em) scaled to the font's pixel height and
 // rounded, which is how GDI places the glyphs of a hinted face. Windows' Tahoma is not on the
 // machines the tests run on (wine draws another face under the name), so layout tests that must
 // hold on Windows measure with this table. Characters outside it count as wide as "W".
 #pragma once
-
-#include "gui/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,17 +44,5 @@ inline int tahomaTextWidth(const std::string& s, int points) {
     }
     return width;
 }
-
-class TahomaMetricText : public gui::Text {
-public:
-    int getWidth() override {
-        const int w = tahomaTextWidth(text.get(), size.get());
-        return maxWidth.get() > 0 ? std::min(w, maxWidth.get()) : w;
-    }
-    int getHeight() override { return text.get().empty() ? 0 : (size.get() * 96 + 36) / 72 + 2; }
-    // The natural width, before any limit.
-    int getNaturalWidth() { return tahomaTextWidth(text.get(), size.get()); }
-    gui::Bitmap* getBitmap() override { return nullptr; }
-};
 
 } // namespace guitest
