@@ -107,6 +107,9 @@ public:
     void setImageRect(const Rect& rect);
 
     Text& getCaption() { return *caption; }
+    // The state image i (0 off, 1 on) and the icon, or null when none is set.
+    Bitmap* getStateImage(int i) const { return i == 0 || i == 1 ? stateImages[i].get() : nullptr; }
+    Bitmap* getIcon() const { return icon.get(); }
     Style& getStyle() { return *style; }
     int getVisualState() const { return visualState; }
     bool isPressed() const { return pressed; }

@@ -35,6 +35,10 @@ void MultiLabel::onTextChanged(NotifyEvent::Argument) { fitSize(); }
 
 void MultiLabel::propertyChanged(const void* property) {
     Control::propertyChanged(property);
+    // An open edit box stays on its item when the label moves (a value display follows its
+    // value, so applying an edit can move it).
+    if (property == &bounds && editingItem >= 0 && editor && editor->isOpen())
+        editor->rect = getEditRect().offset(getRootOffset());
     if (property == &autoSize || property == &minimumWidth || property == &lineSpacing || property == &margin ||
         property == &leftInset || property == &rightInset || property == &itemCount) {
         fitSize();

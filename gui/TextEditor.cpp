@@ -83,6 +83,11 @@ void TextEditor::onOutsideClick(NotifyEvent::Argument) {
     if (commit()) close();
 }
 
+void TextEditor::propertyChanged(const void* property) {
+    Component::propertyChanged(property);
+    if (property == &rect && openState) moveNativeEditor();
+}
+
 void TextEditor::endEdit() {
     if (navigation == 2) {
         closeNativeEditor();

@@ -22,8 +22,8 @@ public:
 
     // 0 left, 1 centred, 2 right.
     Property<int> alignment{nullptr, 0};
-    // Where the edit box goes, window coordinates.
-    Property<Rect> rect{nullptr, Rect()};
+    // Where the edit box goes, window coordinates; an open box follows a change.
+    Property<Rect> rect{this, Rect()};
     // Set by commit; a listener of changed may clear it to reject the text.
     Property<bool> accepted{nullptr, false};
     // Enter, Tab and clicks outside close the editor; Escape cancels.
@@ -35,6 +35,7 @@ public:
 
     // Code 0 closes, code 1 deletes the catchers of earlier outside clicks.
     void handleMessage(std::int32_t code, std::int32_t data) override;
+    void propertyChanged(const void* property) override;
 
     // [ui] only; otherwise nothing happens.
     void open();
@@ -51,6 +52,8 @@ protected:
     virtual void openNativeEditor() = 0;
     virtual void closeNativeEditor() = 0;
     virtual void selectAll() = 0;
+    // Moves the open native box to rect.
+    virtual void moveNativeEditor() {}
     // Stores the native box's text into the text object.
     virtual void fetchText() = 0;
 

@@ -51,6 +51,12 @@ void WindowsTextEditor::openNativeEditor() {
     selectAll();
 }
 
+void WindowsTextEditor::moveNativeEditor() {
+    if (!editWindow) return;
+    const Rect r = rect;
+    SetWindowPos(editWindow, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void WindowsTextEditor::closeNativeEditor() {
     if (editWindow) {
         SetWindowLongPtrW(editWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc));

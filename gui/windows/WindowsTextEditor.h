@@ -19,6 +19,7 @@ public:
 
 protected:
     void openNativeEditor() override;
+    void moveNativeEditor() override;
     void closeNativeEditor() override;
     void selectAll() override;
     void fetchText() override;

@@ -23,6 +23,12 @@
 //                             names) for this run, as the user's setting the plug-in reads
 //     --noise MS              with --editor: feeds white noise through process for MS
 //                             milliseconds of editor idle before the screenshot (the analyser runs)
+//     --script FILE           with --editor: after the first screenshot, runs the steps of FILE
+//                             in the open editor, one a line: "move X Y", "click X Y",
+//                             "dblclick X Y", "drag X0 Y0 X1 Y1", "choose X Y ITEM" (a click
+//                             that opens a menu, then its item ITEM), "type TEXT", "key tab|return|escape",
+//                             "wait MS" (editor idle, with noise when --noise is given) and
+//                             "shot FILE.png" (a screenshot); '#' starts a comment line
 #include <windows.h>
 
 #include <algorithm>
@@ -37,6 +43,7 @@
 #include "testhost/Signals.h"
 #include "testhost/WavFile.h"
 #include "testhost/windows/EditorFrame.h"
+#include "testhost/windows/UserScript.h"
 #include "testhost/windows/Vst2TestHost.h"
 
 namespace {
@@ -90,11 +97,87 @@ void feedNoise(Vst2TestHost& host, float rate, int32_t block, int milliseconds) 
     }
 }
 
+bool writeShot(Vst2TestHost& host, const std::string& path) {
+    RgbImage image;
+    if (!captureWindow(host.getEditorFrame()->getChild(), image) || !writePngFile(path, image)) {
+        std::fprintf(stderr, "vst2host: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Keys go where the system sends them: the window that has the keyboard focus.
+void sendKey(HWND fallback, WPARAM key, wchar_t character) {
+    HWND target = GetFocus();
+    if (!target) target = fallback;
+    SendMessageW(target, WM_KEYDOWN, key, 1);
+    if (character) SendMessageW(target, WM_CHAR, character, 1);
+    SendMessageW(target, WM_KEYUP, key, LPARAM(0xC0000001u));
+}
+
+bool runScript(Vst2TestHost& host, const std::string& path, float rate, int32_t block, bool noise) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) {
+        std::fprintf(stderr, "vst2host: cannot read %s\n", path.c_str());
+        return false;
+    }
+    HWND window = host.getEditorFrame()->getChild();
+    auto settle = [&](int ms) {
+        if (noise) feedNoise(host, rate, block, ms);
+        else
+            for (int t = 0; t < ms; t += 30) {
+                host.idleEditor();
+                pumpWindowMessages(30);
+            }
+    };
+    char buffer[1024];
+    bool ok = true;
+    while (ok && std::fgets(buffer, sizeof buffer, file)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        std::istringstream in(line);
+        std::string verb;
+        if (!(in >> verb) || verb[0] == '#') continue;
+        int a = 0, b = 0, c = 0, d = 0;
+        if (verb == "move" && in >> a >> b) userscript::mouseMove(window, a, b);
+        else if (verb == "click" && in >> a >> b) userscript::click(window, a, b);
+        else if (verb == "dblclick" && in >> a >> b) userscript::doubleClick(window, a, b);
+        else if (verb == "drag" && in >> a >> b >> c >> d) userscript::drag(window, a, b, c, d);
+        else if (verb == "choose" && in >> a >> b) {
+            std::string item;
+            std::getline(in >> std::ws, item);
+            ok = userscript::clickAndChoose(window, a, b, std::wstring(item.begin(), item.end()));
+        }
+        else if (verb == "type") {
+            std::string text;
+            std::getline(in >> std::ws, text);
+            for (char ch : text) sendKey(window, WPARAM(VkKeyScanW(wchar_t(ch)) & 0xFF), wchar_t(ch));
+        } else if (verb == "key") {
+            std::string name;
+            in >> name;
+            if (name == "tab") sendKey(window, VK_TAB, L'\t');
+            else if (name == "return") sendKey(window, VK_RETURN, L'\r');
+            else if (name == "escape") sendKey(window, VK_ESCAPE, 0x1B);
+            else ok = false;
+        } else if (verb == "wait" && in >> a) settle(a);
+        else if (verb == "shot") {
+            std::string out;
+            in >> out;
+            settle(150);
+            ok = writeShot(host, out);
+        } else ok = false;
+        if (!ok) std::fprintf(stderr, "vst2host: script step \"%s\" failed\n", line.c_str());
+        settle(60);
+    }
+    std::fclose(file);
+    return ok;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: vst2host PLUGIN.dll [--info] [--params] [--rate HZ] [--block N] [--set I=V] "
                          "[--text I=TEXT] [--program NAME] [--bands] [--in FILE | --demo-signal] [--out FILE] [--measure F,...] "
                          "[--bench SECONDS [--automate I,...]] [--vendor V] [--product P] [--host-version N] "
-                         "[--editor FILE.png [--noise MS]] [--graphics N] [--user-value KEY/NAME=N]\n");
+                         "[--editor FILE.png [--noise MS] [--script FILE]] [--graphics N] [--user-value KEY/NAME=N]\n");
     return 2;
 }
 
@@ -106,7 +189,7 @@ int main(int argc, char** argv) {
     float rate = 48000.0f;
     int32_t block = 512;
     bool info = false, params = false, bands = false, demo = false;
-    std::string inPath, outPath, programName, editorShot;
+    std::string inPath, outPath, programName, editorShot, scriptPath;
     std::vector<std::pair<int32_t, float>> sets;
     std::vector<std::pair<int32_t, std::string>> texts;
     std::vector<double> measure, automate;
@@ -133,6 +216,7 @@ int main(int argc, char** argv) {
         else if (a == "--bench") benchSeconds = std::atof(next().c_str());
         else if (a == "--automate") automate = parseList(next());
         else if (a == "--editor") editorShot = next();
+        else if (a == "--script") scriptPath = next();
         else if (a == "--graphics") graphics = std::atoi(next().c_str());
         else if (a == "--noise") noiseMs = std::max(std::atoi(next().c_str()), 0);
         else if (a == "--user-value") {
@@ -324,6 +408,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vst2host: cannot write %s\n", editorShot.c_str());
             return 1;
         }
+        if (!scriptPath.empty() && !runScript(host, scriptPath, rate, block, noiseMs > 0)) return 1;
         const ERect r = host.getEditorRect();
         std::printf("editor: %d x %d, %zu colours, wrote %s\n", r.right - r.left, r.bottom - r.top,
                     image.countColours(), editorShot.c_str());

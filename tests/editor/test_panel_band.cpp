@@ -3,6 +3,8 @@
 // ones, and enables only what the selection can use.
 #include <gtest/gtest.h>
 
+#include "gui/MemoryBitmap.h"
+
 #include <cmath>
 
 #include "editor/BandPanelRules.h"
@@ -320,9 +322,11 @@ TEST_F(BandPanel, ThePanelAnswersOnlyWhereItsBackgroundIsDrawn) {
     setBand(0, Bell, 1000.0f, 3.0f);
     select(0);
     OrvellaInterface::BandControlsContainer& p = panel();
-    EXPECT_EQ(p.getAlphaAt(gui::Point{p.getWidth() / 2, p.getHeight() - 20}), 255);
-    // Outside the background's picture: transparent, so a press there reaches the display.
+    EXPECT_EQ(p.getAlphaAt(gui::Point{p.getWidth() / 2, p.getHeight() / 2}), 255);
+    // Outside the background's picture: transparent, so a press there reaches the display, and
+    // below the body the piano strip.
     EXPECT_EQ(p.getAlphaAt(gui::Point{1, 1}), 0);
+    EXPECT_EQ(p.getAlphaAt(gui::Point{p.getWidth() / 2, p.getHeight() - 20}), 0);
 }
 
 TEST(MonoBandPanel, ShowsTheMonoLabelInPlaceOfThePlacement) {
@@ -341,6 +345,47 @@ TEST(MonoBandPanel, ShowsTheMonoLabelInPlaceOfThePlacement) {
             EXPECT_FALSE(c->visible.get());
     }
     mono.setAdapter(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct ReadoutTyping : editortest::PanelFixture {};
+
+// Tab applies the typed frequency, the readout follows its band to the new place, and the edit
+// box of the next line goes with it.
+TEST_F(ReadoutTyping, TheEditBoxFollowsTheReadoutAfterTab) {
+    ui->textEditors = true;
+    setBand(0, 0, 1000.0f, 3.0f);
+    editor::EQController::EQParameterValueDisplay& d = eq().getValueDisplay();
+    const gui::Point h = handle(0);
+    clickAt(h);
+    ui->advance(50);
+    press(h, gui::ModDoubleClick);
+    release(h);
+    ASSERT_TRUE(d.isTyping());
+    ASSERT_FALSE(ui->editors.empty());
+    guitest::FakeTextEditor& box = *ui->editors.back();
+    const gui::Point before = d.getRootOffset();
+    box.type("5000");
+    box.pressTab();
+    // The window repaints before it takes the posted notices, as after a real key.
+    gui::MemoryBitmap picture(850, 524);
+    for (int i = 0; i < 3; ++i) {
+        ui->root->paintTree(picture.getCanvas());
+        settle(100);
+    }
+    EXPECT_NEAR(hz(0), 5000.0f, 1.0f);
+    ASSERT_TRUE(box.isOpen());
+    EXPECT_NE(d.getRootOffset().x, before.x);
+    const gui::Rect expected = d.getEditRect().offset(d.getRootOffset());
+    EXPECT_EQ(box.rect.get(), expected);
+    // Enter applies the gain typed in the box where it now stands.
+    box.type("-4");
+    box.pressEnter();
+    ui->drain();
+    EXPECT_NEAR(model.getBand(0)->gain.getValue(), -4.0f, 1e-3f);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editor/PianoNotes.h"
+#include "gui/SelectButton.h"
 #include "framework/PluginState.h"
 #include "window/ParameterValueDisplay.h"
 #include "tests/editor/PanelFixture.h"
@@ -165,5 +166,71 @@ TEST_F(PianoRoll, ADragFromAnEmptyKeyGoesToTheEQDisplayAfterFivePixels) {
     EXPECT_EQ(piano().getCaptureState(), 0);
     release(at + gui::Point{5, 0});
 }
+
+} // namespace
+
+namespace {
+
+// The control a pointer at p reaches through the root's own routing: the end of the hover chain.
+gui::Control* pointedAt(gui::RootControl& root, gui::Point p) {
+    root.routeMouseMove(p, 0);
+    gui::Control* c = &root;
+    for (int depth = 0; depth < 32 && c->getHoverChild() && c->getHoverChild() != c; ++depth) c = c->getHoverChild();
+    return c;
+}
+
+bool within(const gui::Control* c, const gui::Control* ancestor) {
+    for (; c; c = c->getParent())
+        if (c == ancestor) return true;
+    return false;
+}
+
+struct PianoUnderThePanel : editortest::PanelFixture, testing::WithParamInterface<std::pair<int, int>> {};
+
+// With a band selected the band panel floats over the lower display; the piano strip under it
+// must still take every click above the bottom bar, and the panel's own controls theirs, at
+// every interface size and in the tallest full-screen window.
+TEST_P(PianoUnderThePanel, StripAndPanelAreBothUsable) {
+    {
+        const int s[2] = {GetParam().first, GetParam().second};
+        settings().pianoRoll = true;
+        reopen(s[0], s[1]);
+        gui::Animator* a = window->getAnimator();
+        a->clockFactory = [u = ui] { return new guitest::FakeClock(*u); };
+        a->running = true;
+        OrvellaInterface& w = win();
+        setBand(0, 0, 1000.0f, 3.0f);
+        select(0);
+        settle(1000);
+        ASSERT_EQ(w.bandPanel->opacity.get(), 255);
+        gui::RootControl& root = *ui->root;
+        const int stripTop = w.pianoDisplay->getRootOffset().y;
+        const int barTop = w.bottomBarImage->getRootOffset().y;
+        ASSERT_LT(stripTop, barTop);
+        const gui::Point panel = w.bandPanel->getRootOffset();
+        for (int x = panel.x; x < panel.x + w.bandPanel->getWidth(); x += 8) {
+            for (int y = stripTop; y < barTop; ++y)
+                ASSERT_FALSE(within(pointedAt(root, {x, y}), w.bandPanel)) << "panel over the strip at " << x << ", " << y;
+            EXPECT_EQ(pointedAt(root, {x, barTop - 3}), w.pianoDisplay) << x;
+        }
+        // The panel's lowest controls still answer at their centres.
+        for (gui::Control* c : {static_cast<gui::Control*>(w.slopeButton), static_cast<gui::Control*>(w.shapeButton),
+                                static_cast<gui::Control*>(w.splitButton), static_cast<gui::Control*>(w.qKnob)}) {
+            const gui::Point o = c->getRootOffset();
+            const gui::Point centre{o.x + c->getWidth() / 2, o.y + c->getHeight() / 2};
+            EXPECT_TRUE(within(pointedAt(root, centre), c)) << "panel control at " << centre.x << ", " << centre.y;
+        }
+        // A double click on a key under the panel makes a band there.
+        const int before = usedBands();
+        const gui::Point key{panel.x + w.bandPanel->getWidth() / 2 + 37, barTop - 3};
+        press(key, gui::ModDoubleClick);
+        release(key);
+        EXPECT_EQ(usedBands(), before + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InterfaceSizes, PianoUnderThePanel,
+                         testing::Values(std::pair{720, 465}, std::pair{850, 524}, std::pair{1000, 616},
+                                         std::pair{1200, 740}, std::pair{1920, 1080}));
 
 } // namespace

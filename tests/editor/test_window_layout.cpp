@@ -117,7 +117,8 @@ std::vector<std::string> differences(const std::vector<Placed>& actual, const st
 }
 
 // Panels keep the design's inner offsets: the analyser panel's buttons sit 17 px right of its
-// left edge and 23 px below its top (514 - 497, 361 - 338), and so on.
+// left edge and 23 px below its top (514 - 497, 361 - 338), and so on; the popups stand on the
+// bottom bar, their last rows above it.
 const std::vector<Placed> k850x524 = {
     {"eqDisplay", 0, 0, 822, 524}, {"levelMeter", 826, 34, 24, 490},
     {"peakLabel", 826, 33, 24, 18}, {"pianoDisplay", 0, 474, 822, 50},
@@ -134,15 +135,15 @@ const std::vector<Placed> k850x524 = {
     {"copyButton", 412, 9, 34, 20}, {"previousPresetButton", 472, 9, 26, 20},
     {"presetsButton", 498, 9, 206, 20}, {"nextPresetButton", 704, 9, 26, 20},
     {"helpButton", 757, 9, 57, 20}, {"fullScreenButton", 824, 9, 22, 20},
-    {"analyzerPanel", 546, 338, 190, 164}, {"preButton", 563, 361, 48, 22},
-    {"postButton", 617, 361, 49, 22}, {"sideChainButton", 672, 361, 48, 22},
-    {"rangeButton", 629, 391, 90, 20}, {"tiltButton", 629, 460, 90, 20},
-    {"rangeLabel", 563, 391, 66, 20}, {"freezeButton", 563, 493, 34, 22},
-    {"spectrumGrabButton", 603, 493, 34, 22}, {"eqMatchButton", 643, 493, 76, 22},
-    {"displayRangeButton", 758, 39, 47, 22}, {"outputPanel", 720, 367, 121, 135},
-    {"outputLevelKnob", 738, 395, 58, 58}, {"outputPanKnob", 748, 405, 38, 38},
-    {"monoLevelKnob", 738, 395, 58, 58}, {"gainScaleButton", 733, 461, 84, 16},
-    {"bypassButton", 729, 479, 22, 20}, {"meterButton", 792, 479, 22, 20}};
+    {"analyzerPanel", 546, 312, 190, 190}, {"preButton", 563, 335, 48, 22},
+    {"postButton", 617, 335, 49, 22}, {"sideChainButton", 672, 335, 48, 22},
+    {"rangeButton", 629, 365, 90, 20}, {"tiltButton", 629, 434, 90, 20},
+    {"rangeLabel", 563, 365, 66, 20}, {"freezeButton", 563, 467, 34, 22},
+    {"spectrumGrabButton", 603, 467, 34, 22}, {"eqMatchButton", 643, 467, 76, 22},
+    {"displayRangeButton", 758, 39, 47, 22}, {"outputPanel", 720, 360, 121, 142},
+    {"outputLevelKnob", 738, 388, 58, 58}, {"outputPanKnob", 748, 398, 38, 38},
+    {"monoLevelKnob", 738, 388, 58, 58}, {"gainScaleButton", 733, 454, 84, 16},
+    {"bypassButton", 729, 472, 22, 20}, {"meterButton", 792, 472, 22, 20}};
 
 TEST_F(EditorFixture, ControlTreeAtTheDesignSize)
 {
@@ -165,15 +166,15 @@ const std::vector<Placed> k1200x740 = {
     {"copyButton", 589, 9, 34, 20}, {"previousPresetButton", 650, 9, 27, 20},
     {"presetsButton", 677, 9, 217, 20}, {"nextPresetButton", 894, 9, 28, 20},
     {"helpButton", 951, 9, 59, 20}, {"fullScreenButton", 1176, 9, 22, 20},
-    {"analyzerPanel", 740, 554, 190, 164}, {"preButton", 757, 577, 48, 22},
-    {"postButton", 811, 577, 49, 22}, {"sideChainButton", 866, 577, 48, 22},
-    {"rangeButton", 823, 607, 90, 20}, {"tiltButton", 823, 676, 90, 20},
-    {"rangeLabel", 757, 607, 66, 20}, {"freezeButton", 757, 709, 34, 22},
-    {"spectrumGrabButton", 797, 709, 34, 22}, {"eqMatchButton", 837, 709, 76, 22},
-    {"displayRangeButton", 1108, 39, 47, 22}, {"outputPanel", 923, 583, 121, 135},
-    {"outputLevelKnob", 941, 611, 58, 58}, {"outputPanKnob", 951, 621, 38, 38},
-    {"monoLevelKnob", 941, 611, 58, 58}, {"gainScaleButton", 936, 677, 84, 16},
-    {"bypassButton", 932, 695, 22, 20}, {"meterButton", 995, 695, 22, 20}};
+    {"analyzerPanel", 740, 528, 190, 190}, {"preButton", 757, 551, 48, 22},
+    {"postButton", 811, 551, 49, 22}, {"sideChainButton", 866, 551, 48, 22},
+    {"rangeButton", 823, 581, 90, 20}, {"tiltButton", 823, 650, 90, 20},
+    {"rangeLabel", 757, 581, 66, 20}, {"freezeButton", 757, 683, 34, 22},
+    {"spectrumGrabButton", 797, 683, 34, 22}, {"eqMatchButton", 837, 683, 76, 22},
+    {"displayRangeButton", 1108, 39, 47, 22}, {"outputPanel", 923, 576, 121, 142},
+    {"outputLevelKnob", 941, 604, 58, 58}, {"outputPanKnob", 951, 614, 38, 38},
+    {"monoLevelKnob", 941, 604, 58, 58}, {"gainScaleButton", 936, 670, 84, 16},
+    {"bypassButton", 932, 688, 22, 20}, {"meterButton", 995, 688, 22, 20}};
 
 TEST_F(EditorFixture, ControlTreeAtExtraLarge)
 {
@@ -243,6 +244,54 @@ TEST_F(EditorFixture, EverySizeOfTheSizeMenuLaysOutWithoutOverlap)
             EXPECT_LE(w.bandPanel->getPosition().bottom, barTop);
             EXPECT_EQ(w.analyzerPanel->getPosition().bottom, barTop + 4);
             EXPECT_EQ(w.outputPanel->getPosition().bottom, barTop + 4);
+        }
+}
+
+// Every control a popup panel carries, at any depth, with its name for the failure message.
+void collect(gui::Control& parent, const std::string& path, std::vector<std::pair<std::string, gui::Control*>>& out)
+{
+    int i = 0;
+    for (gui::Control* c : parent.getChildren()) {
+        const std::string name = path + "/" + std::to_string(i++);
+        if (!c->visible)
+            continue;
+        out.push_back({name, c});
+        collect(*c, name, out);
+    }
+}
+
+// The popups open over the display just above the bottom bar: each control on them must lie in
+// the window and above the bar, or the bar hides it and takes its clicks.
+TEST_F(EditorFixture, PopupPanelsKeepTheirControlsInsideTheWindowAboveTheBottomBar)
+{
+    const int sizes[][2] = {{720, 465}, {850, 524}, {1000, 616}, {1200, 740}};
+    for (int channels : {2, 1})
+        for (const auto& s : sizes) {
+            reopen(s[0], s[1]);
+            model.setChannelCount(channels);
+            ui->drain();
+            SCOPED_TRACE(std::to_string(s[0]) + " x " + std::to_string(s[1]) + ", " + std::to_string(channels) +
+                         " channel(s)");
+            OrvellaInterface& w = win();
+            const int barTop = w.bottomBarImage->getRootOffset().y;
+            ASSERT_EQ(barTop, s[1] - 27);
+            const std::pair<const char*, gui::Control*> panels[] = {
+                {"analyzerPanel", w.analyzerPanel}, {"outputPanel", w.outputPanel}, {"eqMatchPanel", w.eqMatchPanel}};
+            for (auto [panelName, panel] : panels) {
+                const gui::Point p = panel->getRootOffset();
+                EXPECT_GE(p.x, 0) << panelName;
+                EXPECT_LE(p.x + panel->getWidth(), s[0]) << panelName;
+                std::vector<std::pair<std::string, gui::Control*>> children;
+                collect(*panel, panelName, children);
+                EXPECT_FALSE(children.empty()) << panelName;
+                for (auto& [name, c] : children) {
+                    const gui::Point o = c->getRootOffset();
+                    EXPECT_TRUE(o.x >= 0 && o.y >= 0 && o.x + c->getWidth() <= s[0] &&
+                                o.y + c->getHeight() <= barTop)
+                        << name << " at (" << o.x << ", " << o.y << ") " << c->getWidth() << " x " << c->getHeight()
+                        << ", bar at " << barTop;
+                }
+            }
         }
 }
 

@@ -85,7 +85,7 @@ public:
 
     // What the box holds; set from the text object when it opens.
     std::string typed;
-    int opens = 0, closes = 0;
+    int opens = 0, closes = 0, moves = 0;
 
     void type(const std::string& text) { typed = text; }
     void pressEnter() { onEnterKey(); }
@@ -98,6 +98,7 @@ protected:
         typed = getTextObject().text.get();
     }
     void closeNativeEditor() override { ++closes; }
+    void moveNativeEditor() override { ++moves; }
     void selectAll() override {}
     void fetchText() override { getTextObject().text = typed; }
 };

@@ -65,13 +65,19 @@ void buttonBody(Bitmap& b, Look look, float radius, Color onTop = kAccent, Color
 }
 
 // A translucent glass panel with a rim, transparent outside its rounded shape.
-void panel(Bitmap& b, float radius, int alpha = 245) {
-    const float w = static_cast<float>(b.getWidth()), h = static_cast<float>(b.getHeight());
-    fill(b, roundRect(inset(w, h, 0.0f), radius), withAlpha(kEdge, alpha));
-    fill(b, roundRect(inset(w, h, 1.0f), radius - 1.0f),
-         vertical(withAlpha(Color(44, 44, 50), alpha), 1, withAlpha(Color(28, 28, 32), alpha), h - 1));
-    fill(b, intersect(outline(roundRect(inset(w, h, 1.5f), radius - 1.5f), 1.0f), [](float, float y) { return y - 12.0f; }),
+// A panel body over the box (left, top, right, bottom); transparent around it.
+void panelIn(Bitmap& b, Box box, float radius, int alpha = 245) {
+    auto shrink = [&](float d) { return Box{box.left + d, box.top + d, box.right - d, box.bottom - d}; };
+    const float top = box.top;
+    fill(b, roundRect(box, radius), withAlpha(kEdge, alpha));
+    fill(b, roundRect(shrink(1.0f), radius - 1.0f),
+         vertical(withAlpha(Color(44, 44, 50), alpha), top + 1, withAlpha(Color(28, 28, 32), alpha), box.bottom - 1));
+    fill(b, intersect(outline(roundRect(shrink(1.5f), radius - 1.5f), 1.0f), [top](float, float y) { return y - top - 12.0f; }),
          Color(255, 255, 255, 30));
+}
+
+void panel(Bitmap& b, float radius, int alpha = 245) {
+    panelIn(b, inset(static_cast<float>(b.getWidth()), static_cast<float>(b.getHeight()), 0.0f), radius, alpha);
 }
 
 void centredText(Bitmap& b, const std::string& s, float cx, float cy, float cap, float stroke, Color c) {
@@ -129,7 +135,8 @@ void curveImages(Builder& out) {
         }
     }
     {
-        Bitmap& b = out.add("BottomBackgroundLarge", 121, 135);
+        // Its lowest row of toggles must clear the bottom bar, which covers the panel's last rows.
+        Bitmap& b = out.add("BottomBackgroundLarge", 121, 142);
         panel(b, 7.0f);
     }
     {
@@ -230,7 +237,8 @@ void buttonStyles(Builder& out) {
             fill(b, roundRect({1.5f, 1.5f, static_cast<float>(split), 22.5f}, 3.0f), Color(255, 255, 255, 22));
             b.getCanvas().fillRect({split, 4, split + 1, 20}, Color(255, 255, 255, 40));
         }
-        chevronUp(b, 78.0f, 12.0f, 2.6f, look == Look::On || look == Look::Down ? kAccent : kInkDim);
+        // Close to the right end, clear of the longest centred caption ("Pre+Post+SC").
+        chevronUp(b, 81.5f, 12.0f, 2.6f, look == Look::On || look == Look::Down ? kAccent : kInkDim);
     };
     hover("ButtonHoverNormal", Look::Normal, 0);
     hover("ButtonHoverActive", Look::Active, 0);
@@ -263,7 +271,7 @@ void outputActive(Builder& out) {
     // The left 42 pixels lead to the gain scale.
     fill(b, roundRect({1.5f, 1.5f, 42.0f, 22.5f}, 3.0f), Color(255, 255, 255, 16));
     b.getCanvas().fillRect({42, 4, 43, 20}, Color(255, 255, 255, 50));
-    chevronUp(b, 78.0f, 12.0f, 2.6f, kInkDim);
+    chevronUp(b, 81.5f, 12.0f, 2.6f, kInkDim);
 }
 
 // ---- knobs ----
@@ -373,12 +381,15 @@ void barsAndPanels(Builder& out) {
         b.getCanvas().fillRect({0, 1, 1060, 2}, Color(255, 255, 255, 16));
     }
     {
+        // The panel floats over the lower display: its body ends above the piano strip at every
+        // window height (the strip's top comes within 118 px of the panel's top in the tallest
+        // windows), and below the body the container lets clicks through to the strip.
         Bitmap& b = out.add("ControlsBackground", 481, 153);
-        panel(b, 10.0f, 238);
+        panelIn(b, {0.0f, 10.0f, 481.0f, 118.0f}, 10.0f, 238);
         // Column rules between the band buttons, the knobs and the placement group.
         for (int x : {112, 368}) {
-            b.getCanvas().fillRect({x, 22, x + 1, 131}, Color(0, 0, 0, 90));
-            b.getCanvas().fillRect({x + 1, 22, x + 2, 131}, Color(255, 255, 255, 14));
+            b.getCanvas().fillRect({x, 24, x + 1, 108}, Color(0, 0, 0, 90));
+            b.getCanvas().fillRect({x + 1, 24, x + 2, 108}, Color(255, 255, 255, 14));
         }
     }
     {
@@ -405,7 +416,8 @@ void barsAndPanels(Builder& out) {
         fill(b, roundRect({0, 0, 130, 70}, 8.0f), Color(8, 8, 10, 200));
         fill(b, roundRect({1, 1, 129, 69}, 7.0f), vertical(Color(40, 40, 46, 210), 1, Color(24, 24, 28, 210), 69));
     }
-    panel(out.add("AnalyzerBackground", 190, 164), 8.0f);
+    // Tall enough for its bottom row (Freeze, Spectrum Grab, EQ Match) to clear the bottom bar it overlaps.
+    panel(out.add("AnalyzerBackground", 190, 190), 8.0f);
     {
         Bitmap& b = out.add("EQMatchBackground", 310, 115);
         panel(b, 8.0f);
@@ -583,29 +595,33 @@ void branded(Builder& out) {
         fill(b, circle(4, 4, 2.8f), radial(3.4f, 3.2f, 3.0f, kAccentHot, kAccent));
     }
     {
+        // Light paper: the dialog's labels are drawn in the text's default black.
         Bitmap& b = out.add("DialogGeneric", 420, 260);
-        panel(b, 12.0f, 250);
+        fill(b, roundRect({0, 0, 420, 260}, 12.0f), Color(12, 12, 14, 250));
+        fill(b, roundRect({1, 1, 419, 259}, 11.0f), vertical(Color(242, 239, 232, 252), 1, Color(222, 218, 210, 252), 259));
         // A title strip and the mark in the left column; content starts at (124, 29).
-        fill(b, roundRect({1, 1, 419, 22}, 11.0f), Color(255, 255, 255, 10));
-        b.getCanvas().fillRect({12, 22, 408, 23}, Color(0, 0, 0, 100));
-        b.getCanvas().fillRect({110, 34, 111, 240}, Color(255, 255, 255, 16));
-        fill(b, outline(circle(56, 84, 30.0f), 3.0f), withAlpha(kAccent, 230));
+        fill(b, roundRect({1, 1, 419, 22}, 11.0f), Color(0, 0, 0, 14));
+        b.getCanvas().fillRect({12, 22, 408, 23}, Color(0, 0, 0, 60));
+        b.getCanvas().fillRect({110, 34, 111, 240}, Color(0, 0, 0, 40));
+        fill(b, outline(circle(56, 84, 30.0f), 3.0f), withAlpha(kAccentDeep, 240));
         std::vector<std::pair<float, float>> bell;
         for (int i = 0; i <= 30; ++i) {
             const float t = i / 30.0f;
             bell.emplace_back(36.0f + 40.0f * t, 98.0f - 26.0f * std::exp(-std::pow((t - 0.5f) * 4.0f, 2.0f)));
         }
-        for (int i = 0; i < 30; ++i) fill(b, segment(bell[i].first, bell[i].second, bell[i + 1].first, bell[i + 1].second, 2.4f), kInk);
-        centredText(b, "ORVELLA", 56.0f, 136.0f, 9.0f, 1.6f, kInk);
+        for (int i = 0; i < 30; ++i) fill(b, segment(bell[i].first, bell[i].second, bell[i + 1].first, bell[i + 1].second, 2.4f), Color(40, 40, 46));
+        centredText(b, "ORVELLA", 56.0f, 136.0f, 9.0f, 1.6f, Color(40, 40, 46));
     }
     {
-        // The hint box; the right margin carries a small info mark.
-        Bitmap& b = out.add("HelpHintBackground", 260, 44);
-        fill(b, roundRect({0, 0, 260, 44}, 7.0f), Color(8, 8, 10, 230));
-        fill(b, roundRect({1, 1, 259, 43}, 6.0f), vertical(Color(40, 40, 46, 236), 1, Color(28, 28, 32, 236), 43));
-        fill(b, outline(circle(242, 22, 7.0f), 1.3f), withAlpha(kAccent, 200));
-        fill(b, segment(242, 20.5f, 242, 25.5f, 1.5f), withAlpha(kAccent, 220));
-        fill(b, circle(242, 17.7f, 0.9f), withAlpha(kAccent, 220));
+        // The hint box: light paper for the text's default black. The label stretches it by
+        // repeating its middle rows (the top and bottom 16 rows stay as drawn), so the rows between
+        // are flat and the info mark sits in the top right corner, in the right margin (35 px).
+        Bitmap& b = out.add("HelpHintBackground", 260, 48);
+        fill(b, roundRect({0, 0, 260, 48}, 7.0f), Color(12, 12, 14, 235));
+        fill(b, roundRect({1, 1, 259, 47}, 6.0f), Color(244, 241, 233, 245));
+        fill(b, outline(circle(243, 9.5f, 5.6f), 1.2f), withAlpha(kAccentDeep, 230));
+        fill(b, segment(243, 8.6f, 243, 12.6f, 1.4f), withAlpha(kAccentDeep, 240));
+        fill(b, circle(243, 6.4f, 0.8f), withAlpha(kAccentDeep, 240));
     }
     {
         Bitmap& b = out.add("MidiLearnLabelBackground", 400, 24);
