@@ -50,7 +50,7 @@ struct Room {
 
     // A button's caption as the button lays it out: inside its caption margins, right of a state
     // image drawn at the left, and clear of a mark drawn in the button's artwork.
-    void button(OrvellaInterface& w, gui::Button& b, const std::string& text, const std::string& what) {
+    void button(gui::Button& b, const std::string& text, const std::string& what) {
         if (text.empty() || b.getIcon()) return;
         const int width = b.getWidth(), margin = b.captionMargin.get();
         const int cw = guitest::tahomaTextWidth(text, b.getCaption().size.get());
@@ -107,7 +107,7 @@ void walk(OrvellaInterface& w, gui::Control& parent, Room& room, std::vector<gui
             if (auto* s = dynamic_cast<gui::SelectButton*>(c)) {
                 selects.push_back(s);
             } else if (auto* b = dynamic_cast<gui::Button*>(c)) {
-                room.button(w, *b, b->getCaption().text.get(), describe(*c));
+                room.button(*b, b->getCaption().text.get(), describe(*c));
             } else if (auto* l = dynamic_cast<gui::MultiLabel*>(c)) {
                 room.label(*l, describe(*c));
             }
@@ -141,7 +141,7 @@ TEST_F(EditorFixture, EveryFixedCaptionFitsItsRoomInTahoma)
                 else
                     b->value = v;
                 ui->drain();
-                room.button(w, *b, b->getCaption().text.get(), describe(*b));
+                room.button(*b, b->getCaption().text.get(), describe(*b));
             }
         }
         EXPECT_EQ(room.problems, std::vector<std::string>{});
