@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "dsp/BiquadChainWide.h"
-#include "dsp/CpuFeatures.h"
+#include "dsp/KernelTable.h"
 #include "dsp/fft/Kernels.h"
 
 #define ORVELLA_INLINE inline __attribute__((always_inline))
@@ -409,47 +409,61 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 
 namespace {
 
-int& kernelWidth() {
-    static int width = cpuVectorBits();
-    return width;
-}
+// The taps with the output behind the last section, as the wide cores take them.
+struct ChainOutputs {
+    float* at0[kChainSections512];
+    float* at1[kChainSections512];
+    ChainOutputs(std::int32_t sections, float* output0, float* output1, float* const* taps0, float* const* taps1) {
+        for (std::int32_t k = 0; k + 1 < sections; ++k) {
+            at0[k] = taps0[k];
+            at1[k] = taps1[k];
+        }
+        at0[sections - 1] = output0;
+        at1[sections - 1] = output1;
+    }
+};
 
 } // namespace
 
-int biquadKernelWidth() { return kernelWidth(); }
-
-int biquadUseKernelWidth(int bits) {
-    kernelWidth() = cpuVectorBitsAtMost(bits);
-    return kernelWidth();
-}
-
-std::int32_t biquadChainMaxSections() {
-    const int width = kernelWidth();
-    return width >= 512 ? kChainSections512 : width >= 256 ? 16 : 8;
-}
+std::int32_t biquadChainMaxSections() { return kernels().chainMaxSections; }
 
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
                           double* states0, double* states1, std::int32_t sections, const double* coefficients,
                           std::uint32_t frames, float* const* taps0, float* const* taps1) {
-    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections()) return;
-    const int width = kernelWidth();
-    if (sections >= 2 && width > 128) {
-        float* outputs0[kChainSections512];
-        float* outputs1[kChainSections512];
-        for (std::int32_t k = 0; k + 1 < sections; ++k) {
-            outputs0[k] = taps0[k];
-            outputs1[k] = taps1[k];
-        }
-        outputs0[sections - 1] = output0;
-        outputs1[sections - 1] = output1;
-        if (width >= 512)
-            biquadChainRunStereoWide512(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
-                                        outputs1);
-        else
-            biquadChainRunStereoWide(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
-                                     outputs1);
+    kernels().chainStereo(input0, input1, output0, output1, states0, states1, sections, coefficients, frames, taps0,
+                          taps1);
+}
+
+void biquadChainRunStereo256(const float* input0, const float* input1, float* output0, float* output1,
+                             double* states0, double* states1, std::int32_t sections, const double* coefficients,
+                             std::uint32_t frames, float* const* taps0, float* const* taps1) {
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections256) return;
+    if (sections == 1) {
+        biquadChainRunStereo128(input0, input1, output0, output1, states0, states1, sections, coefficients, frames,
+                                taps0, taps1);
         return;
     }
+    const ChainOutputs o(sections, output0, output1, taps0, taps1);
+    biquadChainRunStereoWide(input0, input1, states0, states1, sections, coefficients, frames, o.at0, o.at1);
+}
+
+void biquadChainRunStereo512(const float* input0, const float* input1, float* output0, float* output1,
+                             double* states0, double* states1, std::int32_t sections, const double* coefficients,
+                             std::uint32_t frames, float* const* taps0, float* const* taps1) {
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections512) return;
+    if (sections == 1) {
+        biquadChainRunStereo128(input0, input1, output0, output1, states0, states1, sections, coefficients, frames,
+                                taps0, taps1);
+        return;
+    }
+    const ChainOutputs o(sections, output0, output1, taps0, taps1);
+    biquadChainRunStereoWide512(input0, input1, states0, states1, sections, coefficients, frames, o.at0, o.at1);
+}
+
+void biquadChainRunStereo128(const float* input0, const float* input1, float* output0, float* output1,
+                             double* states0, double* states1, std::int32_t sections, const double* coefficients,
+                             std::uint32_t frames, float* const* taps0, float* const* taps1) {
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections128) return;
     const std::uint32_t runLengths[1] = {frames};
     const std::int32_t stride = 5 * sections;
 #define ORVELLA_CHAIN(K)                                                                              \

@@ -1,5 +1,5 @@
 // The stereo chain wavefront on wide registers: two sections per register (AVX2) or four (AVX-512).
-// Call each only where the CPU has it (biquadKernelWidth()); results are bit-identical to the
+// Call each only where the CPU has it (kernelTableFor); results are bit-identical to the
 // two-lane kernel.
 #pragma once
 
