@@ -27,7 +27,7 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 
 // A stereo cascade over one run of `frames` samples (coefficients: five doubles per section, in a
 // row) whose sections before the last also store their outputs where taps0[k] / taps1[k] point
-// (null: not stored): several filters in a row run as one wavefront, each still writing its own
+// (both null: not stored; a section's two taps are both null or both set): several filters in a row run as one wavefront, each still writing its own
 // output, bit-identical to running them one after another. Up to biquadChainMaxSections() sections;
 // more do nothing. Runs the table in force (KernelTable.h).
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
@@ -38,7 +38,7 @@ std::int32_t biquadChainMaxSections();
 // The same on one register width each (two-lane SSE2, AVX2, AVX-512), with the most sections each
 // runs; call a wide one only where the CPU has it (kernelTableFor).
 inline constexpr std::int32_t biquadChainMaxSections128 = 8;
-inline constexpr std::int32_t biquadChainMaxSections256 = 16;
+inline constexpr std::int32_t biquadChainMaxSections256 = 24;
 inline constexpr std::int32_t biquadChainMaxSections512 = 24;
 inline constexpr std::int32_t kChainSections512 = biquadChainMaxSections512;  // the most of any width
 void biquadChainRunStereo128(const float* input0, const float* input1, float* output0, float* output1,

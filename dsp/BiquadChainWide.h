@@ -3,7 +3,8 @@
 // two-lane kernel.
 #pragma once
 
-// outputs0[k] / outputs1[k]: where section k stores its output (null: nowhere); sections 2..16.
+// outputs0[k] / outputs1[k]: where section k stores its output (null: nowhere; the last section's
+// never null); sections 1..24.
 void biquadChainRunStereoWide(const float* input0, const float* input1, double* states0, double* states1,
                               int sections, const double* coefficients, long long frames, float* const* outputs0,
                               float* const* outputs1);

@@ -625,8 +625,10 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
             copyDoubles(group.states1 + 4 * base, o.state.data(), 4 * c.sectionCount);
             group.last0 = c.output->data();
             group.last1 = o.output->data();
-            group.taps0[base + c.sectionCount - 1] = x->outputReadOnlyByNext ? nullptr : group.last0;
-            group.taps1[base + c.sectionCount - 1] = p->outputReadOnlyByNext ? nullptr : group.last1;
+            // Both sides store, or neither: the chain kernels take taps in pairs.
+            const bool store = !x->outputReadOnlyByNext || !p->outputReadOnlyByNext;
+            group.taps0[base + c.sectionCount - 1] = store ? group.last0 : nullptr;
+            group.taps1[base + c.sectionCount - 1] = store ? group.last1 : nullptr;
             group.filters[group.filterCount] = x;
             group.firstSection[group.filterCount] = base;
             ++group.filterCount;
