@@ -71,20 +71,14 @@ struct Pass {
         }
     }
 
-    // Register m at step t of parity q. guard: at a run's ends, where halves may have no sample.
-    template <int m, int q, bool guard>
-    ORVELLA_INLINE void section(long long t, const __m256d (&y2)[P]) {
-        const long long s = t - 4 * m;
-        bool active0 = true, active1 = true;
-        if constexpr (guard) {
-            active0 = s >= 0 && s < n;
-            active1 = s >= 2 && s < n + 2;
-            if (!active0 && !active1) return;
-        }
+    // Register m at a step of parity q, its low half on sample s. Which halves have a sample there
+    // (active0, active1; at least one) is given: constants where the caller knows them.
+    template <int m, int q>
+    ORVELLA_INLINE void section(long long s, const __m256d (&y2)[P], bool active0, bool active1) {
         __m256d x;
         if constexpr (m == 0) {
             __m128d v = _mm_setzero_pd();
-            if (!guard || active0) v = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + s), _mm_load_ss(in1 + s)));
+            if (active0) v = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(in0 + s), _mm_load_ss(in1 + s)));
             x = _mm256_insertf128_pd(_mm256_castpd128_pd256(v), _mm256_castpd256_pd128(y2[0]), 1);
         } else {
             x = _mm256_permute2f128_pd(y2[m - 1], y2[m], 0x21);
@@ -97,15 +91,13 @@ struct Pass {
         y = _mm256_sub_pd(y, _mm256_mul_pd(c[m][4], y2[m]));
         const __m256d tiny = _mm256_set1_pd(1e-16);
         y = _mm256_sub_pd(_mm256_add_pd(y, tiny), tiny);
-        if (guard && !(active0 && active1)) {
+        if (!active1) {
             // The idle half keeps its slot.
-            if (active0) {
-                xs[q][m] = _mm256_blend_pd(x, x2, 0xC);
-                ys[q][m] = _mm256_blend_pd(y, y2[m], 0xC);
-            } else {
-                xs[q][m] = _mm256_blend_pd(x, x2, 0x3);
-                ys[q][m] = _mm256_blend_pd(y, y2[m], 0x3);
-            }
+            xs[q][m] = _mm256_blend_pd(x, x2, 0xC);
+            ys[q][m] = _mm256_blend_pd(y, y2[m], 0xC);
+        } else if (!active0) {
+            xs[q][m] = _mm256_blend_pd(x, x2, 0x3);
+            ys[q][m] = _mm256_blend_pd(y, y2[m], 0x3);
         } else {
             xs[q][m] = x;
             ys[q][m] = y;
@@ -113,39 +105,83 @@ struct Pass {
         constexpr bool last = 2 * m + 1 >= kLast;
         if (last || (Taps && (out0[2 * m] || out1[2 * m] || out0[2 * m + 1] || out1[2 * m + 1]))) {
             const __m128 f = _mm256_cvtpd_ps(y);  // [2m ch 0, 2m ch 1, 2m+1 ch 0, 2m+1 ch 1]
-            if (!guard || active0) output<m, 0>(s, f);
-            if (!guard || active1) output<m, 1>(s, f);
+            if (active0) output<m, 0>(s, f);
+            if (active1) output<m, 1>(s, f);
         }
     }
 
-    template <int q, bool guard, int... m>
-    ORVELLA_INLINE void stepAll(long long t, std::integer_sequence<int, m...>) {
-        // Every register reads the outputs of two steps before (slot q) before any is replaced.
-        const __m256d y2[P] = {ys[q][m]...};
-        (section<m, q, guard>(t, y2), ...);
+    // Register m at step t, checking which halves have a sample.
+    template <int m, int q>
+    ORVELLA_INLINE void guardedSection(long long t, const __m256d (&y2)[P]) {
+        const long long s = t - 4 * m;
+        const bool active0 = s >= 0 && s < n, active1 = s >= 2 && s < n + 2;
+        if (active0 && active1)
+            section<m, q>(s, y2, true, true);
+        else if (active0)
+            section<m, q>(s, y2, true, false);
+        else if (active1)
+            section<m, q>(s, y2, false, true);
     }
-    template <int q, bool guard>
-    ORVELLA_INLINE void step(long long t) {
-        stepAll<q, guard>(t, std::make_integer_sequence<int, P>());
+
+    // Every register reads the outputs of two steps before (slot q) before any is replaced.
+    template <int q, int... m>
+    ORVELLA_INLINE void fullStep(long long t, std::integer_sequence<int, m...>) {
+        const __m256d y2[P] = {ys[q][m]...};
+        (section<m, q>(t - 4 * m, y2, true, true), ...);
+    }
+    template <int q, int... m>
+    ORVELLA_INLINE void guardedStep(long long t, std::integer_sequence<int, m...>) {
+        const __m256d y2[P] = {ys[q][m]...};
+        (guardedSection<m, q>(t, y2), ...);
+    }
+    // Step t < lead of a run longer than lead: a register works from its first sample on.
+    template <int t, int... m>
+    ORVELLA_INLINE void startStep(std::integer_sequence<int, m...>) {
+        const __m256d y2[P] = {ys[t & 1][m]...};
+        ((t - 4 * m >= 0 ? section<m, t & 1>(t - 4 * m, y2, true, t - 4 * m >= 2) : void()), ...);
+    }
+    // Step n + j of such a run: a register works until its last sample.
+    template <int j, int q, int... m>
+    ORVELLA_INLINE void endStep(std::integer_sequence<int, m...>) {
+        const __m256d y2[P] = {ys[q][m]...};
+        ((j < 4 * m + 2 ? section<m, q>(n + j - 4 * m, y2, j < 4 * m, true) : void()), ...);
+    }
+    template <int... t>
+    ORVELLA_INLINE void startSteps(std::integer_sequence<int, t...>) {
+        (startStep<t>(std::make_integer_sequence<int, P>()), ...);
+    }
+    // odd: n is odd.
+    template <bool odd, int... j>
+    ORVELLA_INLINE void endSteps(std::integer_sequence<int, j...>) {
+        (endStep<j, (j + (odd ? 1 : 0)) & 1>(std::make_integer_sequence<int, P>()), ...);
     }
 
     void run() {
-        constexpr long long lead = 2 * (2 * P - 1);
+        constexpr int lead = 2 * (2 * P - 1);
+        constexpr auto registers = std::make_integer_sequence<int, P>();
         const long long steps = n + lead;
-        long long t = 0;
-        auto guarded = [this](long long u) {
-            if (u & 1)
-                step<1, true>(u);
-            else
-                step<0, true>(u);
-        };
-        for (const long long end = lead < steps ? lead : steps; t < end; ++t) guarded(t);
-        // lead is even: the full steps start at parity 0.
-        for (; t + 1 < n; t += 2) {
-            step<0, false>(t);
-            step<1, false>(t + 1);
+        if (n < lead + 2) {
+            // Short: the ends overlap.
+            for (long long t = 0; t < steps; ++t) {
+                if (t & 1)
+                    guardedStep<1>(t, registers);
+                else
+                    guardedStep<0>(t, registers);
+            }
+            return;
         }
-        for (; t < steps; ++t) guarded(t);
+        startSteps(std::make_integer_sequence<int, lead>());
+        // lead is even: the full steps start at parity 0.
+        long long t = lead;
+        for (; t + 1 < n; t += 2) {
+            fullStep<0>(t, registers);
+            fullStep<1>(t + 1, registers);
+        }
+        if (t < n) fullStep<0>(t, registers);
+        if (n & 1)
+            endSteps<true>(std::make_integer_sequence<int, lead>());
+        else
+            endSteps<false>(std::make_integer_sequence<int, lead>());
     }
 };
 
