@@ -29,7 +29,7 @@ ORVELLA_INLINE __m256d roundToFloat(__m256d v) { return _mm256_cvtps_pd(_mm256_c
 
 // One pass: sections k0 .. k0 + K - 1 of the chain (K = 2P, or 2P - 1 with a dummy high half in the
 // last register: zero coefficients and states, its results dropped).
-// Taps: sections before the last may store their outputs too.
+// Taps: sections may store their outputs elsewhere too.
 template <int P, bool Odd, bool Taps>
 struct Pass {
     static constexpr int kLast = 2 * P - 1 - (Odd ? 1 : 0);  // the pass's last section
@@ -65,7 +65,8 @@ struct Pass {
         constexpr int k = 2 * m + h;
         if constexpr (k == kLast) {
             store<h>(pass0, pass1, s, f);
-            store<h>(out0[k] == pass0 ? nullptr : out0[k], out1[k] == pass1 ? nullptr : out1[k], s, f);
+            if constexpr (Taps)
+                store<h>(out0[k] == pass0 ? nullptr : out0[k], out1[k] == pass1 ? nullptr : out1[k], s, f);
         } else if constexpr (Taps && k < kLast) {
             store<h>(out0[k], out1[k], s, f);
         }
@@ -195,46 +196,51 @@ void runPass(const float* input0, const float* input1, float* pass0, float* pass
     e.pass0 = pass0;
     e.pass1 = pass1;
     e.n = n;
+    // Rows (a section's x1 x2 y1 y2 on one channel) to columns (one value of two sections on both
+    // channels) and back: the same 4 x 4 transpose.
+    auto transpose = [](__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+        r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+        r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+        r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+    };
     for (int m = 0; m < P; ++m) {
-        double x1[4], x2[4], y1[4], y2[4], cs[5][4];
-        for (int h = 0; h < 2; ++h) {
-            const int k = 2 * m + h;
-            const bool real = k < K;
-            for (int ch = 0; ch < 2; ++ch) {
-                const double* st = (ch == 0 ? states0 : states1) + 4 * k;
-                x1[2 * h + ch] = real ? st[0] : 0.0;
-                x2[2 * h + ch] = real ? st[1] : 0.0;
-                y1[2 * h + ch] = real ? st[2] : 0.0;
-                y2[2 * h + ch] = real ? st[3] : 0.0;
-                for (int i = 0; i < 5; ++i) cs[i][2 * h + ch] = real ? sets[5 * k + i] : 0.0;
-            }
-            e.out0[k] = real ? outputs0[k] : nullptr;
-            e.out1[k] = real ? outputs1[k] : nullptr;
-        }
+        const int k0 = 2 * m, k1 = 2 * m + 1;
+        const bool second = k1 < K;
+        __m256d a = _mm256_loadu_pd(states0 + 4 * k0), b = _mm256_loadu_pd(states1 + 4 * k0);
+        __m256d c = second ? _mm256_loadu_pd(states0 + 4 * k1) : _mm256_setzero_pd();
+        __m256d d = second ? _mm256_loadu_pd(states1 + 4 * k1) : _mm256_setzero_pd();
+        transpose(a, b, c, d);
         // Step 0 has parity 0: x1 in slot 1, x2 in slot 0.
-        e.xs[1][m] = _mm256_loadu_pd(x1);
-        e.xs[0][m] = _mm256_loadu_pd(x2);
-        e.ys[1][m] = _mm256_loadu_pd(y1);
-        e.ys[0][m] = _mm256_loadu_pd(y2);
-        for (int i = 0; i < 5; ++i) e.c[m][i] = _mm256_loadu_pd(cs[i]);
+        e.xs[1][m] = a;
+        e.xs[0][m] = b;
+        e.ys[1][m] = c;
+        e.ys[0][m] = d;
+        for (int i = 0; i < 5; ++i) {
+            const __m128d lo = _mm_set1_pd(sets[5 * k0 + i]);
+            const __m128d hi = second ? _mm_set1_pd(sets[5 * k1 + i]) : _mm_setzero_pd();
+            e.c[m][i] = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+        }
+        e.out0[k0] = outputs0[k0];
+        e.out1[k0] = outputs1[k0];
+        e.out0[k1] = second ? outputs0[k1] : nullptr;
+        e.out1[k1] = second ? outputs1[k1] : nullptr;
     }
     e.run();
     // Every section has been idle an even number of steps: the next step's parity tells the slots.
     const int q = int(n & 1);
     for (int m = 0; m < P; ++m) {
-        double x1[4], x2[4], y1[4], y2[4];
-        _mm256_storeu_pd(x1, e.xs[q ^ 1][m]);
-        _mm256_storeu_pd(x2, e.xs[q][m]);
-        _mm256_storeu_pd(y1, e.ys[q ^ 1][m]);
-        _mm256_storeu_pd(y2, e.ys[q][m]);
-        for (int h = 0; h < 2 && 2 * m + h < K; ++h)
-            for (int ch = 0; ch < 2; ++ch) {
-                double* st = (ch == 0 ? states0 : states1) + 4 * (2 * m + h);
-                st[0] = x1[2 * h + ch];
-                st[1] = x2[2 * h + ch];
-                st[2] = y1[2 * h + ch];
-                st[3] = y2[2 * h + ch];
-            }
+        const int k0 = 2 * m, k1 = 2 * m + 1;
+        __m256d a = e.xs[q ^ 1][m], b = e.xs[q][m], c = e.ys[q ^ 1][m], d = e.ys[q][m];
+        transpose(a, b, c, d);
+        _mm256_storeu_pd(states0 + 4 * k0, a);
+        _mm256_storeu_pd(states1 + 4 * k0, b);
+        if (k1 < K) {
+            _mm256_storeu_pd(states0 + 4 * k1, c);
+            _mm256_storeu_pd(states1 + 4 * k1, d);
+        }
     }
 }
 
@@ -257,7 +263,8 @@ void biquadChainRunStereoWide(const float* input0, const float* input1, double* 
         double* s1 = states1 + 4 * k0;
         float* const* o0 = outputs0 + k0;
         float* const* o1 = outputs1 + k0;
-        bool taps = false;
+        // Taps: a section stores elsewhere than where the pass's output goes.
+        bool taps = (o0[K - 1] && o0[K - 1] != last0) || (o1[K - 1] && o1[K - 1] != last1);
         for (int k = 0; k + 1 < K; ++k) taps = taps || o0[k] || o1[k];
         switch (2 * K + (taps ? 1 : 0)) {
 #define ORVELLA_PASS(K)                                                                                        \
