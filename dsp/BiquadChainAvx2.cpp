@@ -187,8 +187,9 @@ struct Pass {
 };
 
 template <int P, bool Odd, bool Taps>
-void runPass(const float* input0, const float* input1, float* pass0, float* pass1, double* states0,
-             double* states1, const double* sets, long long n, float* const* outputs0, float* const* outputs1) {
+void runPass(const float* input0, const float* input1, float* pass0, float* pass1, double* const* states0,
+             double* const* states1, const double* const* sets, long long n, float* const* outputs0,
+             float* const* outputs1) {
     constexpr int K = 2 * P - (Odd ? 1 : 0);
     Pass<P, Odd, Taps> e;
     e.in0 = input0;
@@ -209,9 +210,9 @@ void runPass(const float* input0, const float* input1, float* pass0, float* pass
     for (int m = 0; m < P; ++m) {
         const int k0 = 2 * m, k1 = 2 * m + 1;
         const bool second = k1 < K;
-        __m256d a = _mm256_loadu_pd(states0 + 4 * k0), b = _mm256_loadu_pd(states1 + 4 * k0);
-        __m256d c = second ? _mm256_loadu_pd(states0 + 4 * k1) : _mm256_setzero_pd();
-        __m256d d = second ? _mm256_loadu_pd(states1 + 4 * k1) : _mm256_setzero_pd();
+        __m256d a = _mm256_loadu_pd(states0[k0]), b = _mm256_loadu_pd(states1[k0]);
+        __m256d c = second ? _mm256_loadu_pd(states0[k1]) : _mm256_setzero_pd();
+        __m256d d = second ? _mm256_loadu_pd(states1[k1]) : _mm256_setzero_pd();
         transpose(a, b, c, d);
         // Step 0 has parity 0: x1 in slot 1, x2 in slot 0.
         e.xs[1][m] = a;
@@ -219,8 +220,8 @@ void runPass(const float* input0, const float* input1, float* pass0, float* pass
         e.ys[1][m] = c;
         e.ys[0][m] = d;
         for (int i = 0; i < 5; ++i) {
-            const __m128d lo = _mm_set1_pd(sets[5 * k0 + i]);
-            const __m128d hi = second ? _mm_set1_pd(sets[5 * k1 + i]) : _mm_setzero_pd();
+            const __m128d lo = _mm_set1_pd(sets[k0][i]);
+            const __m128d hi = second ? _mm_set1_pd(sets[k1][i]) : _mm_setzero_pd();
             e.c[m][i] = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
         }
         e.out0[k0] = outputs0[k0];
@@ -235,11 +236,11 @@ void runPass(const float* input0, const float* input1, float* pass0, float* pass
         const int k0 = 2 * m, k1 = 2 * m + 1;
         __m256d a = e.xs[q ^ 1][m], b = e.xs[q][m], c = e.ys[q ^ 1][m], d = e.ys[q][m];
         transpose(a, b, c, d);
-        _mm256_storeu_pd(states0 + 4 * k0, a);
-        _mm256_storeu_pd(states1 + 4 * k0, b);
+        _mm256_storeu_pd(states0[k0], a);
+        _mm256_storeu_pd(states1[k0], b);
         if (k1 < K) {
-            _mm256_storeu_pd(states0 + 4 * k1, c);
-            _mm256_storeu_pd(states1 + 4 * k1, d);
+            _mm256_storeu_pd(states0[k1], c);
+            _mm256_storeu_pd(states1[k1], d);
         }
     }
 }
@@ -250,17 +251,17 @@ constexpr int kPassRegisters = 3;
 
 } // namespace
 
-void biquadChainRunStereoWide(const float* input0, const float* input1, double* states0, double* states1,
-                              int sections, const double* coefficients, long long frames, float* const* outputs0,
-                              float* const* outputs1) {
+void biquadChainRunStereoWide(const float* input0, const float* input1, double* const* states0,
+                              double* const* states1, int sections, const double* const* coefficients,
+                              long long frames, float* const* outputs0, float* const* outputs1) {
     // Every pass writes where the chain's output goes; the next pass reads it there.
     float* const last0 = outputs0[sections - 1];
     float* const last1 = outputs1[sections - 1];
     for (int k0 = 0; k0 < sections;) {
         const int K = sections - k0 < 2 * kPassRegisters ? sections - k0 : 2 * kPassRegisters;
-        const double* sets = coefficients + 5 * k0;
-        double* s0 = states0 + 4 * k0;
-        double* s1 = states1 + 4 * k0;
+        const double* const* sets = coefficients + k0;
+        double* const* s0 = states0 + k0;
+        double* const* s1 = states1 + k0;
         float* const* o0 = outputs0 + k0;
         float* const* o1 = outputs1 + k0;
         // Taps: a section stores elsewhere than where the pass's output goes.

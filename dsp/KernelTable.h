@@ -10,9 +10,9 @@ struct KernelTable {
 
     // The stereo biquad chain (see biquadChainRunStereo) and the most sections it runs in one pass.
     std::int32_t chainMaxSections;
-    void (*chainStereo)(const float* input0, const float* input1, float* output0, float* output1, double* states0,
-                        double* states1, std::int32_t sections, const double* coefficients, std::uint32_t frames,
-                        float* const* taps0, float* const* taps1);
+    void (*chainStereo)(const float* input0, const float* input1, float* output0, float* output1,
+                        double* const* states0, double* const* states1, std::int32_t sections,
+                        const double* const* sets, std::uint32_t frames, float* const* taps0, float* const* taps1);
 
     // The wide runs of the response kernels (see ResponseKernelsWide.h): each returns how many bins
     // from the start it did (0 in the 128-bit table), the caller's two-bin loop doing the rest.

@@ -289,8 +289,15 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                                 if (k + 1 == sections || tapped[k]) taps[ch][k] = got[ch][k].data();
                             }
                         }
+                        // Each section's coefficients and states apart, as filters keep them.
+                        const double* setOf[kChain];
+                        double* stateOf[2][kChain];
+                        for (int k = 0; k < sections; ++k) {
+                            setOf[k] = sets.data() + 5 * k;
+                            for (int ch = 0; ch < 2; ++ch) stateOf[ch][k] = newState[ch] + 4 * k;
+                        }
                         kernel.chainStereo(in[0].data(), in[1].data(), taps[0][sections - 1],
-                                           taps[1][sections - 1], newState[0], newState[1], sections, sets.data(),
+                                           taps[1][sections - 1], stateOf[0], stateOf[1], sections, setOf,
                                            std::uint32_t(n), taps[0], taps[1]);
                         for (int ch = 0; ch < 2; ++ch) {
                             for (int k = 0; k < sections; ++k) {
