@@ -2,12 +2,15 @@
 // accuracy of the matched design against the analog prototype.
 #include "bench/bench.h"
 #include "bench/NoiseSource.h"
+#include "dsp/BiquadCascadeKernels.h"
 #include "dsp/BiquadFilter.h"
+#include "dsp/KernelTable.h"
 #include "dsp/MatchedBiquadDesign.h"
 #include "dsp/wave/Environment.h"
 #include "equaliser/EQBandDesign.h"
 #include "tests/filters/FilterTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -68,6 +71,63 @@ BENCHMARK_FIGURES("filters: biquad cascade, 8 sections, 256-sample blocks") {
                         stereo ? "stereo" : "mono", changing ? "sets changing every 4 samples:" : "steady sets:",
                         s * 1e9, perSectionSample, stereo ? " (both channels)" : "");
             if (stereo && !l.isLinked()) std::printf("  (pair did not link)\n");
+        }
+    }
+}
+
+// The chain kernel of every register width the CPU has, as the settled bands run it: 24 one-section
+// bells in one chain and 24 eight-section low cuts in chains of at most the width's sections, only
+// the last section storing; ns per frame and per section-sample and channel.
+BENCHMARK_FIGURES("filters: biquad chain kernel per width, 24 bells / 192 low-cut sections, stereo") {
+    for (int sections : {24, 192}) {
+        const std::size_t count = static_cast<std::size_t>(sections);
+        std::vector<double> sets(5 * count), states0(4 * count), states1(4 * count);
+        for (int k = 0; k < sections; ++k) {
+            const double w = 0.05 + 2.5 * k / sections, r = 0.95;
+            double* c = sets.data() + 5 * k;
+            c[0] = 1.0;
+            c[1] = -1.9 * std::cos(w);
+            c[2] = 0.95;
+            c[3] = -2.0 * r * std::cos(w);
+            c[4] = r * r;
+        }
+        std::vector<const double*> setOf(count);
+        std::vector<double*> stateOf0(count), stateOf1(count);
+        for (int k = 0; k < sections; ++k) {
+            setOf[std::size_t(k)] = sets.data() + 5 * k;
+            stateOf0[std::size_t(k)] = states0.data() + 4 * k;
+            stateOf1[std::size_t(k)] = states1.data() + 4 * k;
+        }
+        for (int bits : {128, 256, 512}) {
+            const KernelTable& kernel = kernelTableFor(bits);
+            if (kernel.bits != bits) continue;
+            for (int frames : {64, 256}) {
+                const std::size_t length = static_cast<std::size_t>(frames);
+                std::vector<float> in0(length), in1(length), out0(length), out1(length);
+                for (int i = 0; i < frames; ++i) {
+                    in0[std::size_t(i)] = float(std::sin(0.37 * i));
+                    in1[std::size_t(i)] = float(std::cos(0.21 * i));
+                }
+                float* taps[kChainSections512] = {};
+                const int limit = kernel.chainMaxSections;
+                const double s = bench::secondsPerCall(
+                    [&] {
+                        const float* a = in0.data();
+                        const float* b = in1.data();
+                        for (int first = 0; first < sections; first += limit) {
+                            const int n = std::min(limit, sections - first);
+                            kernel.chainStereo(a, b, out0.data(), out1.data(), stateOf0.data() + first,
+                                               stateOf1.data() + first, n, setOf.data() + first,
+                                               std::uint32_t(frames), taps, taps);
+                            a = out0.data();
+                            b = out1.data();
+                        }
+                        bench::keep(out0[0]);
+                    },
+                    std::max(20, 40000 / (frames * sections / 24)), 9);
+                std::printf("  %3d-bit %3d sections %3d frames: %7.2f ns per frame, %5.3f ns per section-sample\n",
+                            bits, sections, frames, s * 1e9 / frames, s * 1e9 / (2.0 * frames * sections));
+            }
         }
     }
 }

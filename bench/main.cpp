@@ -2,9 +2,7 @@
 // ORVELLA_BENCH_WIDTH=256 or 128 runs the wide kernels at most that many bits wide (as on a CPU
 // without AVX-512, or with SSE2 only); the results are the same.
 #include "bench/bench.h"
-#include "dsp/BiquadCascadeKernels.h"
-#include "dsp/ResponseKernels.h"
-#include "dsp/fft/FFTPasses.h"
+#include "dsp/KernelTable.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +10,7 @@
 int main(int argc, char** argv) {
     const char* filter = argc > 1 ? argv[1] : nullptr;
     if (const char* w = std::getenv("ORVELLA_BENCH_WIDTH")) {
-        const int bits = std::atoi(w);
-        biquadUseKernelWidth(bits);
-        responseUseKernelWidth(bits / 64);
-        spectrumUseProductWidth(bits / 32);
+        useKernelTable(std::atoi(w));
     }
 #ifdef _WIN32
     std::printf("Orvella benchmarks (Windows build)\n");

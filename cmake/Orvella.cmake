@@ -54,3 +54,26 @@ function(orvella_test name)
     set_tests_properties(${name} PROPERTIES LABELS display RESOURCE_LOCK xdisplay)
   endif()
 endfunction()
+
+# Compile options of a library's wide-kernel sources by their names: a file ending in Avx2.cpp is
+# built for AVX2, one ending in Avx512.cpp for AVX-512 F and DQ. Fused multiply-adds must not replace
+# the kernels' separate operations; the AVX-512 intrinsics header trips a false uninitialised
+# warning of this compiler; the Windows stack is 16-byte aligned only, so spilled wide registers
+# must not need more.
+function(orvella_wide_sources target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    set(options)
+    if(source MATCHES "Avx2\\.cpp$")
+      set(options -mavx2 -ffp-contract=off)
+    elseif(source MATCHES "Avx512\\.cpp$")
+      set(options -mavx512f -mavx512dq -ffp-contract=off -Wno-maybe-uninitialized)
+    endif()
+    if(options)
+      if(WIN32)
+        list(APPEND options -Wa,-muse-unaligned-vector-move)
+      endif()
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${options})
+    endif()
+  endforeach()
+endfunction()

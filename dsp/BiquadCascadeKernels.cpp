@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "dsp/BiquadChainWide.h"
-#include "dsp/CpuFeatures.h"
+#include "dsp/KernelTable.h"
 #include "dsp/fft/Kernels.h"
 
 #define ORVELLA_INLINE inline __attribute__((always_inline))
@@ -409,57 +409,102 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
 
 namespace {
 
-int& kernelWidth() {
-    static int width = cpuVectorBits();
-    return width;
-}
+// The taps with the output behind the last section, as the wide cores take them.
+struct ChainOutputs {
+    float* at0[kChainSections512];
+    float* at1[kChainSections512];
+    ChainOutputs(std::int32_t sections, float* output0, float* output1, float* const* taps0, float* const* taps1) {
+        for (std::int32_t k = 0; k + 1 < sections; ++k) {
+            at0[k] = taps0[k];
+            at1[k] = taps1[k];
+        }
+        at0[sections - 1] = output0;
+        at1[sections - 1] = output1;
+    }
+};
+
+// The sections' coefficients and states in rows, for the cores that take them so.
+struct ChainRows {
+    double sets[5 * kChainSections512];
+    double states0[4 * kChainSections512];
+    double states1[4 * kChainSections512];
+    ChainRows(std::int32_t sections, double* const* s0, double* const* s1, const double* const* c) {
+        for (std::int32_t k = 0; k < sections; ++k) {
+            for (std::int32_t i = 0; i < 5; ++i) sets[5 * k + i] = c[k][i];
+            for (std::int32_t i = 0; i < 4; ++i) {
+                states0[4 * k + i] = s0[k][i];
+                states1[4 * k + i] = s1[k][i];
+            }
+        }
+    }
+    void giveBack(std::int32_t sections, double* const* s0, double* const* s1) const {
+        for (std::int32_t k = 0; k < sections; ++k)
+            for (std::int32_t i = 0; i < 4; ++i) {
+                s0[k][i] = states0[4 * k + i];
+                s1[k][i] = states1[4 * k + i];
+            }
+    }
+};
 
 } // namespace
 
-int biquadKernelWidth() { return kernelWidth(); }
-
-int biquadUseKernelWidth(int bits) {
-    kernelWidth() = cpuVectorBitsAtMost(bits);
-    return kernelWidth();
-}
-
-std::int32_t biquadChainMaxSections() {
-    const int width = kernelWidth();
-    return width >= 512 ? kChainSections512 : width >= 256 ? 16 : 8;
-}
+std::int32_t biquadChainMaxSections() { return kernels().chainMaxSections; }
 
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
-                          double* states0, double* states1, std::int32_t sections, const double* coefficients,
-                          std::uint32_t frames, float* const* taps0, float* const* taps1) {
-    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections()) return;
-    const int width = kernelWidth();
-    if (sections >= 2 && width > 128) {
-        float* outputs0[kChainSections512];
-        float* outputs1[kChainSections512];
-        for (std::int32_t k = 0; k + 1 < sections; ++k) {
-            outputs0[k] = taps0[k];
-            outputs1[k] = taps1[k];
-        }
-        outputs0[sections - 1] = output0;
-        outputs1[sections - 1] = output1;
-        if (width >= 512)
-            biquadChainRunStereoWide512(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
-                                        outputs1);
-        else
-            biquadChainRunStereoWide(input0, input1, states0, states1, sections, coefficients, frames, outputs0,
-                                     outputs1);
+                          double* const* states0, double* const* states1, std::int32_t sections,
+                          const double* const* sets, std::uint32_t frames, float* const* taps0, float* const* taps1) {
+    kernels().chainStereo(input0, input1, output0, output1, states0, states1, sections, sets, frames, taps0, taps1);
+}
+
+void biquadChainRunStereo256(const float* input0, const float* input1, float* output0, float* output1,
+                             double* const* states0, double* const* states1, std::int32_t sections,
+                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             float* const* taps1) {
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections256) return;
+    if (sections == 1) {
+        biquadChainRunStereo128(input0, input1, output0, output1, states0, states1, sections, sets, frames, taps0,
+                                taps1);
         return;
     }
+    const ChainOutputs o(sections, output0, output1, taps0, taps1);
+    biquadChainRunStereoWide(input0, input1, states0, states1, sections, sets, frames, o.at0, o.at1);
+}
+
+void biquadChainRunStereo512(const float* input0, const float* input1, float* output0, float* output1,
+                             double* const* states0, double* const* states1, std::int32_t sections,
+                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             float* const* taps1) {
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections512) return;
+    if (sections == 1) {
+        biquadChainRunStereo128(input0, input1, output0, output1, states0, states1, sections, sets, frames, taps0,
+                                taps1);
+        return;
+    }
+    const ChainOutputs o(sections, output0, output1, taps0, taps1);
+    ChainRows rows(sections, states0, states1, sets);
+    biquadChainRunStereoWide512(input0, input1, rows.states0, rows.states1, sections, rows.sets, frames, o.at0, o.at1);
+    rows.giveBack(sections, states0, states1);
+}
+
+void biquadChainRunStereo128(const float* input0, const float* input1, float* output0, float* output1,
+                             double* const* states0, double* const* states1, std::int32_t sections,
+                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             float* const* taps1) {
+    if (frames == 0 || sections < 1 || sections > biquadChainMaxSections128) return;
+    ChainRows rows(sections, states0, states1, sets);
+    const double* coefficients = rows.sets;
+    double* const s0 = rows.states0;
+    double* const s1 = rows.states1;
     const std::uint32_t runLengths[1] = {frames};
     const std::int32_t stride = 5 * sections;
 #define ORVELLA_CHAIN(K)                                                                              \
     case K:                                                                                           \
-        runStereo<K, true>(input0, input1, output0, output1, states0, states1, coefficients, stride,  \
+        runStereo<K, true>(input0, input1, output0, output1, s0, s1, coefficients, stride,  \
                            runLengths, frames, taps0, taps1);                                         \
         break;
     switch (sections) {
     case 1:
-        biquadRunStereo(input0, input1, output0, output1, states0, states1, coefficients, stride, runLengths, 1);
+        biquadRunStereo(input0, input1, output0, output1, s0, s1, coefficients, stride, runLengths, 1);
         break;
         ORVELLA_CHAIN(2)
         ORVELLA_CHAIN(3)
@@ -471,4 +516,5 @@ void biquadChainRunStereo(const float* input0, const float* input1, float* outpu
     default: break;
     }
 #undef ORVELLA_CHAIN
+    rows.giveBack(sections, states0, states1);
 }

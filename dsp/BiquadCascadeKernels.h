@@ -25,20 +25,32 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
                             const double* coefficients, std::int32_t stride,
                             const std::uint32_t* runLengths, std::int32_t runCount);
 
-// A stereo cascade over one run of `frames` samples (coefficients: five doubles per section, in a
-// row) whose sections before the last also store their outputs where taps0[k] / taps1[k] point
-// (null: not stored): several filters in a row run as one wavefront, each still writing its own
-// output, bit-identical to running them one after another. Up to biquadChainMaxSections() sections
-// (kChainSections512 where the CPU has AVX-512, 16 with AVX2, else 8); more do nothing.
+// A stereo cascade over one run of `frames` samples whose sections before the last also store their outputs where taps0[k] / taps1[k] point
+// (both null: not stored; a section's two taps are both null or both set): several filters in a row run as one wavefront, each still writing its own
+// output, bit-identical to running them one after another. Up to biquadChainMaxSections() sections;
+// more do nothing. Section k's coefficients are the five doubles at sets[k], its states the four at
+// states0[k] and states1[k] (x1, x2, y1, y2 per channel), read before and written after the run,
+// wherever their owners keep them. Runs the table in force (KernelTable.h).
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
-                          double* states0, double* states1, std::int32_t sections, const double* coefficients,
-                          std::uint32_t frames, float* const* taps0, float* const* taps1);
-
-inline constexpr std::int32_t kChainSections512 = 24;
-
-// The register width the chain runs on: 128 (SSE2), 256 (AVX2) or 512 (AVX-512), the widest the
-// CPU has (checked once at start-up). Tests that compare the paths pick one; a width the CPU lacks
-// falls back to the next narrower.
-int biquadKernelWidth();
-int biquadUseKernelWidth(int bits);
+                          double* const* states0, double* const* states1, std::int32_t sections,
+                          const double* const* sets, std::uint32_t frames, float* const* taps0, float* const* taps1);
 std::int32_t biquadChainMaxSections();
+
+// The same on one register width each (two-lane SSE2, AVX2, AVX-512), with the most sections each
+// runs; call a wide one only where the CPU has it (kernelTableFor).
+inline constexpr std::int32_t biquadChainMaxSections128 = 8;
+inline constexpr std::int32_t biquadChainMaxSections256 = 24;
+inline constexpr std::int32_t biquadChainMaxSections512 = 24;
+inline constexpr std::int32_t kChainSections512 = biquadChainMaxSections512;  // the most of any width
+void biquadChainRunStereo128(const float* input0, const float* input1, float* output0, float* output1,
+                             double* const* states0, double* const* states1, std::int32_t sections,
+                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             float* const* taps1);
+void biquadChainRunStereo256(const float* input0, const float* input1, float* output0, float* output1,
+                             double* const* states0, double* const* states1, std::int32_t sections,
+                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             float* const* taps1);
+void biquadChainRunStereo512(const float* input0, const float* input1, float* output0, float* output1,
+                             double* const* states0, double* const* states1, std::int32_t sections,
+                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             float* const* taps1);

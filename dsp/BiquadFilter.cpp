@@ -473,17 +473,6 @@ bool BiquadFilter::filter(const AlignedArray<float>* in, AlignedArray<float>* ou
 // recursions. Each filter still does its block's work as filter() would: the same coefficient
 // update, seeding and bookkeeping, its sections' arithmetic unchanged, its own output written.
 
-namespace {
-
-// A few doubles, copied in registers: a library call per filter and block would cost more.
-inline void copyDoubles(double* to, const double* from, std::int32_t n) {
-    std::int32_t i = 0;
-    for (; i + 2 <= n; i += 2) _mm_storeu_pd(to + i, _mm_loadu_pd(from + i));
-    if (i < n) _mm_store_sd(to + i, _mm_load_sd(from + i));
-}
-
-} // namespace
-
 struct BiquadFilter::ChainGroup {
     static constexpr std::int32_t kCapacity = kChainSections512;
     const std::int32_t limit = biquadChainMaxSections();
@@ -493,9 +482,10 @@ struct BiquadFilter::ChainGroup {
     std::int32_t firstSection[kCapacity];
     const float* in0 = nullptr;
     const float* in1 = nullptr;
-    double sets[5 * kCapacity];
-    double states0[4 * kCapacity];
-    double states1[4 * kCapacity];
+    // Each section's coefficients and states where its filter keeps them.
+    const double* sets[kCapacity];
+    double* states0[kCapacity];
+    double* states1[kCapacity];
     // Only each filter's last section has an output, and only where someone else may read it; the
     // others' entries stay null. The group's last filter always stores.
     float* taps0[kCapacity] = {};
@@ -513,8 +503,6 @@ struct BiquadFilter::ChainGroup {
             Cascade& o = *c.link;
             const std::int32_t first = firstSection[i];
             taps0[first + c.sectionCount - 1] = taps1[first + c.sectionCount - 1] = nullptr;
-            copyDoubles(c.state.data(), states0 + 4 * first, 4 * c.sectionCount);
-            copyDoubles(o.state.data(), states1 + 4 * first, 4 * c.sectionCount);
             c.clearRequest = 0;
             o.clearRequest = 0;
             // As in Cascade::process: a state that overflowed starts from zeros in the next block.
@@ -620,13 +608,18 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
                 group.in1 = in1->data();
             }
             const std::int32_t base = group.sections;
-            copyDoubles(group.sets + 5 * base, c.coefficients.valueData(), 5 * c.sectionCount);
-            copyDoubles(group.states0 + 4 * base, c.state.data(), 4 * c.sectionCount);
-            copyDoubles(group.states1 + 4 * base, o.state.data(), 4 * c.sectionCount);
+            // The sets stay in the filter's list until the flush clears it.
+            for (std::int32_t k = 0; k < c.sectionCount; ++k) {
+                group.sets[base + k] = c.coefficients.valueData() + 5 * k;
+                group.states0[base + k] = c.state.data() + 4 * k;
+                group.states1[base + k] = o.state.data() + 4 * k;
+            }
             group.last0 = c.output->data();
             group.last1 = o.output->data();
-            group.taps0[base + c.sectionCount - 1] = x->outputReadOnlyByNext ? nullptr : group.last0;
-            group.taps1[base + c.sectionCount - 1] = p->outputReadOnlyByNext ? nullptr : group.last1;
+            // Both sides store, or neither: the chain kernels take taps in pairs.
+            const bool store = !x->outputReadOnlyByNext || !p->outputReadOnlyByNext;
+            group.taps0[base + c.sectionCount - 1] = store ? group.last0 : nullptr;
+            group.taps1[base + c.sectionCount - 1] = store ? group.last1 : nullptr;
             group.filters[group.filterCount] = x;
             group.firstSection[group.filterCount] = base;
             ++group.filterCount;

@@ -1,58 +1,26 @@
 #include "dsp/ResponseKernels.h"
 
-#include "dsp/CpuFeatures.h"
-#include "dsp/ResponseKernelsWide.h"
+#include "dsp/KernelTable.h"
 
 #include <emmintrin.h>
 
-namespace {
-
-// Two doubles per 128 bits.
-std::int32_t& kernelWidth() {
-    static std::int32_t width = cpuVectorBits() / 64;
-    return width;
-}
-
-} // namespace
-
-std::int32_t responseKernelWidth() { return kernelWidth(); }
-
-std::int32_t responseUseKernelWidth(std::int32_t width) {
-    kernelWidth() = cpuVectorBitsAtMost(width * 64) / 64;
-    return kernelWidth();
-}
-
 std::int32_t biquadResponsesWide(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
                                  double* hr, double* hi, std::int32_t m) {
-    switch (kernelWidth()) {
-    case 8: return biquadResponsesAvx512(sets, count, cosW, sinW, hr, hi, m);
-    case 4: return biquadResponsesAvx2(sets, count, cosW, sinW, hr, hi, m);
-    default: return 0;
-    }
+    return kernels().biquadResponses(sets, count, cosW, sinW, hr, hi, m);
 }
 
 std::int32_t analogResponsesWide(const double* sections, std::int32_t count, const float* omegas, double* hr,
                                  double* hi, std::int32_t m) {
-    switch (kernelWidth()) {
-    case 8: return analogResponsesAvx512(sections, count, omegas, hr, hi, m);
-    case 4: return analogResponsesAvx2(sections, count, omegas, hr, hi, m);
-    default: return 0;
-    }
+    return kernels().analogResponses(sections, count, omegas, hr, hi, m);
 }
 
 std::int32_t powerResponsesWide(float* out, const float* w, std::int32_t count, const double* p) {
-    switch (kernelWidth()) {
-    case 8: return powerResponsesAvx512(out, w, count, p);
-    case 4: return powerResponsesAvx2(out, w, count, p);
-    default: return 0;
-    }
+    return kernels().powerResponses(out, w, count, p);
 }
 
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
     const float* hf = reinterpret_cast<const float*>(h);
-    std::int32_t i = 0;
-    if (kernelWidth() == 8) i = multiplyResponsesAvx512(re, im, hf, n);
-    else if (kernelWidth() == 4) i = multiplyResponsesAvx2(re, im, hf, n);
+    std::int32_t i = kernels().multiplyResponses(re, im, hf, n);
     // Two products per register: (x u - y v, x v + y u), as std::complex<double> computes them;
     // a pair where a product is NaN in both parts goes through std::complex (its recovery of
     // infinities).

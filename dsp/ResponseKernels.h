@@ -1,14 +1,9 @@
-// Wide runs of the frequency response loops, chosen once by the CPU: 2 bins per register (SSE2,
-// the callers' own loops), 4 (AVX2) or 8 (AVX-512). Every width gives each bin the same bits.
+// Wide runs of the frequency response loops, from the kernel table in force (KernelTable.h): 2 bins
+// per register (SSE2, the callers' own loops), 4 (AVX2) or 8 (AVX-512). Every width gives each bin
+// the same bits.
 #pragma once
 #include <complex>
 #include <cstdint>
-
-// Bins per register of the kernels in use.
-std::int32_t responseKernelWidth();
-// Uses the widest kernels of at most `width` bins the CPU has (for comparisons); returns the width
-// now in use.
-std::int32_t responseUseKernelWidth(std::int32_t width);
 
 // The product over the biquad sections (five values b0 b1 b2 a1 a2 each) multiplied into
 // (hr, hi) on the first bins of m; returns how many bins it did (0 at width 2).

@@ -2,7 +2,7 @@
 // form): for each of n spectra pairs (a, b[i]) in turn, the complex bins j0 .. of half-complex spectra
 // of `half` pairs into out[i], 16 at a time, each bin with the operations of the four-wide loop.
 // Returns the first bin left for the caller (j0 plus a multiple of 16, at most j1; j0 when n is 0).
-// Only for CPUs with AVX-512 F; the callers choose.
+// Only for CPUs with AVX-512 F and DQ; the callers choose.
 #pragma once
 #include <cstdint>
 

@@ -1,8 +1,6 @@
 #include "dsp/fft/FFTPasses.h"
 
-#include "dsp/CpuFeatures.h"
-#include "dsp/fft/BinProductsAvx2.h"
-#include "dsp/fft/BinProductsAvx512.h"
+#include "dsp/KernelTable.h"
 
 #include <emmintrin.h>
 
@@ -873,25 +871,13 @@ void ifftLastPass(const float* in, float* out, const std::int32_t* index, std::i
 
 namespace {
 
-// Four floats per 128 bits.
-std::int32_t& productWidth() {
-    static std::int32_t width = cpuVectorBits() / 32;
-    return width;
-}
-
 // The sixteen- and eight-wide runs the CPU has over bins j0 .. for each pair; returns the first bin
 // left (the same for every pair).
 template <bool Add>
 inline std::int32_t wideBins(const float* a, const float* const* b, float* const* out, std::int32_t n,
                              std::int32_t half, std::int32_t j0, std::int32_t j1) {
-    const std::int32_t width = productWidth();
-    std::int32_t j = j0;
-    if (width >= 16 && j + 16 <= j1)
-        j = Add ? multiplyAddBinsRowAvx512(a, b, out, n, half, j, j1)
-                : multiplyBinsRowAvx512(a, b, out, n, half, j, j1);
-    if (width >= 8 && j + 8 <= j1)
-        j = Add ? multiplyAddBinsRowAvx2(a, b, out, n, half, j, j1) : multiplyBinsRowAvx2(a, b, out, n, half, j, j1);
-    return j;
+    const KernelTable& k = kernels();
+    return Add ? k.multiplyAddBinsRow(a, b, out, n, half, j0, j1) : k.multiplyBinsRow(a, b, out, n, half, j0, j1);
 }
 
 // Bins j .. j1 - 1 (j1 - j a multiple of 4), four per register.
@@ -964,13 +950,6 @@ void spectrumProductRow(const float* a, const float* const* b, float* const* out
 }
 
 } // namespace
-
-std::int32_t spectrumProductWidth() { return productWidth(); }
-
-std::int32_t spectrumUseProductWidth(std::int32_t width) {
-    productWidth() = cpuVectorBitsAtMost(width * 32) / 32;
-    return productWidth();
-}
 
 void multiplySpectra(const float* a, const float* b, float* out, std::int32_t length, std::int32_t first,
                      std::int32_t count) {

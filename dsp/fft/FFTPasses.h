@@ -64,8 +64,3 @@ void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t
 // b[k], nor another out[k].
 void multiplySpectraRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
                         std::int32_t length, std::int32_t first, std::int32_t count, bool accumulate);
-// Bins per register of the two products: 16 where the CPU has AVX-512 F, 8 where it has AVX2, else 4
-// (the results are the same). The setter caps the width (4, 8 or 16, never beyond what the CPU has),
-// for tests and benchmarks; returns the width now in force.
-std::int32_t spectrumProductWidth();
-std::int32_t spectrumUseProductWidth(std::int32_t width);

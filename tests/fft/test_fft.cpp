@@ -1,5 +1,6 @@
 // The real FFT against double-precision references: layout, sign, accuracy, slicing, windows.
 #include "dsp/fft/FFT.h"
+#include "dsp/KernelTable.h"
 #include "dsp/fft/FFTPasses.h"
 #include "tests/fft/fft_reference.h"
 
@@ -381,10 +382,16 @@ bool sameBits(const std::vector<float>& x, const std::vector<float>& y) {
     return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
 }
 
-// One-by-one products of pair p at a width over the case's cuts.
+// Puts the kernel table in force back on leaving, however the test leaves.
+struct KernelScope {
+    int saved = kernels().bits;
+    ~KernelScope() { useKernelTable(saved); }
+};
+
+// One-by-one products of pair p at a register width over the case's cuts.
 std::vector<float> singleProducts(const ProductCase& c, const ProductData& d, std::size_t p, std::int32_t width,
                                   bool add) {
-    spectrumUseProductWidth(width);
+    useKernelTable(width);
     const std::int32_t n = c.length;
     AlignedArray<float> out(n);
     for (std::int32_t i = 0; i < n; ++i) out[i] = d.base[p][i];
@@ -398,26 +405,25 @@ std::vector<float> singleProducts(const ProductCase& c, const ProductData& d, st
 
 // The eight- and sixteen-wide products (where the CPU has them) give the four-wide ones' bits.
 TEST(SpectrumProducts, WideProductsMatchFourWide) {
-    const std::int32_t widest = spectrumProductWidth();
+    const KernelScope scope;
     std::mt19937 rng(31);
     for (const ProductCase& c : productCases()) {
         const ProductData d(c.length, 1, rng);
         for (int add = 0; add < 2; ++add) {
-            const std::vector<float> narrow = singleProducts(c, d, 0, 4, add == 1);
-            for (std::int32_t width : {8, 16}) {
-                if (width > widest) continue;
+            const std::vector<float> narrow = singleProducts(c, d, 0, 128, add == 1);
+            for (std::int32_t width : {256, 512}) {
+                if (kernelTableFor(width).bits != width) continue;
                 EXPECT_TRUE(sameBits(narrow, singleProducts(c, d, 0, width, add == 1)))
                     << "length " << c.length << " cuts " << c.cuts.size() << " width " << width << " add " << add;
             }
         }
     }
-    spectrumUseProductWidth(widest);
 }
 
 // A row of products (one spectrum times several, each into its own output) gives the bits of the
 // four-wide products one by one, at every width, including rows longer than one batch.
 TEST(SpectrumProducts, RowProductsMatchOneByOne) {
-    const std::int32_t widest = spectrumProductWidth();
+    const KernelScope scope;
     std::mt19937 rng(37);
     for (const ProductCase& c : productCases()) {
         for (std::int32_t pairs : {1, 3, 35}) {
@@ -425,10 +431,10 @@ TEST(SpectrumProducts, RowProductsMatchOneByOne) {
             const ProductData d(c.length, pairs, rng);
             for (int add = 0; add < 2; ++add) {
                 std::vector<std::vector<float>> expected;
-                for (std::int32_t p = 0; p < pairs; ++p) expected.push_back(singleProducts(c, d, std::size_t(p), 4, add == 1));
-                for (std::int32_t width : {4, 8, 16}) {
-                    if (width > widest) continue;
-                    spectrumUseProductWidth(width);
+                for (std::int32_t p = 0; p < pairs; ++p) expected.push_back(singleProducts(c, d, std::size_t(p), 128, add == 1));
+                for (std::int32_t width : {128, 256, 512}) {
+                    if (kernelTableFor(width).bits != width) continue;
+                    useKernelTable(width);
                     std::vector<AlignedArray<float>> outs;
                     std::vector<const float*> bs;
                     std::vector<float*> os;
@@ -453,7 +459,6 @@ TEST(SpectrumProducts, RowProductsMatchOneByOne) {
             }
         }
     }
-    spectrumUseProductWidth(widest);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/BiquadCascadeKernels.h"
+#include "dsp/KernelTable.h"
 #include "dsp/fft/Kernels.h"
 
 namespace {
@@ -252,11 +253,10 @@ TEST(BiquadCascadeKernels, SectionCountOutsideTheRangeLeavesEverythingAlone) {
 TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
     constexpr int kChain = kChainSections512;
     std::mt19937 rng(2024);
-    const int widest = biquadKernelWidth();
     for (int width : {128, 256, 512}) {
-        if (width > widest) continue;
-        biquadUseKernelWidth(width);
-        const int maxSections = biquadChainMaxSections();
+        const KernelTable& kernel = kernelTableFor(width);
+        if (kernel.bits != width) continue;  // not on this CPU
+        const int maxSections = kernel.chainMaxSections;
         for (int sections = 1; sections <= maxSections; ++sections)
             for (unsigned csr : {0x1F80u, 0x9FC0u})
                 for (Signal signal : {Noise, Tiny, Loud})
@@ -289,9 +289,16 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                                 if (k + 1 == sections || tapped[k]) taps[ch][k] = got[ch][k].data();
                             }
                         }
-                        biquadChainRunStereo(in[0].data(), in[1].data(), taps[0][sections - 1],
-                                             taps[1][sections - 1], newState[0], newState[1], sections,
-                                             sets.data(), std::uint32_t(n), taps[0], taps[1]);
+                        // Each section's coefficients and states apart, as filters keep them.
+                        const double* setOf[kChain];
+                        double* stateOf[2][kChain];
+                        for (int k = 0; k < sections; ++k) {
+                            setOf[k] = sets.data() + 5 * k;
+                            for (int ch = 0; ch < 2; ++ch) stateOf[ch][k] = newState[ch] + 4 * k;
+                        }
+                        kernel.chainStereo(in[0].data(), in[1].data(), taps[0][sections - 1],
+                                           taps[1][sections - 1], stateOf[0], stateOf[1], sections, setOf,
+                                           std::uint32_t(n), taps[0], taps[1]);
                         for (int ch = 0; ch < 2; ++ch) {
                             for (int k = 0; k < sections; ++k) {
                                 if (!taps[ch][k]) continue;
@@ -302,7 +309,6 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                         }
                     }
     }
-    biquadUseKernelWidth(widest);
 }
 
 } // namespace

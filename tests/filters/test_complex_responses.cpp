@@ -3,6 +3,7 @@
 #include "dsp/AnalogFilterPrototype.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/ComplexDivide.h"
+#include "dsp/KernelTable.h"
 #include "dsp/ResponseKernels.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,18 @@ bool sameValue(std::complex<float> a, std::complex<float> b) {
     return same(a.real(), b.real()) && same(a.imag(), b.imag());
 }
 
-// The widths above two bins per register that this CPU has.
+// The register widths above 128 bits that this CPU has.
 std::vector<int> wideWidths() {
-    const int widest = responseKernelWidth();
     std::vector<int> widths;
-    for (int w : {4, 8})
-        if (responseUseKernelWidth(w) == w) widths.push_back(w);
-    responseUseKernelWidth(widest);
+    for (int w : {256, 512})
+        if (kernelTableFor(w).bits == w) widths.push_back(w);
     return widths;
 }
 
-// Restores the CPU's own choice of width.
+// Puts the table in force back on leaving, however the test leaves.
 struct WidthScope {
-    int saved = responseKernelWidth();
-    ~WidthScope() { responseUseKernelWidth(saved); }
+    int saved = kernels().bits;
+    ~WidthScope() { useKernelTable(saved); }
 };
 
 const int kBinCounts[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 77, 513};
@@ -142,9 +141,9 @@ TEST(ComplexResponses, WideBiquadRunsMatchTwoBinRuns) {
                     sw[std::size_t(i)] = kind == 1 ? 0.0 : std::sin(w);
                 }
                 std::vector<std::complex<float>> two(static_cast<std::size_t>(n)), wide(static_cast<std::size_t>(n));
-                responseUseKernelWidth(2);
+                useKernelTable(128);
                 BiquadFilter::computeResponses(sets.data(), count, cw.data(), sw.data(), two.data(), n);
-                ASSERT_EQ(responseUseKernelWidth(width), width);
+                ASSERT_EQ(useKernelTable(width).bits, width);
                 BiquadFilter::computeResponses(sets.data(), count, cw.data(), sw.data(), wide.data(), n);
                 for (int i = 0; i < n; ++i) ASSERT_TRUE(sameValue(two[std::size_t(i)], wide[std::size_t(i)])) << i;
             }
@@ -175,10 +174,10 @@ TEST(ComplexResponses, WideAnalogRunsMatchTwoBinRuns) {
                     for (int i = 0; i <= n; ++i) w[i] = rng() % 9 == 0 ? float(w0) : float(std::numbers::pi) * u(rng);
                     if (n > 3) w[offset] = 0.0f;
                     std::vector<std::complex<float>> two(static_cast<std::size_t>(n)), wide(static_cast<std::size_t>(n));
-                    responseUseKernelWidth(2);
+                    useKernelTable(128);
                     p.getResponses(w.data() + offset, two.data(), n);
                     p.getMagnitudes(w.data() + offset, twoPower.data() + offset, n);
-                    ASSERT_EQ(responseUseKernelWidth(width), width);
+                    ASSERT_EQ(useKernelTable(width).bits, width);
                     p.getResponses(w.data() + offset, wide.data(), n);
                     p.getMagnitudes(w.data() + offset, widePower.data() + offset, n);
                     for (int i = 0; i < n; ++i) {
@@ -216,9 +215,9 @@ TEST(ComplexResponses, WideProductsMatchTwoBinProducts) {
                     h[std::size_t(i)] = {float(value()), float(value())};
                 }
                 std::vector<double> twoRe = re, twoIm = im;
-                responseUseKernelWidth(2);
+                useKernelTable(128);
                 multiplyResponses(twoRe.data(), twoIm.data(), h.data(), n);
-                ASSERT_EQ(responseUseKernelWidth(width), width);
+                ASSERT_EQ(useKernelTable(width).bits, width);
                 multiplyResponses(re.data(), im.data(), h.data(), n);
                 for (int i = 0; i < n; ++i) {
                     ASSERT_TRUE(sameValue(twoRe[std::size_t(i)], re[std::size_t(i)])) << i;
