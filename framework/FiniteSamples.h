@@ -36,33 +36,35 @@ inline void copyFiniteSamples(const float* in, float* out, std::int32_t n) {
 
 inline void scrubNonFiniteSamples(float* samples, std::int32_t n) { copyFiniteSamples(samples, samples, n); }
 
-// True when every sample is already what copyFiniteSamples would make of it: one read-only pass
-// over the magnitudes' bit patterns (NaN and the infinities lie above the bound's).
+// Magnitudes compared as bit patterns: NaN and the infinities lie above the bound's.
+inline constexpr std::int32_t kMaxSampleLevelBits = std::bit_cast<std::int32_t>(kMaxSampleLevel);
+
+inline bool outOfRange(float x) {
+    std::int32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7FFFFFFF) > kMaxSampleLevelBits;
+}
+
+// All ones in the lanes that copyFiniteSamples would change.
+inline __m128i outOfRange4(__m128 x) {
+    return _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7FFFFFFF)),
+                           _mm_set1_epi32(kMaxSampleLevelBits));
+}
+
+// True when every sample is already what copyFiniteSamples would make of it: one read-only pass.
 inline bool samplesInRange(const float* samples, std::int32_t n) {
-    constexpr std::int32_t kBoundBits = std::bit_cast<std::int32_t>(kMaxSampleLevel);
-    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
-    const __m128i bound = _mm_set1_epi32(kBoundBits);
     __m128i over = _mm_setzero_si128();
     std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i bits = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(samples + i)), magnitude);
-        over = _mm_or_si128(over, _mm_cmpgt_epi32(bits, bound));
-    }
+    for (; i + 4 <= n; i += 4) over = _mm_or_si128(over, outOfRange4(_mm_loadu_ps(samples + i)));
     if (_mm_movemask_epi8(over) != 0) return false;
-    for (; i < n; ++i) {
-        std::int32_t bits;
-        std::memcpy(&bits, samples + i, sizeof bits);
-        if ((bits & 0x7FFFFFFF) > kBoundBits) return false;
-    }
+    for (; i < n; ++i)
+        if (outOfRange(samples[i])) return false;
     return true;
 }
 
 // A plain copy (the ranges must not overlap) that also tells what samplesInRange(out, n) would,
 // in the same pass.
 inline bool copyCheckingRange(const float* in, float* out, std::int32_t n) {
-    constexpr std::int32_t kBoundBits = std::bit_cast<std::int32_t>(kMaxSampleLevel);
-    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
-    const __m128i bound = _mm_set1_epi32(kBoundBits);
     __m128i over = _mm_setzero_si128();
     std::int32_t i = 0;
     // Sixteen at a time, the comparisons gathered in one mask that is tested at the end.
@@ -73,22 +75,17 @@ inline bool copyCheckingRange(const float* in, float* out, std::int32_t n) {
         _mm_storeu_ps(out + i + 4, b);
         _mm_storeu_ps(out + i + 8, c);
         _mm_storeu_ps(out + i + 12, d);
-        const __m128i ab = _mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(a), magnitude), bound),
-                                        _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(b), magnitude), bound));
-        const __m128i cd = _mm_or_si128(_mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(c), magnitude), bound),
-                                        _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(d), magnitude), bound));
-        over = _mm_or_si128(over, _mm_or_si128(ab, cd));
+        over = _mm_or_si128(over, _mm_or_si128(_mm_or_si128(outOfRange4(a), outOfRange4(b)),
+                                               _mm_or_si128(outOfRange4(c), outOfRange4(d))));
     }
     for (; i + 4 <= n; i += 4) {
         const __m128 x = _mm_loadu_ps(in + i);
         _mm_storeu_ps(out + i, x);
-        over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(x), magnitude), bound));
+        over = _mm_or_si128(over, outOfRange4(x));
     }
     bool inRange = _mm_movemask_epi8(over) == 0;
     for (; i < n; ++i) {
-        std::int32_t bits;
-        std::memcpy(&bits, in + i, sizeof bits);
-        inRange = inRange && (bits & 0x7FFFFFFF) <= kBoundBits;
+        inRange = inRange && !outOfRange(in[i]);
         out[i] = in[i];
     }
     return inRange;
