@@ -70,7 +70,8 @@ FrequencyResponseSource::Complex DiscreteFrequencyResponseSource::getResponseAt(
 
 CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource(Mapping& mapping)
     : DiscreteFrequencyResponseSource(mapping) {
-    if (mapping.getTableSize() >= 1) cache.resize(std::size_t(mapping.getTableSize()));
+    const std::int32_t bins = cachedBins(mapping);
+    if (bins >= 1) cache.resize(std::size_t(bins));
 }
 
 FrequencyResponseSource::Complex CachedDiscreteFrequencyResponseSource::getResponse(std::int32_t bin) {
@@ -144,8 +145,14 @@ void CachedDiscreteFrequencyResponseSource::getPowers(std::int32_t firstBin, flo
     for (std::int32_t i = 0; i < count; ++i) out[i] = getPower(firstBin + i);
 }
 
+std::int32_t CachedDiscreteFrequencyResponseSource::cachedBins(const Mapping& mapping) {
+    // The mapping's table keeps the size of the finest grid it ever had; a source needs only the
+    // bins of the grid it is asked on.
+    return std::min(mapping.getTableSize(), mapping.getBinCount());
+}
+
 void CachedDiscreteFrequencyResponseSource::resetCache() {
-    const std::int32_t table = mapping.getTableSize();
+    const std::int32_t table = cachedBins(mapping);
     if (table - 1 >= std::int32_t(cache.size())) cache.resize(std::size_t(table));
     prefixEnd = runStart = runEnd = 0;
     cachedCount = 0;

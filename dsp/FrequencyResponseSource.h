@@ -95,7 +95,7 @@ public:
     // The same for a run of bins (the base computes them one at a time).
     virtual void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count);
 
-    // Empties the cache (growing it to the mapping's table). Call whenever the source's parameters
+    // Empties the cache (growing it to the mapping's bins). Call whenever the source's parameters
     // or the mapping change.
     void resetCache();
     // How far from bin 0 the source has been asked since the last reset (by getResponse in bin
@@ -106,6 +106,8 @@ public:
     const Complex* getCachedResponses(std::int32_t first, std::int32_t count);
 
 private:
+    // Bins a cache holds: the mapping's bins (its table may be larger, from an earlier grid).
+    static std::int32_t cachedBins(const Mapping& mapping);
     bool isCached(std::int32_t bin) const { return bin < prefixEnd || (bin >= runStart && bin < runEnd); }
     // Computes bins first .. end - 1 into the cache.
     void fill(std::int32_t first, std::int32_t end);

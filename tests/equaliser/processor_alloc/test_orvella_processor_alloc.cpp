@@ -79,3 +79,33 @@ TEST(OrvellaProcessorAllocation, PhaseModeKernelRebuildsAllocateNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// What a switch to Natural Phase allocates depends on Natural Phase only: a processor that ran
+// Linear Phase at "Maximum" (a grid of 65537 bins) does not size the band responses of the short
+// kernel to the long one's grid.
+TEST(OrvellaProcessorAllocation, NaturalPhaseAfterTheLongestKernelAllocatesForItsOwnGrid) {
+    const int n = 512;
+    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
+    std::vector<float> outL(n), outR(n);
+    const float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    auto switchBytes = [&](float fromMode, float fromResolution) {
+        auto p = ptest::make();
+        for (int k = 0; k < 4; ++k) ptest::setBand(*p, k, 0, 200.0 * (k + 1), 4.0f, 0.5f, 2, 2);
+        p->globals.processingResolution.setValue(fromResolution, 0);
+        p->globals.processingMode.setValue(fromMode, 0);
+        for (int i = 0; i < 4; ++i) p->process(ins, 2, outs, 2, n, nullptr);
+        p->globals.processingMode.setValue(1.0f, 0);
+        const long long before = allocatedBytes.load();
+        p->process(ins, 2, outs, 2, n, nullptr);
+        return allocatedBytes.load() - before;
+    };
+    const long long fresh = switchBytes(0.0f, 4.0f);
+    const long long afterLong = switchBytes(2.0f, 4.0f);
+    EXPECT_GT(fresh, 0);
+    EXPECT_LT(afterLong, fresh + fresh / 2) << fresh << " bytes from Zero Latency";
+}
+
+} // namespace
