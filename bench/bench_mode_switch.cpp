@@ -1,7 +1,9 @@
 // A user switching the processing mode while playing: the mode cycles Zero Latency -> Linear
 // Phase -> Natural Phase once a second, at 48 kHz in 64-frame blocks, stereo noise through 24 bells.
 // Per resolution: the worst block and the blocks over 25 % and over 100 % of the block's time
-// budget (1.33 ms), from the best of ORVELLA_BENCH_ROUNDS runs (default 3; the machine drifts).
+// budget (1.33 ms), from the best of ORVELLA_BENCH_ROUNDS runs (default 3; the machine drifts);
+// with the new path built in the block that applies the change (offline rendering) and on the
+// worker thread (a realtime host).
 #include "bench/bench.h"
 #include "equaliser/OrvellaProcessor.h"
 
@@ -25,8 +27,9 @@ struct Figures {
     long over25 = 0, over100 = 0;
 };
 
-Figures run(int resolution) {
+Figures run(int resolution, bool offThread) {
     std::unique_ptr<OrvellaProcessor> p(createOrvellaProcessor(2));
+    p->setRebuildsOffThread(offThread);
     p->getEnvironment()->setSampleRate(float(kRate));
     p->globals.processingResolution.setValue(float(resolution), 0);
     for (int k = 0; k < OrvellaParameters::kBandCount; ++k) {
@@ -81,17 +84,17 @@ Figures run(int resolution) {
     return {worst, over25, over100};
 }
 
-void report(int resolution, const char* label) {
+void report(int resolution, bool offThread, const char* label) {
     const char* v = std::getenv("ORVELLA_BENCH_ROUNDS");
     const int rounds = v && std::atoi(v) > 0 ? std::atoi(v) : 3;
     Figures best;
     for (int r = 0; r < rounds; ++r) {
-        const Figures f = run(resolution);
+        const Figures f = run(resolution, offThread);
         if (r == 0 || f.worst < best.worst) best = f;
     }
     const double budget = kBlock / kRate;
-    std::printf("  %-8s switches=%d blocks=%d worst_us=%.1f worst/budget=%.3f over25%%=%ld over100%%=%ld\n", label,
-                kSwitches, kSwitches * kBlocksPerSecond, best.worst * 1e6, best.worst / budget, best.over25,
+    std::printf("  %-8s %-10s switches=%d blocks=%d worst_us=%.1f worst/budget=%.3f over25%%=%ld over100%%=%ld\n", label,
+                offThread ? "off-thread" : "in-block", kSwitches, kSwitches * kBlocksPerSecond, best.worst * 1e6, best.worst / budget, best.over25,
                 best.over100);
 }
 
@@ -99,6 +102,8 @@ void report(int resolution, const char* label) {
 
 BENCHMARK_FIGURES("mode switch (48 kHz, blocks of 64, Zero Latency -> Linear Phase -> Natural Phase each second)") {
     std::printf("  budget %.1f us a block\n", kBlock / kRate * 1e6);
-    report(1, "Medium");
-    report(4, "Maximum");
+    for (bool offThread : {false, true}) {
+        report(1, offThread, "Medium");
+        report(4, offThread, "Maximum");
+    }
 }

@@ -40,6 +40,12 @@ void DiscreteFrequencyResponseSource::Mapping::propertyChanged(const void*) {
     changeEvent.notify(reinterpret_cast<NotifyEvent::Argument>(this));
 }
 
+void DiscreteFrequencyResponseSource::Mapping::takeTable(std::vector<float>& larger) {
+    if (larger.size() <= frequencyTable.size()) return;
+    frequencyTable.swap(larger);
+    cachedFrequencies = 0;
+}
+
 std::int32_t DiscreteFrequencyResponseSource::Mapping::getBinIndex(float frequency) const {
     if (step == 0.0f) return 0;
     const float x = logarithmic.get() ? std::log(frequency / lowest.get()) / step : (frequency - lowest.get()) / step;
@@ -71,6 +77,11 @@ FrequencyResponseSource::Complex DiscreteFrequencyResponseSource::getResponseAt(
 CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource(Mapping& mapping)
     : DiscreteFrequencyResponseSource(mapping) {
     const std::int32_t bins = cachedBins(mapping);
+    if (bins >= 1) cache.resize(std::size_t(bins));
+}
+
+CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource(Mapping& mapping, std::int32_t bins)
+    : DiscreteFrequencyResponseSource(mapping) {
     if (bins >= 1) cache.resize(std::size_t(bins));
 }
 

@@ -47,6 +47,9 @@ public:
         std::int32_t getTableSize() const { return std::int32_t(frequencyTable.size()); }
         std::int32_t getCachedFrequencies() const { return cachedFrequencies; }
         std::int32_t getBinCount() const { return intervals.get() + 1; }
+        // Takes the storage of a larger table (prepared elsewhere) for its own and hands its own
+        // back in exchange, so a finer grid set next needs no allocation; a smaller one is left.
+        void takeTable(std::vector<float>& larger);
 
         Property<bool> logarithmic;
         Property<float> highest;
@@ -84,6 +87,9 @@ protected:
 class CachedDiscreteFrequencyResponseSource : public DiscreteFrequencyResponseSource {
 public:
     explicit CachedDiscreteFrequencyResponseSource(Mapping& mapping);
+    // With a cache of `bins` bins, for a source built before its mapping takes the grid it is to
+    // be asked on (the mapping is not read).
+    CachedDiscreteFrequencyResponseSource(Mapping& mapping, std::int32_t bins);
 
     Complex getResponse(std::int32_t bin) override;
     void getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;

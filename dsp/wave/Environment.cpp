@@ -71,6 +71,20 @@ void Environment::nodeCreated() {
     }
 }
 
+void Environment::reserveNodes(std::int32_t extra) {
+    const std::size_t wanted = std::size_t(nodeCount) + std::size_t(extra > 0 ? extra : 0);
+    if (wanted > autoProducers.capacity()) autoProducers.reserve(wanted);
+    if (wanted > rateListeners.capacity()) rateListeners.reserve(wanted);
+}
+
+namespace {
+thread_local std::int32_t detachedScopes = 0;
+}
+
+DetachedNodes::DetachedNodes() { ++detachedScopes; }
+DetachedNodes::~DetachedNodes() { --detachedScopes; }
+bool DetachedNodes::isOpen() { return detachedScopes > 0; }
+
 void Environment::removeAutoProducer(Producer* producer, std::int32_t order) {
     const std::size_t before = autoProducers.size();
     eraseValue(autoProducers, producer);

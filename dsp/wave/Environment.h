@@ -5,6 +5,7 @@
 #pragma once
 #include "dsp/AlignedArray.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -46,7 +47,8 @@ public:
     void addRateListener(Producer* producer);
 
     std::int32_t getBlockSize() const { return blockSize; }
-    float getSampleRate() const { return sampleRate; }
+    // [any] The rate may be read while a graph part is built on another thread.
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     std::uint64_t getPosition() const { return position; }
     std::uint64_t getResetPosition() const { return resetPosition; }
     std::uint32_t getBlockCounter() const { return blockCounter; }
@@ -55,6 +57,10 @@ public:
     // Block-size zeros: the output of every node before its first block and of silent nodes.
     // Nobody writes into it.
     const AlignedArray<float>* getZeroBuffer() const { return &zeroBuffer; }
+
+    // [construction] Room in both lists for `extra` nodes beyond those counted so far: nodes built
+    // detached (see DetachedNodes) and activated later then register without allocating.
+    void reserveNodes(std::int32_t extra);
 
     const std::vector<Producer*>& getAutoProducers() const { return autoProducers; }
     const std::vector<Producer*>& getRateListeners() const { return rateListeners; }
@@ -75,9 +81,22 @@ private:
     std::vector<Producer*> rateListeners;
     std::uint64_t resetPosition = 0;
     std::uint64_t position = 0;
-    float sampleRate = 44100.0f;
+    std::atomic<float> sampleRate{44100.0f};
     std::uint32_t blockCounter = 0;
     AlignedArray<float> zeroBuffer;
+};
+
+// While one is open on a thread, nodes constructed on that thread start inactive and leave their
+// environment untouched (neither counted nor registered), so a part of a graph can be built on a
+// thread other than the audio thread and activated there (Producer::setActive) once it is ready.
+class DetachedNodes {
+public:
+    DetachedNodes();
+    ~DetachedNodes();
+    DetachedNodes(const DetachedNodes&) = delete;
+    DetachedNodes& operator=(const DetachedNodes&) = delete;
+    // Whether a scope is open on the calling thread.
+    static bool isOpen();
 };
 
 } // namespace wave
