@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <new>
@@ -500,8 +501,17 @@ bool OrvellaProcessor::isPathPending() const {
 }
 
 void OrvellaProcessor::waitForPathBuild() {
-    while (workerState.load(std::memory_order_acquire) == Requested || workerState.load(std::memory_order_acquire) == Retiring)
-        std::this_thread::yield();
+    for (;;) {
+        const std::int32_t state = workerState.load(std::memory_order_acquire);
+        if (state != Requested && state != Retiring) return;
+        // The audio thread's wake-up may have found the lock busy (it tries once a block): here
+        // the lock can be waited for.
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            workerWake.notify_one();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void OrvellaProcessor::wakeWorker() {
@@ -602,7 +612,7 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
         if (installing) {
             installPath(*workerParts);
             pathRebuilt = true;
-        } else if (offThread.load(std::memory_order_acquire)) {
+        } else if (offThread.load(std::memory_order_acquire) && (!getAdapter() || getAdapter()->isRenderingRealtime())) {
             // The old path runs on until the worker has built the new one.
             pathWanted = true;
         } else {

@@ -123,8 +123,9 @@ public:
 
     // [not audio] With on set, a change of "Processing Mode" or "Processing Resolution" applied on
     // the audio thread builds the new path on a worker thread while the old one keeps running, and
-    // the new one takes over at the start of the first block after it is ready. Off (the default,
-    // and what offline rendering wants): the path is rebuilt in the block that applies the change.
+    // the new one takes over at the start of the first block after it is ready; with an adapter,
+    // only while it says the host renders in real time. Off (the default, and what offline
+    // rendering wants): the path is rebuilt in the block that applies the change.
     void setRebuildsOffThread(bool on);
     bool getRebuildsOffThread() const { return offThread.load(std::memory_order_relaxed); }
     // Whether a path is being built or waits to be installed.

@@ -68,6 +68,10 @@ public:
         virtual void processorNotification(std::int32_t value) = 0;
         // A parameter changed inside the processor without the from-host flag.
         virtual void reportParameterChange(std::int32_t index) = 0;
+        // Whether the host renders in real time, so that its audio thread must not wait for long
+        // work (offline, each block may take its time and the same input must give the same
+        // output). Asked when the processor could move work off the audio thread.
+        virtual bool isRenderingRealtime() { return false; }
 
     protected:
         ~ProcessorAdapter() = default;

@@ -33,7 +33,7 @@ public:
 
     // Makes the current position the reset position without telling the rate listeners: ramps
     // retargeted from here on jump, and those already running finish at their next render.
-    void markResetPosition() { resetPosition = position; }
+    void markResetPosition() { resetPosition.store(position.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
     static constexpr float kMinSampleRate = 8000.0f;
     static constexpr float kMaxSampleRate = 768000.0f;
@@ -49,8 +49,9 @@ public:
     std::int32_t getBlockSize() const { return blockSize; }
     // [any] The rate may be read while a graph part is built on another thread.
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
-    std::uint64_t getPosition() const { return position; }
-    std::uint64_t getResetPosition() const { return resetPosition; }
+    // [any] Both positions may be read while a graph part is built on another thread.
+    std::uint64_t getPosition() const { return position.load(std::memory_order_relaxed); }
+    std::uint64_t getResetPosition() const { return resetPosition.load(std::memory_order_relaxed); }
     std::uint32_t getBlockCounter() const { return blockCounter; }
     std::int32_t getNodeCount() const { return nodeCount; }
 
@@ -79,8 +80,8 @@ private:
     std::int32_t frontCount = 0;
     std::vector<Producer*> autoProducers;
     std::vector<Producer*> rateListeners;
-    std::uint64_t resetPosition = 0;
-    std::uint64_t position = 0;
+    std::atomic<std::uint64_t> resetPosition{0};
+    std::atomic<std::uint64_t> position{0};
     std::atomic<float> sampleRate{44100.0f};
     std::uint32_t blockCounter = 0;
     AlignedArray<float> zeroBuffer;

@@ -101,7 +101,9 @@ TEST(Vst3AndVst2, SameSettingsSameSound)
         Session v3(acquireFactory());
         ASSERT_TRUE(v3.create());
         ASSERT_TRUE(v3.connect(Session::Link::Direct));
-        ASSERT_TRUE(v3.start(44100.0, 512));
+        // Offline, as the VST 2 host (which names no process level) renders: the mode takes effect
+        // in the block that applies it on both faces.
+        ASSERT_TRUE(v3.start(44100.0, 512, 2, kOffline));
         for (const auto& [index, value] : settings) v3.setParameter(ParamID(index), value);
         v3.setParameter(ParamID(modeIndex), mode);
         std::vector<float> l3, r3;
