@@ -40,6 +40,12 @@ void DiscreteFrequencyResponseSource::Mapping::propertyChanged(const void*) {
     changeEvent.notify(reinterpret_cast<NotifyEvent::Argument>(this));
 }
 
+void DiscreteFrequencyResponseSource::Mapping::takeTable(std::vector<float>& larger) {
+    if (larger.size() <= frequencyTable.size()) return;
+    frequencyTable.swap(larger);
+    cachedFrequencies = 0;
+}
+
 std::int32_t DiscreteFrequencyResponseSource::Mapping::getBinIndex(float frequency) const {
     if (step == 0.0f) return 0;
     const float x = logarithmic.get() ? std::log(frequency / lowest.get()) / step : (frequency - lowest.get()) / step;
@@ -70,7 +76,13 @@ FrequencyResponseSource::Complex DiscreteFrequencyResponseSource::getResponseAt(
 
 CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource(Mapping& mapping)
     : DiscreteFrequencyResponseSource(mapping) {
-    if (mapping.getTableSize() >= 1) cache.resize(std::size_t(mapping.getTableSize()));
+    const std::int32_t bins = cachedBins(mapping);
+    if (bins >= 1) cache.resize(std::size_t(bins));
+}
+
+CachedDiscreteFrequencyResponseSource::CachedDiscreteFrequencyResponseSource(Mapping& mapping, std::int32_t bins)
+    : DiscreteFrequencyResponseSource(mapping) {
+    if (bins >= 1) cache.resize(std::size_t(bins));
 }
 
 FrequencyResponseSource::Complex CachedDiscreteFrequencyResponseSource::getResponse(std::int32_t bin) {
@@ -144,8 +156,14 @@ void CachedDiscreteFrequencyResponseSource::getPowers(std::int32_t firstBin, flo
     for (std::int32_t i = 0; i < count; ++i) out[i] = getPower(firstBin + i);
 }
 
+std::int32_t CachedDiscreteFrequencyResponseSource::cachedBins(const Mapping& mapping) {
+    // The mapping's table keeps the size of the finest grid it ever had; a source needs only the
+    // bins of the grid it is asked on.
+    return std::min(mapping.getTableSize(), mapping.getBinCount());
+}
+
 void CachedDiscreteFrequencyResponseSource::resetCache() {
-    const std::int32_t table = mapping.getTableSize();
+    const std::int32_t table = cachedBins(mapping);
     if (table - 1 >= std::int32_t(cache.size())) cache.resize(std::size_t(table));
     prefixEnd = runStart = runEnd = 0;
     cachedCount = 0;

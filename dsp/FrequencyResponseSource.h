@@ -47,6 +47,9 @@ public:
         std::int32_t getTableSize() const { return std::int32_t(frequencyTable.size()); }
         std::int32_t getCachedFrequencies() const { return cachedFrequencies; }
         std::int32_t getBinCount() const { return intervals.get() + 1; }
+        // Takes the storage of a larger table (prepared elsewhere) for its own and hands its own
+        // back in exchange, so a finer grid set next needs no allocation; a smaller one is left.
+        void takeTable(std::vector<float>& larger);
 
         Property<bool> logarithmic;
         Property<float> highest;
@@ -84,6 +87,9 @@ protected:
 class CachedDiscreteFrequencyResponseSource : public DiscreteFrequencyResponseSource {
 public:
     explicit CachedDiscreteFrequencyResponseSource(Mapping& mapping);
+    // With a cache of `bins` bins, for a source built before its mapping takes the grid it is to
+    // be asked on (the mapping is not read).
+    CachedDiscreteFrequencyResponseSource(Mapping& mapping, std::int32_t bins);
 
     Complex getResponse(std::int32_t bin) override;
     void getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
@@ -95,7 +101,7 @@ public:
     // The same for a run of bins (the base computes them one at a time).
     virtual void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count);
 
-    // Empties the cache (growing it to the mapping's table). Call whenever the source's parameters
+    // Empties the cache (growing it to the mapping's bins). Call whenever the source's parameters
     // or the mapping change.
     void resetCache();
     // How far from bin 0 the source has been asked since the last reset (by getResponse in bin
@@ -106,6 +112,8 @@ public:
     const Complex* getCachedResponses(std::int32_t first, std::int32_t count);
 
 private:
+    // Bins a cache holds: the mapping's bins (its table may be larger, from an earlier grid).
+    static std::int32_t cachedBins(const Mapping& mapping);
     bool isCached(std::int32_t bin) const { return bin < prefixEnd || (bin >= runStart && bin < runEnd); }
     // Computes bins first .. end - 1 into the cache.
     void fill(std::int32_t first, std::int32_t end);

@@ -13,4 +13,9 @@ GenericPlugin* createPlugin(std::int32_t channelCount) {
     }
 }
 
-GenericPluginProcessor* createPluginProcessor(std::int32_t channelCount) { return createOrvellaProcessor(channelCount); }
+// In a host, mode changes are built off the audio thread while the host renders in real time.
+GenericPluginProcessor* createPluginProcessor(std::int32_t channelCount) {
+    OrvellaProcessor* p = createOrvellaProcessor(channelCount);
+    if (p) p->setRebuildsOffThread(true);
+    return p;
+}

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -181,8 +183,8 @@ void OrvellaProcessor::BandResponse::AnalogResponse::computeResponses(std::int32
 }
 
 OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor* processor,
-                                                               AnalogFilterPrototype& prototype)
-    : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
+                                                               AnalogFilterPrototype& prototype, std::int32_t bins)
+    : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
       prototype(prototype) {
     for (std::int32_t k = 0; k < BiquadFilter::kMaxSections; ++k) {
         double* set = sections + 5 * k;
@@ -219,16 +221,18 @@ FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::BiquadResponse:
 
 float OrvellaProcessor::BandResponse::getDesignGain() const { return set->gain.getValue() * set->gain.gainScale.get(); }
 
-void OrvellaProcessor::BandResponse::rebuild() {
+void OrvellaProcessor::BandResponse::createSources(std::int32_t bins, std::unique_ptr<AnalogResponse>& analog,
+                                                  std::unique_ptr<BiquadResponse>& biquad) {
+    analog = std::make_unique<AnalogResponse>(processor, prototype, bins);
+    biquad = std::make_unique<BiquadResponse>(processor, prototype, bins);
+}
+
+void OrvellaProcessor::BandResponse::rebuild(std::unique_ptr<AnalogResponse>& analog,
+                                            std::unique_ptr<BiquadResponse>& biquad) {
     ++processor->responseEpoch;
     version = processor->responseEpoch;
-    analogResponse.reset();
-    biquadResponse.reset();
-    const std::int32_t mode = processor->getRunningMode();
-    if (processor->plan && mode == 1) {
-        analogResponse = std::make_unique<AnalogResponse>(processor, prototype);
-        biquadResponse = std::make_unique<BiquadResponse>(processor, prototype);
-    }
+    analogResponse.swap(analog);
+    biquadResponse.swap(biquad);
     update();
 }
 
@@ -255,9 +259,56 @@ void OrvellaProcessor::BandResponse::update() {
 // ---------------------------------------------------------------------------------------------
 // Processor
 
+// Everything one processing mode's path consists of beyond the band chain: the plan, the bin
+// tables, each channel's kernel, convolver and delays, and the bands' Natural Phase sources.
+struct OrvellaProcessor::PathParts {
+    std::int32_t mode = 0;
+    std::int32_t resolution = 0;
+    float rate = 0.0f;
+    bool failed = false;
+    // The plan goes last: the kernels and convolvers use it.
+    std::unique_ptr<ResponseKernelPlan> plan;
+    // Storage for the mapping's table of the path's grid.
+    std::vector<float> mappingTable;
+    AlignedArray<float> binOmegas;
+    AlignedArray<float> binScratch[2];
+    AlignedArray<double> binCosines;
+    AlignedArray<double> binSines;
+    AlignedArray<double> naturalProducts;
+    std::vector<std::complex<float>> linearResponses;
+    OrvellaChannel::PathNodes channels[2];
+    std::unique_ptr<BandResponse::AnalogResponse> analog[kBandCount];
+    std::unique_ptr<BandResponse::BiquadResponse> biquad[kBandCount];
+    // The bypass's dry delay lines for the path's latency, when made with it.
+    bool bypassLinesMade = false;
+    std::unique_ptr<DelayLine> bypassLines[2];
+
+    void clear() {
+        for (auto& l : bypassLines) l.reset();
+        bypassLinesMade = false;
+        for (auto& a : analog) a.reset();
+        for (auto& b : biquad) b.reset();
+        for (auto& c : channels) {
+            c.sideChainDelay.reset();
+            c.inputDelay.reset();
+            c.convolver.reset();
+            c.kernel.reset();
+        }
+        std::vector<float>().swap(mappingTable);
+        binOmegas.free();
+        for (auto& a : binScratch) a.free();
+        binCosines.free();
+        binSines.free();
+        naturalProducts.free();
+        std::vector<std::complex<float>>().swap(linearResponses);
+        plan.reset();
+        failed = false;
+    }
+};
+
 OrvellaProcessor::OrvellaProcessor(std::int32_t channelCount)
     : GenericPluginProcessor(channelCount == 1 ? 1 : 2), OrvellaParameters(this), powerScratch(kAnalysisPoints),
-      analysisOmegas(kAnalysisPoints), combinedPower(kAnalysisPoints) {
+      analysisOmegas(kAnalysisPoints), combinedPower(kAnalysisPoints), workerParts(std::make_unique<PathParts>()) {
     initialize();
     wave::Environment* env = getEnvironment();
     updateFrequencyTable();
@@ -286,9 +337,14 @@ OrvellaProcessor::OrvellaProcessor(std::int32_t channelCount)
     applyAllParameters();
     // What the set-up queued is applied already.
     applyQueuedParameterChanges();
+    // A path built off the audio thread registers its convolver and delays when it is installed,
+    // while the old ones are out of the lists: room for one path's nodes keeps that allocation-free.
+    env->reserveNodes(3 * getChannelCount());
 }
 
 OrvellaProcessor::~OrvellaProcessor() {
+    stopWorker();
+    workerParts.reset();
     for (auto& c : orvellaChannels) c.reset();
     capture.reset();
     for (auto& c : converters) c.reset();
@@ -327,48 +383,204 @@ void OrvellaProcessor::updateLatency() {
 }
 
 void OrvellaProcessor::rebuildLinearPhase() {
-    // The convolvers and kernels use the plan: they go first.
-    for (auto& c : orvellaChannels)
-        if (c) c->clearPath();
-    plan.reset();
-    const std::int32_t mode = getRunningMode();
-    const float rate = getEnvironment()->getSampleRate();
-    const std::int32_t length =
-        mode == 0 ? 0 : getKernelLength(mode, std::int32_t(globals.processingResolution.getEnumValue()), rate);
-    if (length > 0) {
-        plan = std::make_unique<ResponseKernelPlan>(length, mode == 1 ? 64 : 1024);
-        plan->configureMapping(responseMapping, rate);
-        plan->setUpdatePeriod(float(length / 4) / rate * 1000.0f);
-        const std::int32_t n = responseMapping.getBinCount();
-        // Room for the four-wide kernels past the last bin.
-        const std::int32_t padded = (n + 3) / 4 * 4 + 4;
-        binOmegas.resize(padded);
-        for (std::int32_t i = 0; i < padded; ++i)
-            binOmegas[i] = float(double(responseMapping.getBinFrequency(std::min(i, n - 1))) * 2.0 * std::numbers::pi / rate);
-        // Kernel bins are sampled in pieces of at most 4096.
-        for (auto& a : binScratch) a.resize(std::min(padded, 4096 + 8));
-        binCosines.resize(mode == 1 ? padded : 0);
-        binSines.resize(mode == 1 ? padded : 0);
-        naturalProducts.resize(mode == 1 ? 4 * n : 0);
-        linearResponses.assign(mode == 2 ? std::size_t(std::min(n, kSharedLinearBins)) : 0, {});
-        for (std::int32_t i = 0; i < binCosines.size(); ++i) {
-            binCosines[i] = std::cos(double(binOmegas[i]));
-            binSines[i] = std::sin(double(binOmegas[i]));
+    PathParts parts;
+    parts.mode = getRunningMode();
+    parts.resolution = std::int32_t(globals.processingResolution.getEnumValue());
+    parts.rate = getEnvironment()->getSampleRate();
+    buildPath(parts, false);
+    installPath(parts);
+    // The old path goes with parts.
+}
+
+void OrvellaProcessor::buildPath(PathParts& parts, bool bypassLines) {
+    // Nodes built here stay out of the graph until installPath() activates them.
+    wave::DetachedNodes detached;
+    wave::Environment* env = getEnvironment();
+    const std::int32_t mode = parts.mode;
+    const float rate = parts.rate;
+    const std::int32_t latency = getModeLatency(mode, parts.resolution, rate);
+    if (bypassLines) {
+        for (auto& line : parts.bypassLines) {
+            if (latency < 1) continue;
+            line = std::make_unique<DelayLine>(env, latency);
+            line->setDelay(latency);
         }
-    } else {
-        binCosines.resize(0);
-        binSines.resize(0);
-        naturalProducts.resize(0);
-        linearResponses.clear();
-        binOmegas.resize(0);
-        for (auto& a : binScratch) a.resize(0);
+        parts.bypassLinesMade = true;
     }
+    const std::int32_t length = mode == 0 ? 0 : getKernelLength(mode, parts.resolution, rate);
+    if (length <= 0) return;
+    parts.plan = std::make_unique<ResponseKernelPlan>(length, mode == 1 ? 64 : 1024);
+    ResponseKernelPlan& p = *parts.plan;
+    // The grid the processor's mapping takes at installation, here on a mapping of its own.
+    DiscreteFrequencyResponseSource::Mapping grid;
+    p.configureMapping(grid, rate);
+    p.setUpdatePeriod(float(length / 4) / rate * 1000.0f);
+    const std::int32_t n = grid.getBinCount();
+    parts.mappingTable.assign(std::size_t(n), 0.0f);
+    // Room for the four-wide kernels past the last bin.
+    const std::int32_t padded = (n + 3) / 4 * 4 + 4;
+    parts.binOmegas.resize(padded);
+    for (std::int32_t i = 0; i < padded; ++i)
+        parts.binOmegas[i] = float(double(grid.getBinFrequency(std::min(i, n - 1))) * 2.0 * std::numbers::pi / rate);
+    // Kernel bins are sampled in pieces of at most 4096.
+    for (auto& a : parts.binScratch) a.resize(std::min(padded, 4096 + 8));
+    if (mode == 1) {
+        parts.binCosines.resize(padded);
+        parts.binSines.resize(padded);
+        parts.naturalProducts.resize(4 * n);
+        for (std::int32_t i = 0; i < padded; ++i) {
+            parts.binCosines[i] = std::cos(double(parts.binOmegas[i]));
+            parts.binSines[i] = std::sin(double(parts.binOmegas[i]));
+        }
+    }
+    if (mode == 2) parts.linearResponses.assign(std::size_t(std::min(n, kSharedLinearBins)), {});
+
+    for (std::int32_t c = 0; c < 2; ++c) {
+        if (!orvellaChannels[c]) continue;
+        OrvellaChannel::PathNodes& nodes = parts.channels[c];
+        nodes.kernel = std::make_unique<FrequencyResponseKernel>(env, p);
+        if (mode == 1) nodes.steadyProducts.resize(4 * n);
+        nodes.convolver = std::make_unique<PathConvolver>(env, *nodes.kernel, p);
+        nodes.convolver->initialize();
+        nodes.convolver->setAutoProcess(1);
+        nodes.convolver->setConsumerFlagsMask(2);
+        nodes.inputDelay = std::make_unique<PathDelay>(env, latency);
+        nodes.sideChainDelay = std::make_unique<PathDelay>(env, latency);
+        for (PathDelay* d : {nodes.inputDelay.get(), nodes.sideChainDelay.get()}) {
+            d->setDelaySeconds(0.0f);
+            d->setExtraSamples(latency);
+        }
+        nodes.inputDelay->setAutoProcess(2);
+        nodes.inputDelay->setConsumerFlagsMask(3);
+    }
+    if (mode == 1)
+        for (std::int32_t k = 0; k < kBandCount; ++k) bandResponses[k]->createSources(n, parts.analog[k], parts.biquad[k]);
+}
+
+void OrvellaProcessor::installPath(PathParts& parts) {
+    // The convolvers and kernels use the plan: they leave the graph first.
+    for (auto& c : orvellaChannels)
+        if (c) c->deactivatePath();
+    plan.swap(parts.plan);
+    if (plan) {
+        responseMapping.takeTable(parts.mappingTable);
+        plan->configureMapping(responseMapping, parts.rate);
+    }
+    std::swap(binOmegas, parts.binOmegas);
+    for (std::int32_t i = 0; i < 2; ++i) std::swap(binScratch[i], parts.binScratch[i]);
+    std::swap(binCosines, parts.binCosines);
+    std::swap(binSines, parts.binSines);
+    std::swap(naturalProducts, parts.naturalProducts);
+    linearResponses.swap(parts.linearResponses);
+    builtMode = parts.mode;
+    const std::int32_t latency = getModeLatency(parts.mode, parts.resolution, parts.rate);
+    builtLatency.store(std::uint32_t(latency), std::memory_order_relaxed);
+    if (parts.bypassLinesMade && getBypassProcessor()) getBypassProcessor()->adoptDelayLines(parts.bypassLines, latency);
     ++responseEpoch;
     naturalShare.bandCount = linearShare.bandCount = -1;
-    for (auto& c : orvellaChannels)
-        if (c) c->rebuildPath();
-    for (auto& b : bandResponses)
-        if (b) b->rebuild();
+    for (std::int32_t c = 0; c < 2; ++c)
+        if (orvellaChannels[c]) orvellaChannels[c]->installPath(parts.channels[c]);
+    for (std::int32_t k = 0; k < kBandCount; ++k)
+        if (bandResponses[k]) bandResponses[k]->rebuild(parts.analog[k], parts.biquad[k]);
+}
+
+void OrvellaProcessor::setRebuildsOffThread(bool on) {
+    if (on && !worker.joinable()) worker = std::thread(&OrvellaProcessor::workerLoop, this);
+    offThread.store(on, std::memory_order_release);
+}
+
+bool OrvellaProcessor::isPathPending() const {
+    return pathWanted || workerState.load(std::memory_order_acquire) == Requested ||
+           workerState.load(std::memory_order_acquire) == Ready;
+}
+
+void OrvellaProcessor::waitForPathBuild() {
+    for (;;) {
+        const std::int32_t state = workerState.load(std::memory_order_acquire);
+        if (state != Requested && state != Retiring) return;
+        // The audio thread's wake-up may have found the lock busy (it tries once a block): here
+        // the lock can be waited for.
+        {
+            std::lock_guard<std::mutex> lock(workerMutex);
+            workerWake.notify_one();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void OrvellaProcessor::wakeWorker() {
+    // The audio thread never waits for the worker's lock: a busy lock is tried again next block.
+    std::unique_lock<std::mutex> lock(workerMutex, std::try_to_lock);
+    wakePending = !lock.owns_lock();
+    if (lock.owns_lock()) workerWake.notify_one();
+}
+
+void OrvellaProcessor::workerLoop() {
+    for (;;) {
+        std::int32_t state = Idle;
+        {
+            std::unique_lock<std::mutex> lock(workerMutex);
+            workerWake.wait(lock, [&] {
+                state = workerState.load(std::memory_order_acquire);
+                return workerStop || state == Requested || state == Retiring;
+            });
+            if (workerStop) return;
+        }
+        PathParts& parts = *workerParts;
+        if (state == Requested) {
+            try {
+                buildPath(parts, true);
+            } catch (const std::bad_alloc&) {
+                parts.clear();
+                parts.failed = true;
+            }
+            workerState.store(Ready, std::memory_order_release);
+        } else {
+            // A replaced path (or one not taken) is freed here, off the audio thread.
+            parts.clear();
+            workerState.store(Idle, std::memory_order_release);
+        }
+    }
+}
+
+void OrvellaProcessor::stopWorker() {
+    if (!worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(workerMutex);
+        workerStop = true;
+    }
+    workerWake.notify_all();
+    worker.join();
+}
+
+void OrvellaProcessor::pollPathBuild() {
+    if (wakePending) wakeWorker();
+    const std::int32_t state = workerState.load(std::memory_order_acquire);
+    if (state == Ready) {
+        PathParts& parts = *workerParts;
+        // A path for parameters or a rate that have changed since it was asked for is not taken.
+        const bool current = !pathWanted && !parts.failed && parts.mode == getRunningMode() &&
+                             parts.resolution == std::int32_t(globals.processingResolution.getEnumValue()) &&
+                             parts.rate == getEnvironment()->getSampleRate();
+        if (current) {
+            installing = true;
+            applyParameterChange(globals.processingMode.getIndex());
+            installing = false;
+        }
+        workerState.store(Retiring, std::memory_order_release);
+        wakeWorker();
+        return;
+    }
+    if (state == Idle && pathWanted) {
+        PathParts& parts = *workerParts;
+        parts.mode = getRunningMode();
+        parts.resolution = std::int32_t(globals.processingResolution.getEnumValue());
+        parts.rate = getEnvironment()->getSampleRate();
+        parts.failed = false;
+        pathWanted = false;
+        workerState.store(Requested, std::memory_order_release);
+        wakeWorker();
+    }
 }
 
 void OrvellaProcessor::rebuildProcessing() {
@@ -391,15 +603,23 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
 
     bool pathRebuilt = false;
     if (all || index == globals.processingMode.getIndex() || index == globals.processingResolution.getIndex()) {
-        rebuildLinearPhase();
-        pathRebuilt = true;
+        if (installing) {
+            installPath(*workerParts);
+            pathRebuilt = true;
+        } else if (offThread.load(std::memory_order_acquire) && (!getAdapter() || getAdapter()->isRenderingRealtime())) {
+            // The old path runs on until the worker has built the new one.
+            pathWanted = true;
+        } else {
+            rebuildLinearPhase();
+            pathRebuilt = true;
+        }
     }
 
     const bool autoGainOn = globals.autoGain.getEnumValue() != AutoGainMode::Off;
     // Switching "Auto Gain" changes whether the bands keep their powers: every band updates.
     const bool gainSwitched = all || index == globals.autoGain.getIndex();
     bool gainDirty = gainSwitched;
-    if (autoGainOn || getRunningMode() != 0) {
+    if (autoGainOn || builtMode != 0) {
         for (std::int32_t k = 0; k < kBandCount; ++k) {
             const EQParameterSet* set = getBand(k);
             // "Gain Scale" moves every band's gain.
@@ -416,7 +636,7 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
     }
     if (gainDirty || pathRebuilt) {
         autoGainFactor = computeAutoGain();
-        const float stage = getRunningMode() == 2 ? 1.0f : autoGainFactor;
+        const float stage = builtMode == 2 ? 1.0f : autoGainFactor;
         for (auto& c : orvellaChannels)
             if (c) {
                 c->getAutoGainStage().gain.setTarget(stage);
@@ -445,6 +665,7 @@ void OrvellaProcessor::applyParameterChange(std::int32_t index) {
 void OrvellaProcessor::applyQueuedParameterChanges() {
     applyingQueue = true;
     GenericPluginProcessor::applyQueuedParameterChanges();
+    pollPathBuild();
     applyingQueue = false;
     for (auto& c : orvellaChannels)
         if (c && c->isKernelCostDue()) c->updateKernelCost();
@@ -547,7 +768,8 @@ OrvellaProcessor::OrvellaChannel::OrvellaChannel(OrvellaProcessor* owner)
 
     owner->capture->getMeasurement(1)->setInput(index, getOutput());
 
-    rebuildPath();
+    PathNodes none;
+    installPath(none);
 }
 
 OrvellaProcessor::OrvellaChannel::~OrvellaChannel() {
@@ -572,44 +794,39 @@ void OrvellaProcessor::OrvellaChannel::clearPath() {
     sideChainDelay.reset();
 }
 
-void OrvellaProcessor::OrvellaChannel::rebuildPath() {
-    clearPath();
+void OrvellaProcessor::OrvellaChannel::deactivatePath() {
+    for (wave::Producer* node : {static_cast<wave::Producer*>(convolver.get()), static_cast<wave::Producer*>(inputDelay.get()),
+                                 static_cast<wave::Producer*>(sideChainDelay.get())})
+        if (node) node->setActive(false);
+}
+
+void OrvellaProcessor::OrvellaChannel::installPath(PathNodes& nodes) {
+    deactivatePath();
+    kernel.swap(nodes.kernel);
+    convolver.swap(nodes.convolver);
+    inputDelay.swap(nodes.inputDelay);
+    sideChainDelay.swap(nodes.sideChainDelay);
     const std::int32_t index = getIndex();
-    wave::Environment* env = processor->getEnvironment();
     wave::Producer* chainInput = getChainInput();
     wave::Producer* sideChain = getSideChainInput();
     wave::Producer* pre = chainInput;
-    ResponseKernelPlan* plan = processor->plan.get();
-    const std::int32_t mode = processor->getRunningMode();
 
-    steadyProducts.resize(plan && mode == 1 ? 4 * processor->responseMapping.getBinCount() : 0);
+    std::swap(steadyProducts, nodes.steadyProducts);
     steady.bandCount = -1;
     steady.first = steady.end = 0;
-    if (plan) {
-        kernel = std::make_unique<FrequencyResponseKernel>(env, *plan);
+    if (convolver && kernel && inputDelay && sideChainDelay) {
         kernel->setSource(this);
         kernel->updateRequested = true;
-        convolver = std::make_unique<PathConvolver>(env, *kernel, *plan);
-        convolver->setInput(mode == 1 ? static_cast<wave::Producer*>(bands[kBandCount - 1].get()) : chainInput);
-        convolver->initialize();
+        convolver->setInput(processor->builtMode == 1 ? static_cast<wave::Producer*>(bands[kBandCount - 1].get())
+                                                      : chainInput);
         autoGainStage->setInput(convolver.get());
-        convolver->setAutoProcess(1);
-        convolver->setConsumerFlagsMask(2);
-
-        const std::int32_t latency = getModeLatency(
-            mode, std::int32_t(processor->globals.processingResolution.getEnumValue()), env->getSampleRate());
-        inputDelay = std::make_unique<PathDelay>(env, latency);
-        sideChainDelay = std::make_unique<PathDelay>(env, latency);
-        for (PathDelay* d : {inputDelay.get(), sideChainDelay.get()}) {
-            d->setDelaySeconds(0.0f);
-            d->setExtraSamples(latency);
-            d->sampleRateChanged();
-        }
+        convolver->setActive(true);
         inputDelay->setInput(chainInput);
         sideChainDelay->setInput(sideChain);
         soloPreFilter->setInput(inputDelay.get());
-        inputDelay->setAutoProcess(2);
-        inputDelay->setConsumerFlagsMask(3);
+        // Activation applies the delays and starts their lines empty.
+        inputDelay->setActive(true);
+        sideChainDelay->setActive(true);
         pre = inputDelay.get();
         sideChain = sideChainDelay.get();
     } else {
@@ -643,7 +860,7 @@ void OrvellaProcessor::OrvellaChannel::requestKernelUpdate() {
 void OrvellaProcessor::OrvellaChannel::updateKernelCost() {
     kernelCostDue = false;
     if (!kernel) return;
-    const std::int32_t mode = processor->getRunningMode();
+    const std::int32_t mode = processor->builtMode;
     if (mode != 1 && mode != 2) return;
     // Work units per bin (one unit is about one transform butterfly element): the product over the
     // counting bands, plus the evaluation of every band whose responses are not cached.
@@ -682,7 +899,7 @@ FrequencyResponseSource::Complex OrvellaProcessor::OrvellaChannel::getResponse(s
 }
 
 void OrvellaProcessor::OrvellaChannel::getResponses(std::int32_t firstBin, Complex* out, std::int32_t count) {
-    if (processor->getRunningMode() != 2) {
+    if (processor->builtMode != 2) {
         getNaturalResponses(firstBin, out, count);
         return;
     }

@@ -32,9 +32,14 @@
 #include "foundation/ValueText.h"
 #include "framework/GenericPluginProcessor.h"
 
+#include <atomic>
 #include <complex>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class OrvellaProcessor;
 
@@ -100,16 +105,33 @@ public:
     // Also sets the kernels' rebuild costs once, after all of the queued changes.
     void applyQueuedParameterChanges() override;
     void rebuildProcessing() override;
+    // The latency of the path that runs (getBuiltMode), which the bypass follows.
+    std::uint32_t getRunningLatency() const override { return builtLatency.load(std::memory_order_relaxed); }
 
     // Latency of the path that runs for the current mode, resolution and rate. [any]
     void updateLatency();
-    // Rebuilds every channel's path for the current processing mode.
+    // Rebuilds every channel's path for the current processing mode, at once.
     void rebuildLinearPhase();
 
     // Whether a "Processing Mode" value names a path; any other value runs Zero Latency.
     static bool isModeBuilt(std::int32_t mode) { return mode >= 0 && mode <= 2; }
-    // The mode whose path actually runs.
+    // The mode whose path the parameters ask for (and whose latency is reported). [any]
     std::int32_t getRunningMode() const;
+    // The mode of the path that runs now. With rebuilds off the audio thread it follows
+    // getRunningMode() once the new path is built.
+    std::int32_t getBuiltMode() const { return builtMode; }
+
+    // [not audio] With on set, a change of "Processing Mode" or "Processing Resolution" applied on
+    // the audio thread builds the new path on a worker thread while the old one keeps running, and
+    // the new one takes over at the start of the first block after it is ready; with an adapter,
+    // only while it says the host renders in real time. Off (the default, and what offline
+    // rendering wants): the path is rebuilt in the block that applies the change.
+    void setRebuildsOffThread(bool on);
+    bool getRebuildsOffThread() const { return offThread.load(std::memory_order_relaxed); }
+    // Whether a path is being built or waits to be installed.
+    bool isPathPending() const;
+    // [not audio] Waits until the worker is done with what it was given (tests, offline use).
+    void waitForPathBuild();
 
     float getAutoGainFactor() const { return autoGainFactor; }
     // The linear compensation of the current band curve (1 with "Auto Gain" off).
@@ -135,6 +157,21 @@ public:
     bool isBandEnabled(std::int32_t band) const;
 
 private:
+    struct PathParts;
+    // Builds the path of parts' mode, resolution and rate into parts; touches nothing the audio
+    // thread uses. [any]
+    // With bypassLines set it also makes the bypass's dry delay lines for the path's latency.
+    void buildPath(PathParts& parts, bool bypassLines);
+    // Puts a built path in place of the running one, which is left in parts. [audio]
+    void installPath(PathParts& parts);
+    // Asks for the path of the current parameters (off the audio thread).
+    void requestPath();
+    // At the start of a block: installs a path that is ready, hands finished parts to the worker.
+    void pollPathBuild();
+    void wakeWorker();
+    void workerLoop();
+    void stopWorker();
+
     std::unique_ptr<RealTimeAudioBuffer> capture;
     AlignedArray<float> powerScratch;
     AlignedArray<float> analysisOmegas;
@@ -174,6 +211,27 @@ private:
     bool applyingQueue = false;
     std::unique_ptr<MidSideConverter> converters[3];
     std::unique_ptr<LevelPanConverter> levelPan;
+
+    // The running path's mode (see getBuiltMode).
+    std::int32_t builtMode = 0;
+    std::atomic<std::uint32_t> builtLatency{0};
+    // Rebuilds off the audio thread: the worker and the one set of parts it and the audio thread
+    // hand to each other. The state says who owns the parts: Idle and Ready the audio thread,
+    // Requested and Retiring the worker.
+    enum WorkerState : std::int32_t { Idle, Requested, Ready, Retiring };
+    std::atomic<bool> offThread{false};
+    std::atomic<std::int32_t> workerState{Idle};
+    std::unique_ptr<PathParts> workerParts;
+    std::thread worker;
+    std::mutex workerMutex;
+    std::condition_variable workerWake;
+    bool workerStop = false;
+    // [audio] A path is wanted for the current parameters; the worker has not been told yet.
+    bool pathWanted = false;
+    // [audio] The worker missed a wake-up (its lock was busy): retried next block.
+    bool wakePending = false;
+    // [audio] applyParameterChange() runs for a path that is ready: install it.
+    bool installing = false;
 };
 
 // One band's analog prototype, designed from its parameters, and its power at the analysis points.
@@ -184,6 +242,10 @@ public:
     public:
         AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
             : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
+              prototype(prototype) {}
+        // Cached on `bins` bins (built before the mapping has the grid).
+        AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype, std::int32_t bins)
+            : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
               prototype(prototype) {}
         Complex computeResponse(std::int32_t bin) override;
         void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
@@ -197,6 +259,7 @@ public:
     class BiquadResponse : public CachedDiscreteFrequencyResponseSource {
     public:
         BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype);
+        BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype, std::int32_t bins);
         Complex computeResponse(std::int32_t bin) override;
         void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
         // Redesigns the sections from the prototype, as the band filter does.
@@ -210,8 +273,9 @@ public:
 
     BandResponse(OrvellaProcessor* processor, EQParameterSet* set);
 
-    // Replaces the response sources with those of the running mode, then updates.
-    void rebuild();
+    // Replaces the response sources with the given ones (those of the path being installed; the
+    // old ones are left in their place), then updates.
+    void rebuild(std::unique_ptr<AnalogResponse>& analog, std::unique_ptr<BiquadResponse>& biquad);
     // Zero-phase powers of the prototype on kernel bins firstBin .. firstBin + count - 1 (Linear
     // Phase); 1 outside the bin table. Computed on every call: a rebuild evaluates each band once
     // per bin anyway, and a cache per band would hold a kernel's worth of bins for each of them.
@@ -230,6 +294,11 @@ public:
     const AnalogFilterPrototype& getPrototype() const { return prototype; }
     // Changes whenever the band's responses do.
     std::uint64_t getVersion() const { return version; }
+
+    // [any] New Natural Phase sources for this band, cached on `bins` bins; the band itself is
+    // left alone.
+    void createSources(std::int32_t bins, std::unique_ptr<AnalogResponse>& analog,
+                       std::unique_ptr<BiquadResponse>& biquad);
 
 private:
     std::unique_ptr<AnalogResponse> analogResponse;
@@ -264,9 +333,22 @@ public:
                                         std::int32_t n, double* aRe, double* aIm, double* dRe, double* dIm);
     void getPowers(std::int32_t firstBin, float* out, std::int32_t count) override;
 
+    // The nodes of one path of a channel.
+    struct PathNodes {
+        std::unique_ptr<FrequencyResponseKernel> kernel;
+        std::unique_ptr<PathConvolver> convolver;
+        std::unique_ptr<PathDelay> inputDelay;
+        std::unique_ptr<PathDelay> sideChainDelay;
+        // The products of the bands that did not move, kept between Natural Phase rebuilds.
+        AlignedArray<double> steadyProducts;
+    };
     // Deletes the convolver, its kernel and the delays.
     void clearPath();
-    void rebuildPath();
+    // Takes the path's nodes out of the graph (they stay where they are).
+    void deactivatePath();
+    // Puts the nodes (built detached, or none for Zero Latency) in place of the deactivated ones,
+    // which are left in nodes, and wires them.
+    void installPath(PathNodes& nodes);
     // Also weighs the spectrum sampling of the rebuild by what its band responses will cost, so the
     // rebuild spreads that work as evenly over its period as its transforms. While the processor
     // applies queued changes the weighing waits for the end of the queue (updateKernelCost).

@@ -20,7 +20,7 @@ GenericPluginProcessor::BypassProcessor::~BypassProcessor() = default;
 
 void GenericPluginProcessor::BypassProcessor::updateLatency() {
     if (!processor->effect) return;
-    const std::int32_t wanted = std::int32_t(std::min<std::uint32_t>(processor->getLatency(), 0x7FFFFFFFu));
+    const std::int32_t wanted = std::int32_t(std::min<std::uint32_t>(processor->getRunningLatency(), 0x7FFFFFFFu));
     if (wanted == latency) return;
     latency = wanted;
     for (std::unique_ptr<DelayLine>& line : delayLines) {
@@ -30,6 +30,13 @@ void GenericPluginProcessor::BypassProcessor::updateLatency() {
             line->setDelay(wanted);
         }
     }
+}
+
+void GenericPluginProcessor::BypassProcessor::adoptDelayLines(std::unique_ptr<DelayLine> (&lines)[2],
+                                                              std::int32_t samples) {
+    if (!processor->effect) return;
+    for (std::int32_t i = 0; i < 2; ++i) delayLines[i].swap(lines[i]);
+    latency = samples;
 }
 
 void GenericPluginProcessor::BypassProcessor::fadeTo(float target) {

@@ -681,10 +681,12 @@ bool GenericPlugin::reportLatency(uint32_t samples)
         return false;
     if (!adapter)
         return true;
-    if (isOwnerThread())
+    // Off the owner thread the report goes through the owner's queue when it has one that takes
+    // it. A model without a queue (never shown an editor, made on a thread without windows) or
+    // whose queue refuses (its thread is gone) reports on this thread: the host must hear of
+    // every latency change, whichever thread made it.
+    if (isOwnerThread() || !eventQueue || !eventQueue->post(kLatencyChangedEvent, 0))
         adapter->latencyChanged();
-    else if (eventQueue)
-        eventQueue->post(kLatencyChangedEvent, 0);
     return true;
 }
 

@@ -303,7 +303,8 @@ public:
     // Latency in samples as last reported by the product.
     uint32_t getLatency() const { return latency.load(); }
     // Stores a latency; reports a change to the adapter at once on the owner thread, else
-    // through the event queue. False when unchanged.
+    // through the event queue, or at once on the calling thread when there is no queue that
+    // takes the event. False when unchanged. [any]
     bool reportLatency(uint32_t samples);
 
     bool isOwnerThread() const { return std::this_thread::get_id() == ownerThread.load(); }

@@ -382,7 +382,7 @@ void GenericPluginProcessor::setBypass(bool on, std::int32_t which) {
     const bool any = bypassRequests[0] || bypassRequests[1];
     if (any == previous || !bypass) return;
 
-    const std::int32_t delay = std::int32_t(std::min<std::uint32_t>(getLatency(), 0x7FFFFFFFu));
+    const std::int32_t delay = std::int32_t(std::min<std::uint32_t>(getRunningLatency(), 0x7FFFFFFFu));
     bypass->countdown = delay;
     bypass->waiting = !any && delay >= 1;
     bypass->engaged = any;

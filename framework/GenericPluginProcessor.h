@@ -68,6 +68,10 @@ public:
         virtual void processorNotification(std::int32_t value) = 0;
         // A parameter changed inside the processor without the from-host flag.
         virtual void reportParameterChange(std::int32_t index) = 0;
+        // Whether the host renders in real time, so that its audio thread must not wait for long
+        // work (offline, each block may take its time and the same input must give the same
+        // output). Asked when the processor could move work off the audio thread.
+        virtual bool isRenderingRealtime() { return false; }
 
     protected:
         ~ProcessorAdapter() = default;
@@ -148,6 +152,9 @@ public:
     // [any] Samples by which the processed signal lags the input; the product writes it.
     std::uint32_t getLatency() const { return latency.load(std::memory_order_acquire); }
     void setLatency(std::uint32_t samples) { latency.store(samples, std::memory_order_release); }
+    // [audio] The lag of the processing that runs now, which the bypass's dry path follows: the
+    // latency, unless the product changes its processing later than it reports the change.
+    virtual std::uint32_t getRunningLatency() const { return getLatency(); }
 
     bool isSideChainConnected() const { return sideChainConnected; }
     void setSideChainConnected(bool on) { sideChainConnected = on; }
@@ -278,8 +285,11 @@ public:
     BypassProcessor& operator=(const BypassProcessor&) = delete;
     virtual ~BypassProcessor();
 
-    // Rebuilds the dry delay lines when the processor's latency changed (allocates).
+    // Rebuilds the dry delay lines when the processor's running latency changed (allocates).
     void updateLatency();
+    // Takes delay lines made elsewhere for the running latency `samples` (each delaying by it, or
+    // null for 0) and leaves its own in their place, so no lines are made here for that latency.
+    void adoptDelayLines(std::unique_ptr<DelayLine> (&lines)[2], std::int32_t samples);
     // One piece of frames samples (at most the block size) at offset into the host's buffers.
     // flags is the block's flag word: bit 0 = input silent; bit 1 is cleared when the graph renders.
     void process(const float* const* inputs, std::int32_t inputCount, float* const* outputs, std::int32_t outputCount,

@@ -212,7 +212,7 @@ void Session::flushMessages()
     }
 }
 
-bool Session::start(double sampleRate, int32 maxBlock, int32 channels)
+bool Session::start(double sampleRate, int32 maxBlock, int32 channels, int32 processMode)
 {
     if (!processorPtr) return false;
     const SpeakerArrangement arr = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
@@ -229,7 +229,7 @@ bool Session::start(double sampleRate, int32 maxBlock, int32 channels)
     }
     for (int32 i = 0; i < inputs; ++i) componentPtr->activateBus(kAudio, kInput, i, i == 0);
     componentPtr->activateBus(kAudio, kOutput, 0, true);
-    ProcessSetup setup {kRealtime, kSample32, maxBlock, sampleRate};
+    ProcessSetup setup {processMode, kSample32, maxBlock, sampleRate};
     if (processorPtr->setupProcessing(setup) != kResultOk) return false;
     if (componentPtr->setActive(true) != kResultOk) return false;
     processing = processorPtr->setProcessing(true) == kResultOk;

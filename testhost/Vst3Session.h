@@ -96,9 +96,9 @@ public:
     // Connects the halves: the controller's connect sends its messages.
     bool connect(Link link);
     void flushMessages();
-    // Sets up the buses (2 channels: stereo, 1: mono; false unless they read back so), the setup,
-    // activates and starts processing.
-    bool start(double sampleRate, int32 maxBlock, int32 channels = 2);
+    // Sets up the buses (2 channels: stereo, 1: mono; false unless they read back so), the setup
+    // (processMode: kRealtime, kPrefetch or kOffline), activates and starts processing.
+    bool start(double sampleRate, int32 maxBlock, int32 channels = 2, int32 processMode = kRealtime);
     void stop();
     // Disconnects, terminates and releases both halves.
     void close();

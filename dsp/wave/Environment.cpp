@@ -23,7 +23,7 @@ void Environment::advance(std::int32_t frames, std::uint32_t flags) {
             }
         }
     }
-    if (frames > 0) position += std::uint64_t(frames);
+    if (frames > 0) position.store(position.load(std::memory_order_relaxed) + std::uint64_t(frames), std::memory_order_relaxed);
 }
 
 void Environment::notifyRateListeners() {
@@ -31,7 +31,7 @@ void Environment::notifyRateListeners() {
 }
 
 void Environment::reset() {
-    resetPosition = position;
+    resetPosition.store(position.load(std::memory_order_relaxed), std::memory_order_relaxed);
     notifyRateListeners();
 }
 
@@ -42,7 +42,7 @@ void Environment::setSampleRate(float rate) {
     const float previous = sampleRate;
     sampleRate = rate;
     if (std::fabs(rate - previous) > 1.1920929e-7f) {
-        resetPosition = position;
+        resetPosition.store(position.load(std::memory_order_relaxed), std::memory_order_relaxed);
         notifyRateListeners();
     }
 }
@@ -70,6 +70,20 @@ void Environment::nodeCreated() {
         rateListeners.reserve(room);
     }
 }
+
+void Environment::reserveNodes(std::int32_t extra) {
+    const std::size_t wanted = std::size_t(nodeCount) + std::size_t(extra > 0 ? extra : 0);
+    if (wanted > autoProducers.capacity()) autoProducers.reserve(wanted);
+    if (wanted > rateListeners.capacity()) rateListeners.reserve(wanted);
+}
+
+namespace {
+thread_local std::int32_t detachedScopes = 0;
+}
+
+DetachedNodes::DetachedNodes() { ++detachedScopes; }
+DetachedNodes::~DetachedNodes() { --detachedScopes; }
+bool DetachedNodes::isOpen() { return detachedScopes > 0; }
 
 void Environment::removeAutoProducer(Producer* producer, std::int32_t order) {
     const std::size_t before = autoProducers.size();

@@ -5,6 +5,7 @@
 #pragma once
 #include "dsp/AlignedArray.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
 
     // Makes the current position the reset position without telling the rate listeners: ramps
     // retargeted from here on jump, and those already running finish at their next render.
-    void markResetPosition() { resetPosition = position; }
+    void markResetPosition() { resetPosition.store(position.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
     static constexpr float kMinSampleRate = 8000.0f;
     static constexpr float kMaxSampleRate = 768000.0f;
@@ -46,15 +47,21 @@ public:
     void addRateListener(Producer* producer);
 
     std::int32_t getBlockSize() const { return blockSize; }
-    float getSampleRate() const { return sampleRate; }
-    std::uint64_t getPosition() const { return position; }
-    std::uint64_t getResetPosition() const { return resetPosition; }
+    // [any] The rate may be read while a graph part is built on another thread.
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
+    // [any] Both positions may be read while a graph part is built on another thread.
+    std::uint64_t getPosition() const { return position.load(std::memory_order_relaxed); }
+    std::uint64_t getResetPosition() const { return resetPosition.load(std::memory_order_relaxed); }
     std::uint32_t getBlockCounter() const { return blockCounter; }
     std::int32_t getNodeCount() const { return nodeCount; }
 
     // Block-size zeros: the output of every node before its first block and of silent nodes.
     // Nobody writes into it.
     const AlignedArray<float>* getZeroBuffer() const { return &zeroBuffer; }
+
+    // [construction] Room in both lists for `extra` nodes beyond those counted so far: nodes built
+    // detached (see DetachedNodes) and activated later then register without allocating.
+    void reserveNodes(std::int32_t extra);
 
     const std::vector<Producer*>& getAutoProducers() const { return autoProducers; }
     const std::vector<Producer*>& getRateListeners() const { return rateListeners; }
@@ -73,11 +80,24 @@ private:
     std::int32_t frontCount = 0;
     std::vector<Producer*> autoProducers;
     std::vector<Producer*> rateListeners;
-    std::uint64_t resetPosition = 0;
-    std::uint64_t position = 0;
-    float sampleRate = 44100.0f;
+    std::atomic<std::uint64_t> resetPosition{0};
+    std::atomic<std::uint64_t> position{0};
+    std::atomic<float> sampleRate{44100.0f};
     std::uint32_t blockCounter = 0;
     AlignedArray<float> zeroBuffer;
+};
+
+// While one is open on a thread, nodes constructed on that thread start inactive and leave their
+// environment untouched (neither counted nor registered), so a part of a graph can be built on a
+// thread other than the audio thread and activated there (Producer::setActive) once it is ready.
+class DetachedNodes {
+public:
+    DetachedNodes();
+    ~DetachedNodes();
+    DetachedNodes(const DetachedNodes&) = delete;
+    DetachedNodes& operator=(const DetachedNodes&) = delete;
+    // Whether a scope is open on the calling thread.
+    static bool isOpen();
 };
 
 } // namespace wave

@@ -8,7 +8,10 @@ namespace wave {
 Producer::Producer(Environment* environment, bool noBuffer)
     : Component(environment), currentOutput(environment->getZeroBuffer()) {
     if (!noBuffer) ownBuffer = new AlignedArray<float>(environment->getBlockSize());
-    environment->nodeCreated();
+    if (DetachedNodes::isOpen())
+        active = false;
+    else
+        environment->nodeCreated();
 }
 
 Producer::~Producer() {

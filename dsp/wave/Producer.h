@@ -26,7 +26,7 @@ protected:
 class Producer : public Component {
 public:
     // [construction] With noBuffer set the node has no own buffer and must point its current output
-    // at arrays owned elsewhere.
+    // at arrays owned elsewhere. Inside a DetachedNodes scope the node starts inactive.
     explicit Producer(Environment* environment, bool noBuffer = false);
     Producer(const Producer&) = delete;
     Producer& operator=(const Producer&) = delete;

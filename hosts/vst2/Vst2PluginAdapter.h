@@ -72,6 +72,8 @@ public:
     // selected while the model had no event queue.
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void resume() override;
+    // Only when the host says so, asked on the audio thread (where hosts answer for that thread).
+    bool isRenderingRealtime() override { return getCurrentProcessLevel() == kVstProcessLevelRealtime; }
     void setSampleRate(float newSampleRate) override;
     void setBlockSize(VstInt32 newBlockSize) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;

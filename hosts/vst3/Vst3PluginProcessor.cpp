@@ -196,6 +196,7 @@ tresult PLUGIN_API Vst3PluginProcessor::setupProcessing(ProcessSetup& setup)
     if (setup.maxSamplesPerBlock < 1 || setup.maxSamplesPerBlock > kMaxBlock) return kResultFalse;
     if (!std::isfinite(setup.sampleRate) || setup.sampleRate < 1.0 || setup.sampleRate > 1.0e7) return kResultFalse;
     processSetup = setup;
+    realtime.store(setup.processMode != kOffline, std::memory_order_relaxed);
     processor->getEnvironment()->setSampleRate(static_cast<float>(setup.sampleRate));
     zeroBuffer.assign(static_cast<size_t>(setup.maxSamplesPerBlock), 0.0f);
     sendIntMessage(this, Vst3Message::kSampleRate, roundToInt(static_cast<float>(setup.sampleRate)));

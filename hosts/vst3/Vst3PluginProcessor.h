@@ -58,6 +58,8 @@ public:
     void programChange(std::int32_t bank, std::int32_t program) override;
     void processorNotification(std::int32_t value) override;
     void reportParameterChange(std::int32_t index) override;
+    // Any process mode but kOffline.
+    bool isRenderingRealtime() override { return realtime.load(std::memory_order_relaxed); }
 
     GenericPluginProcessor* getProcessor() const { return processor.get(); }
     HostParameterTable* getHostTable() const { return hostTable.get(); }
@@ -117,6 +119,8 @@ private:
 
     std::int32_t sliceStart = 0;
     bool processing = false;
+    // The process mode of the last setup, read on the audio thread.
+    std::atomic<bool> realtime{true};
     bool stateLoaded = false;
     std::int32_t inputChannelCount = 0;
     Steinberg::Vst::IParameterChanges* outputChanges = nullptr;

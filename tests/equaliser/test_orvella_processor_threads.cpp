@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -54,4 +55,60 @@ TEST(OrvellaProcessorThreads, FourSettersAgainstTheAudioThread) {
         for (auto& s : setters) s.join();
         EXPECT_TRUE(finite);
     }
+}
+
+// The same with "Processing Mode" and "Processing Resolution" among the targets and the paths built
+// on the worker thread: builds, installations and frees overlap the rendering and each other.
+TEST(OrvellaProcessorThreads, ModeSwitchesBuiltOffTheAudioThread) {
+    auto p = make();
+    p->globals.autoGain.setValue(2.0f, 0);
+    for (int k = 0; k < 4; ++k) setBand(*p, k, k, 200.0 * (k + 1), 3.0f, 1.0f);
+    p->setRebuildsOffThread(true);
+    AbstractPluginParameter* mode = &p->globals.processingMode;
+    AbstractPluginParameter* resolution = &p->globals.processingResolution;
+    std::vector<AbstractPluginParameter*> targets = {mode, resolution, mode};
+    for (int k = 0; k < 4; ++k) targets.push_back(&p->getBand(k)->gain);
+
+    std::mutex hostLock;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> setters;
+    for (int t = 0; t < 2; ++t) {
+        setters.emplace_back([&, t] {
+            std::mt19937 rng(std::uint32_t(5 + t));
+            std::uniform_int_distribution<std::size_t> pick(0, targets.size() - 1);
+            std::uniform_real_distribution<float> u(0.0f, 1.0f);
+            while (!done.load()) {
+                AbstractPluginParameter* q = targets[pick(rng)];
+                {
+                    std::lock_guard<std::mutex> guard(hostLock);
+                    // The longest kernels take long to build under the sanitizers: up to "Very High".
+                    const float v = q == resolution ? std::round(u(rng) * 3.0f) : q->fromNormalized(u(rng));
+                    q->setValue(v, GenericParameterOwner::FromHost);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    std::vector<float> in = sine(440.0, 256, 44100.0, 0.25), outL(256), outR(256);
+    const float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    bool finite = true;
+    int installed = 0, last = p->getBuiltMode();
+    for (int block = 0; block < 400; ++block) {
+        p->process(ins, 2, outs, 2, 256, nullptr);
+        for (int i = 0; i < 256; ++i) finite = finite && std::isfinite(outL[std::size_t(i)]) && std::isfinite(outR[std::size_t(i)]);
+        if (p->getBuiltMode() != last) ++installed;
+        last = p->getBuiltMode();
+        if (block % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done.store(true);
+    for (auto& s : setters) s.join();
+    EXPECT_TRUE(finite);
+    EXPECT_GT(installed, 0);
+    // Left alone, it ends on the path the parameters name.
+    for (int guard = 0; guard < 50 && p->isPathPending(); ++guard) {
+        p->waitForPathBuild();
+        p->process(ins, 2, outs, 2, 256, nullptr);
+    }
+    EXPECT_EQ(p->getBuiltMode(), p->getRunningMode());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/AsyncEventQueue.h"
@@ -122,7 +123,11 @@ struct AdapterCall {
 class FakeAdapter : public GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override { ++mappingChanges; }
-    void latencyChanged() override { ++latencyChanges; }
+    void latencyChanged() override
+    {
+        ++latencyChanges;
+        latencyThread = std::this_thread::get_id();
+    }
     void sendMidiMessage(uint8_t s, uint8_t d1, uint8_t d2) override { midi.push_back({s, d1, d2}); }
     void parameterChanged(int32_t index, bool replace) override { changes.push_back({index, replace}); }
     void updateDisplay() override { ++displayUpdates; }
@@ -132,6 +137,7 @@ public:
     std::vector<std::vector<uint8_t>> midi;
     int mappingChanges = 0;
     int latencyChanges = 0;
+    std::thread::id latencyThread;
     int displayUpdates = 0;
 };
 

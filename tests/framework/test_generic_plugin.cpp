@@ -217,6 +217,28 @@ TEST(GenericPluginThreads, ModelOnThreadWithoutWindowsHasNoQueueUntilListenerAtt
     EXPECT_NE(windowed->getEventQueue(), nullptr);
 }
 
+TEST(GenericPluginThreads, LatencyChangedOffTheOwnerThreadWithoutQueueIsReportedThere)
+{
+    // Made on a thread without windows and never shown: no queue to reach its owner through.
+    std::unique_ptr<TestPlugin> model;
+    std::thread maker([&] { model = std::make_unique<TestPlugin>(); });
+    maker.join();
+    ASSERT_EQ(model->getEventQueue(), nullptr);
+    FakeAdapter adapter;
+    model->setAdapter(&adapter);
+    std::thread::id changer;
+    std::thread other([&] {
+        changer = std::this_thread::get_id();
+        EXPECT_TRUE(model->reportLatency(5120));
+        EXPECT_FALSE(model->reportLatency(5120));
+    });
+    other.join();
+    EXPECT_EQ(adapter.latencyChanges, 1);
+    EXPECT_EQ(adapter.latencyThread, changer);
+    EXPECT_EQ(model->getLatency(), 5120u);
+    model->setAdapter(nullptr);
+}
+
 TEST(GenericPluginLifecycle, FirstInstanceCreatesAndLastDestroysSharedObjects)
 {
     TestPlugin::resetCounts();

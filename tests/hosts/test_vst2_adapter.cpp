@@ -16,6 +16,7 @@
 
 #include "equaliser/EQParameterSet.h"
 #include "equaliser/OrvellaPlugin.h"
+#include "equaliser/OrvellaProcessor.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/VersionInfo.h"
 #include "framework/ControllerMapping.h"
@@ -30,6 +31,8 @@ struct RecordingHost {
     std::vector<std::pair<int32_t, float>> automated;
     int updateDisplays = 0;
     int ioChanged = 0;
+    // The answer to audioMasterGetCurrentProcessLevel (0: the host names none).
+    VstIntPtr processLevel = 0;
 };
 RecordingHost* host = nullptr;
 
@@ -54,6 +57,8 @@ VstIntPtr VSTCALLBACK audioMaster(AEffect*, VstInt32 opcode, VstInt32 index, Vst
         return 1;
     case audioMasterGetVendorVersion:
         return host->version;
+    case audioMasterGetCurrentProcessLevel:
+        return host->processLevel;
     default:
         return 0;
     }
@@ -269,6 +274,41 @@ TEST_F(Vst2Adapter, AccumulatingProcessAddsToTheHostOutput) {
     for (int i = 0; i < 64; ++i) {
         EXPECT_FLOAT_EQ(l[size_t(i)], 1.0f + l2[size_t(i)]) << i;
         EXPECT_FLOAT_EQ(r[size_t(i)], 1.0f + r2[size_t(i)]) << i;
+    }
+}
+
+// A mode change is built off the audio thread only while the host says it renders in real time;
+// offline, or when the host names no process level, it takes effect in the block that applies it.
+TEST_F(Vst2Adapter, ModeChangesLeaveTheAudioThreadOnlyInRealTime) {
+    struct Case {
+        VstIntPtr level;
+        bool offThread;
+    };
+    const Case cases[] = {{0, false}, {kVstProcessLevelRealtime, true}, {kVstProcessLevelOffline, false},
+                          {kVstProcessLevelPrefetch, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.level));
+        recorder.processLevel = c.level;
+        make();
+        dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch(effSetBlockSize, 0, 64);
+        dispatch(effMainsChanged, 0, 1);
+        auto* processor = static_cast<OrvellaProcessor*>(effect->getProcessor());
+        std::vector<float> in(64, 0.25f), l(64), r(64);
+        float* ins[4] = {in.data(), in.data(), in.data(), in.data()};
+        float* outs[2] = {l.data(), r.data()};
+        AEffect* e = effect->getAeffect();
+        e->processReplacing(e, ins, outs, 64);
+        e->setParameter(e, model().globals.processingMode.getIndex(), 1.0f); // Linear Phase
+        e->processReplacing(e, ins, outs, 64);
+        EXPECT_EQ(processor->getLatency(), 5120u);
+        EXPECT_EQ(processor->getBuiltMode(), c.offThread ? 0 : 2);
+        for (int guard = 0; guard < 50 && processor->getBuiltMode() != 2; ++guard) {
+            processor->waitForPathBuild();
+            e->processReplacing(e, ins, outs, 64);
+        }
+        EXPECT_EQ(processor->getBuiltMode(), 2);
+        effect.reset();
     }
 }
 

@@ -357,6 +357,33 @@ TEST(PluginLatency, AnnouncedDelayIsTheRenderedDelayInEveryMode) {
     EXPECT_GE(host->ioChangedCount(), 2);
 }
 
+// A host that automates from its own thread: with no editor ever opened, the new latency still
+// reaches the host (initial delay and audioMasterIOChanged), however the change arrives.
+TEST(PluginLatency, ModeChangedOnAnotherThreadWithoutEditorIsReported) {
+    struct Case {
+        float mode;
+        int32_t delay;  // 48 kHz, "Medium"
+    };
+    const Case cases[] = {{itemValue(2, 3), 5120}, {itemValue(1, 3), 320}, {itemValue(0, 3), 0}, {itemValue(2, 3), 5120}};
+    auto host = loadPlugin();
+    host->start(48000.0f, 64);
+    std::vector<std::vector<float>> silence(4, std::vector<float>(64 * 8, 0.0f)), out;
+    host->render(silence, out, 64);
+    ASSERT_EQ(host->getEffect()->initialDelay, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        const int before = host->ioChangedCount();
+        std::thread automation([&] { host->setParameter(kProcessingMode, c.mode); });
+        automation.join();
+        // The main thread goes on as a host's does: its message loop and audio blocks.
+        Vst2TestHost::pumpMessages();
+        host->render(silence, out, 64);
+        EXPECT_EQ(host->getEffect()->initialDelay, c.delay);
+        EXPECT_EQ(host->ioChangedCount(), before + 1);
+        EXPECT_EQ(host->initialDelayAtIoChange(), c.delay);
+    }
+}
+
 // ---- Automation and blocks
 
 TEST(PluginAutomation, FrequencySweepWrittenEveryBlockHasNoClick) {

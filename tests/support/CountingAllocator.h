@@ -9,6 +9,9 @@
 
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<long long> allocatedBytes{0};
+// Allocations made by the calling thread.
+thread_local long threadAllocations = 0;
 }
 
 // The replacements pair malloc with free; GCC cannot see that the two belong together.
@@ -16,11 +19,15 @@ std::atomic<long> allocations{0};
 
 void* operator new(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
+    allocatedBytes.fetch_add((long long)n, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
+    allocatedBytes.fetch_add((long long)n, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n) { return operator new(n); }

@@ -79,3 +79,71 @@ TEST(OrvellaProcessorAllocation, PhaseModeKernelRebuildsAllocateNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// What a switch to Natural Phase allocates depends on Natural Phase only: a processor that ran
+// Linear Phase at "Maximum" (a grid of 65537 bins) does not size the band responses of the short
+// kernel to the long one's grid.
+TEST(OrvellaProcessorAllocation, NaturalPhaseAfterTheLongestKernelAllocatesForItsOwnGrid) {
+    const int n = 512;
+    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
+    std::vector<float> outL(n), outR(n);
+    const float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    auto switchBytes = [&](float fromMode, float fromResolution) {
+        auto p = ptest::make();
+        for (int k = 0; k < 4; ++k) ptest::setBand(*p, k, 0, 200.0 * (k + 1), 4.0f, 0.5f, 2, 2);
+        p->globals.processingResolution.setValue(fromResolution, 0);
+        p->globals.processingMode.setValue(fromMode, 0);
+        for (int i = 0; i < 4; ++i) p->process(ins, 2, outs, 2, n, nullptr);
+        p->globals.processingMode.setValue(1.0f, 0);
+        const long long before = allocatedBytes.load();
+        p->process(ins, 2, outs, 2, n, nullptr);
+        return allocatedBytes.load() - before;
+    };
+    const long long fresh = switchBytes(0.0f, 4.0f);
+    const long long afterLong = switchBytes(2.0f, 4.0f);
+    EXPECT_GT(fresh, 0);
+    EXPECT_LT(afterLong, fresh + fresh / 2) << fresh << " bytes from Zero Latency";
+}
+
+} // namespace
+
+namespace {
+
+// With rebuilds off the audio thread a mode or resolution change allocates nothing on it: the
+// worker builds the new path (and frees the old one) while the audio thread renders.
+TEST(OrvellaProcessorAllocation, ModeSwitchesBuiltOffTheAudioThreadAllocateNothingOnIt) {
+    const int n = 256;
+    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
+    std::vector<float> outL(n), outR(n);
+    const float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    auto p = ptest::make();
+    for (int k = 0; k < 6; ++k) ptest::setBand(*p, k, k % 3, 150.0 * (k + 1), 5.0f, 0.8f, 2, k % 3);
+    p->globals.autoGain.setValue(2.0f, 0);
+    p->setRebuildsOffThread(true);
+    for (int i = 0; i < 4; ++i) p->process(ins, 2, outs, 2, n, nullptr);
+
+    struct Step {
+        float mode, resolution;
+    };
+    // Zero Latency -> Linear Phase -> Natural Phase, the longest kernel, and back.
+    const Step steps[] = {{2, 1}, {1, 1}, {0, 1}, {2, 4}, {1, 4}, {2, 0}, {0, 0}, {1, 2}};
+    const long before = threadAllocations;
+    for (const Step& s : steps) {
+        p->globals.processingResolution.setValue(s.resolution, 0);
+        p->globals.processingMode.setValue(s.mode, 0);
+        for (int guard = 0; guard < 50 && (p->isPathPending() || p->getBuiltMode() != int(s.mode)); ++guard) {
+            p->process(ins, 2, outs, 2, n, nullptr);
+            p->waitForPathBuild();
+        }
+        EXPECT_EQ(p->getBuiltMode(), int(s.mode));
+        // The new kernels are sampled and transformed over the blocks that follow.
+        for (int i = 0; i < 200; ++i) p->process(ins, 2, outs, 2, n, nullptr);
+    }
+    EXPECT_EQ(threadAllocations - before, 0);
+}
+
+} // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testhost/Signals.h"
 #include "tests/vst3/conformance/Vst3Fixture.h"
@@ -42,7 +45,8 @@ TEST(Vst3Sound, ReportedLatencyIsTheMeasuredDelayInEveryMode)
         Session s(acquireFactory());
         ASSERT_TRUE(s.create());
         ASSERT_TRUE(s.connect(Session::Link::Direct));
-        ASSERT_TRUE(s.start(44100.0, 512));
+        // Offline: the path of the mode runs from the block that applies it.
+        ASSERT_TRUE(s.start(44100.0, 512, 2, kOffline));
         if (resolutionSteps > 0) s.setParameter(resolution, double(r) / resolutionSteps);
         s.setParameter(mode, double(m) / steps);
         std::vector<float> silence(512, 0.0f), l2(512), r2(512);
@@ -102,4 +106,38 @@ TEST(Vst3Sound, TopOfEveryBandRangeNeverGivesTheHostNonFiniteSamples)
     EXPECT_EQ(bad, 0u);
     // The left channel, which no band acts on, still carries the signal.
     EXPECT_GT(left, 0.1f);
+}
+
+// In real time the block that applies a mode change still plays the old path (the new one is built
+// on another thread); some blocks later the new one runs, with the latency reported at once.
+TEST(Vst3Sound, InRealTimeAModeChangeRunsOnceItsPathIsBuilt)
+{
+    Session probe(acquireFactory());
+    ASSERT_TRUE(probe.create());
+    const ParamID mode = findParameter(probe.controller(), "Processing Mode");
+    ASSERT_NE(mode, kNoParamId);
+    probe.close();
+    Session s(acquireFactory());
+    ASSERT_TRUE(s.create());
+    ASSERT_TRUE(s.connect(Session::Link::Direct));
+    ASSERT_TRUE(s.start(44100.0, 512));
+    std::vector<float> impulse(512, 0.0f), l(512), r(512);
+    impulse[0] = 1.0f;
+    s.process({impulse.data(), impulse.data()}, {l.data(), r.data()}, 512);
+    s.setParameter(mode, 1.0); // Linear Phase, "Medium": 8192 / 2 + 1024
+    s.process({impulse.data(), impulse.data()}, {l.data(), r.data()}, 512);
+    EXPECT_EQ(s.processor()->getLatencySamples(), 5120u);
+    // Zero Latency still: the impulse comes straight through.
+    EXPECT_EQ(testsignal::peakIndex(l), 0u);
+    EXPECT_NEAR(l[0], 1.0f, 1e-3f);
+    // The path is built meanwhile; silence lets its kernels settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<float> quiet(5120 + 16384 + 4 * 4096, 0.0f), outL, outR;
+    s.render(quiet, quiet, outL, outR, 512);
+    std::vector<float> in(5120 + 8192, 0.0f);
+    in[0] = 1.0f;
+    s.render(in, in, outL, outR, 512);
+    EXPECT_EQ(testsignal::peakIndex(outL), 5120u);
+    EXPECT_NEAR(outL[5120], 1.0f, 1e-3f);
+    EXPECT_EQ(testsignal::peakIndex(outR), 5120u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "testhost/Signals.h"
 #include "testhost/windows/Vst2TestHost.h"
@@ -20,7 +21,54 @@ std::wstring libraryPath()
     std::wstring p(path);
     return p.substr(0, p.find_last_of(L"\\/") + 1) + L"Orvella.dll";
 }
+
+// One pass of a host's message loop on this thread.
+void pumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
 }  // namespace
+
+// A host that automates from its own thread: with no editor ever opened, the controller still asks
+// the host to re-read the latency, and the processor answers the new one.
+TEST(Vst3Latency, ModeChangedOnAnotherThreadWithoutEditorRestartsTheComponent)
+{
+    struct Case {
+        ParamValue mode;
+        uint32 delay;  // 48 kHz, "Medium"
+    };
+    const Case cases[] = {{1.0, 5120}, {0.5, 320}, {0.0, 0}, {1.0, 5120}};
+    for (Session::Link link : {Session::Link::Direct, Session::Link::Threaded}) {
+        SCOPED_TRACE(int(link));
+        Session s(acquireFactory());
+        ASSERT_TRUE(s.create());
+        ASSERT_TRUE(s.connect(link));
+        ASSERT_TRUE(s.start(48000.0, 64));
+        s.flushMessages();
+        const ParamID mode = findParameter(s.controller(), "Processing Mode");
+        ASSERT_NE(mode, kNoParamId);
+        std::vector<float> l(64), r(64);
+        ASSERT_EQ(s.process({l.data(), r.data()}, {l.data(), r.data()}, 64), kResultOk);
+        ASSERT_EQ(s.processor()->getLatencySamples(), 0u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.delay);
+            s.handler()->clear();
+            std::thread automation([&] { s.controller()->setParamNormalized(mode, c.mode); });
+            automation.join();
+            pumpMessages();
+            s.process({l.data(), r.data()}, {l.data(), r.data()}, 64);
+            s.flushMessages();
+            const auto restarts = s.handler()->recordsOf(HostComponentHandler::Call::RestartComponent);
+            ASSERT_EQ(restarts.size(), 1u);
+            EXPECT_TRUE(int32(restarts[0].value) & kLatencyChanged);
+            EXPECT_EQ(s.processor()->getLatencySamples(), c.delay);
+        }
+    }
+}
 
 TEST(Vst3AndVst2, SameSettingsSameSound)
 {
@@ -53,7 +101,9 @@ TEST(Vst3AndVst2, SameSettingsSameSound)
         Session v3(acquireFactory());
         ASSERT_TRUE(v3.create());
         ASSERT_TRUE(v3.connect(Session::Link::Direct));
-        ASSERT_TRUE(v3.start(44100.0, 512));
+        // Offline, as the VST 2 host (which names no process level) renders: the mode takes effect
+        // in the block that applies it on both faces.
+        ASSERT_TRUE(v3.start(44100.0, 512, 2, kOffline));
         for (const auto& [index, value] : settings) v3.setParameter(ParamID(index), value);
         v3.setParameter(ParamID(modeIndex), mode);
         std::vector<float> l3, r3;
