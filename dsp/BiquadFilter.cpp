@@ -139,7 +139,7 @@ bool stateIsFinite(const double* state, std::int32_t sections) {
 } // namespace
 
 BiquadFilter::Cascade::Cascade(wave::Environment* environment_)
-    : seedMode(nullptr, 0),
+    : seedMode(nullptr, SeedMode::Zeros),
       environment(environment_),
       coefficients(segmentCapacity(environment_), 5 * kMaxSections, 5 * kMaxSections),
       gains(segmentCapacity(environment_), 1, 1),
@@ -206,7 +206,7 @@ void BiquadFilter::Cascade::completeFade() {
 }
 
 void BiquadFilter::Cascade::reset() {
-    clearRequest = 2;
+    clearRequest = ClearRequest::ClearToZeros;
     completeFade();
 }
 
@@ -235,9 +235,9 @@ inline void BiquadFilter::Cascade::beginBlock(const AlignedArray<float>* in, Ali
 
 void BiquadFilter::Cascade::seedSection(std::int32_t k) {
     auto seed = [k](Cascade& c) {
-        if (c.clearRequest == 0) return;
+        if (c.clearRequest == ClearRequest::None) return;
         double v = 0;
-        if (c.seedMode.get() == 1 && c.clearRequest != 2) {
+        if (c.seedMode.get() == SeedMode::FirstSample && c.clearRequest != ClearRequest::ClearToZeros) {
             const float* from = k == 0 ? c.input->data() : c.output->data();
             v = from[c.blockPosition];
         }
@@ -275,9 +275,9 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         if (other) {
             other->currentOutput = other->output;
             // A linked pair runs one set of sections: a reseed asked of either side reseeds both.
-            if (clearRequest == 0)
+            if (clearRequest == ClearRequest::None)
                 clearRequest = other->clearRequest;
-            else if (other->clearRequest == 0)
+            else if (other->clearRequest == ClearRequest::None)
                 other->clearRequest = clearRequest;
         }
         const std::int32_t stride = coefficients.getValuesPerEntry();
@@ -286,7 +286,8 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         // Seeding from the signal needs each section's first input before the section runs; that
         // block runs section after section. Otherwise all sections run in one wavefront pass.
         auto seedsFromSignal = [](const Cascade* c) {
-            return c && c->clearRequest != 0 && c->clearRequest != 2 && c->seedMode.get() == 1;
+            return c && c->clearRequest == ClearRequest::ClearAndSeed &&
+                   c->seedMode.get() == SeedMode::FirstSample;
         };
         if (sectionCount == 1 || seedsFromSignal(this) || seedsFromSignal(other)) {
             for (std::int32_t k = 0; k < sectionCount; ++k) {
@@ -316,12 +317,13 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
                                  runs);
             }
         }
-        clearRequest = 0;
-        if (other) other->clearRequest = 0;
+        clearRequest = ClearRequest::None;
+        if (other) other->clearRequest = ClearRequest::None;
         // A signal that overflowed inside the sections must not stay in their state for good: the
         // next block starts them from zeros.
         for (Cascade* c : {this, other})
-            if (c && !stateIsFinite(c->state.data(), sectionCount)) c->clearRequest = 2;
+            if (c && !stateIsFinite(c->state.data(), sectionCount))
+                c->clearRequest = ClearRequest::ClearToZeros;
 
         const bool unity = gains.size() == 1 && gains.valuesAt(0)[0] == 1.0f && isSteadilyOn();
         if (!unity) {
@@ -503,11 +505,11 @@ struct BiquadFilter::ChainGroup {
             Cascade& o = *c.link;
             const std::int32_t first = firstSection[i];
             taps0[first + c.sectionCount - 1] = taps1[first + c.sectionCount - 1] = nullptr;
-            c.clearRequest = 0;
-            o.clearRequest = 0;
+            c.clearRequest = ClearRequest::None;
+            o.clearRequest = ClearRequest::None;
             // As in Cascade::process: a state that overflowed starts from zeros in the next block.
-            if (!stateIsFinite(c.state.data(), c.sectionCount)) c.clearRequest = 2;
-            if (!stateIsFinite(o.state.data(), c.sectionCount)) o.clearRequest = 2;
+            if (!stateIsFinite(c.state.data(), c.sectionCount)) c.clearRequest = ClearRequest::ClearToZeros;
+            if (!stateIsFinite(o.state.data(), c.sectionCount)) o.clearRequest = ClearRequest::ClearToZeros;
             c.blockPosition += frames;
             c.coefficients.clear();
             c.gains.clear();
@@ -570,7 +572,7 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
 
     ChainGroup group;
     auto seedsFromSignal = [](const Cascade& c) {
-        return c.clearRequest != 0 && c.clearRequest != 2 && c.seedMode.get() == 1;
+        return c.clearRequest == ClearRequest::ClearAndSeed && c.seedMode.get() == SeedMode::FirstSample;
     };
     for (std::int32_t i = count - 1; i >= 0; --i) {
         BiquadFilter* x = chain[i];
@@ -594,12 +596,12 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
             x->finishChained(block);
         } else {
             if (group.sections + c.sectionCount > group.limit) group.flush(frames, block);
-            if (c.clearRequest == 0)
+            if (c.clearRequest == ClearRequest::None)
                 c.clearRequest = o.clearRequest;
-            else if (o.clearRequest == 0)
+            else if (o.clearRequest == ClearRequest::None)
                 o.clearRequest = c.clearRequest;
             // Both sides' requests are merged: zero on this side means no section to clear.
-            if (c.clearRequest != 0)
+            if (c.clearRequest != ClearRequest::None)
                 for (std::int32_t k = 0; k < c.sectionCount; ++k) c.seedSection(k);
             c.currentOutput = c.output;
             o.currentOutput = o.output;

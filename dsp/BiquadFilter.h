@@ -68,6 +68,11 @@ public:
     // The node kind tag of biquad filters.
     static constexpr std::uint8_t kNodeKind = 1;
 
+    // What a cascade does with its section state before the next sample.
+    enum class ClearRequest : std::int32_t { None = 0, ClearAndSeed = 1, ClearToZeros = 2 };
+    // What a cleared section starts from.
+    enum class SeedMode : std::int32_t { Zeros = 0, FirstSample = 1 };
+
     class Cascade {
     public:
         // [construction]
@@ -85,20 +90,20 @@ public:
 
         // Fades to on or off over 20 ms (at once when no audio has run since the last reset).
         void setEnabled(bool on);
-        // Clear request: 0 state valid, 1 clear and seed before the next sample, 2 clear to zeros.
+        // None: state valid; ClearAndSeed: clear and seed before the next sample; ClearToZeros.
         // A cascade clears only its own state on its own request (a linked partner's follows its own).
-        void setClearRequest(std::int32_t request) { clearRequest = request; }
-        std::int32_t getClearRequest() const { return clearRequest; }
-        // Requests a clear and re-seed (1) unless one is pending already.
+        void setClearRequest(ClearRequest request) { clearRequest = request; }
+        ClearRequest getClearRequest() const { return clearRequest; }
+        // Requests a clear and re-seed unless one is pending already.
         void requestReseed() {
-            if (clearRequest == 0) clearRequest = 1;
+            if (clearRequest == ClearRequest::None) clearRequest = ClearRequest::ClearAndSeed;
         }
         // Ends a running fade at its target.
         void completeFade();
         void reset();
 
-        // 1: seed cleared sections from their first input sample instead of zeros.
-        Property<std::int32_t> seedMode;
+        // FirstSample: seed cleared sections from their first input sample instead of zeros.
+        Property<SeedMode> seedMode;
 
         float getFadeGain() const { return fadeGain; }
         float getFadeTarget() const { return fadeTarget; }
@@ -130,7 +135,7 @@ public:
         const AlignedArray<float>* input = nullptr;
         std::int32_t blockPosition = 0;
         bool enabled = true;
-        std::int32_t clearRequest = 2;
+        ClearRequest clearRequest = ClearRequest::ClearToZeros;
         std::int32_t frames = 0;
         SegmentList<float> gains;
         std::int32_t sectionCount = 1;

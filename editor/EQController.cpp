@@ -177,8 +177,8 @@ int EQController::hitTestHandles(gui::Point point, int radius) {
         if (c.handleRect().clip(content).isEmpty()) continue;
         test(b, c.handleX, c.handleY);
         if (isStereo()) {
-            if (c.placement() == Left) test(b, c.handleX - 10, c.handleY);
-            else if (c.placement() == Right) test(b, c.handleX + 10, c.handleY);
+            if (c.placement() == StereoPlacement::LeftOrMid) test(b, c.handleX - 10, c.handleY);
+            else if (c.placement() == StereoPlacement::RightOrSide) test(b, c.handleX + 10, c.handleY);
         }
     }
     return result;
@@ -279,9 +279,9 @@ int EQController::countSelectedBands() const {
     return n;
 }
 
-int EQController::countBandsInUse(int placement) const {
+int EQController::countBandsInUse(std::optional<StereoPlacement> placement) const {
     int n = 0;
-    for (const auto& c : curves) n += c->isInUse() && (placement < 0 || c->placement() == placement);
+    for (const auto& c : curves) n += c->isInUse() && (!placement || c->placement() == *placement);
     return n;
 }
 
@@ -324,11 +324,11 @@ void EQController::setSelectedBandsParameter(int parameter, float value) {
             window.notifyParameterEdit(1, c->parameters[parameter]->getIndex(), value);
 }
 
-float EQController::fitQToNeighbours(int x, int placement) const {
+float EQController::fitQToNeighbours(int x, StereoPlacement placement) const {
     const float f = log2AtX(float(x));
     float d = 1000.0f;
     for (const auto& c : curves) {
-        if (!c->isInUse() || (c->placement() != placement && c->placement() != Stereo)) continue;
+        if (!c->isInUse() || (c->placement() != placement && c->placement() != StereoPlacement::Stereo)) continue;
         d = std::min(d, std::fabs(f - log2AtX(float(c->handleX))));
     }
     return std::clamp(1.5f / std::max(d, 0.1f), 1.0f, 5.0f);
@@ -336,7 +336,7 @@ float EQController::fitQToNeighbours(int x, int placement) const {
 
 // ---- creating, deleting, splitting
 
-int EQController::createBandAt(gui::Point point, int origin, int placement) {
+int EQController::createBandAt(gui::Point point, int origin, std::optional<StereoPlacement> placement) {
     const int b = findFreeBand();
     if (b == -1) return -1;
     GenericPlugin* m = window.getModel();
@@ -380,8 +380,8 @@ bool EQController::splitSelectedBands() {
     window.getModel()->beginUpdate();
     for (int b : chosen) {
         Curve& c = curve(b);
-        if (c.placement() == Stereo) {
-            c.parameters[Placement]->setValue(float(Left), 0);
+        if (c.placement() == StereoPlacement::Stereo) {
+            c.parameters[Placement]->setValue(float(StereoPlacement::LeftOrMid), 0);
             c.reloadValues();
             c.invalidate();
         }
@@ -391,7 +391,7 @@ bool EQController::splitSelectedBands() {
         EQParameterSet* target = model->getBand(f);
         if (!source || !target) continue;
         target->copyValuesFrom(*source);
-        target->stereoPlacement.setValue(float((c.placement() + 1) % 2), 0);
+        target->stereoPlacement.setValue(float((int(c.placement()) + 1) % 2), 0);
         curve(f).reloadValues();
         curve(f).invalidate();
     }
@@ -489,7 +489,7 @@ void EQController::onMouseDown(int button, gui::Point point, std::uint32_t mods)
         if (clickTimer) clickTimer->running = false;
         heldSelectionNotice = false;
         setGrabMode(0);
-        const int b = createBandAt(point, FromMouse, -1);
+        const int b = createBandAt(point, FromMouse, std::nullopt);
         if (b != -1) {
             pressOnBand(b, false);
             return;
@@ -573,13 +573,15 @@ void EQController::onMouseDrag(gui::Point point, std::uint32_t mods) {
             return;
         }
         if (dragState == PressedOnEmpty && dragBand == -1) {
-            const int source = isOnGrabbedSpectrum(pressPoint) ? Stereo : hitTestSumCurves(pressPoint);
-            int placement = source;
-            if ((source == 0 || source == 1) &&
-                std::fabs(sumCurve(0).valueAt(point.x) - sumCurve(1).valueAt(point.x)) <= 1.5f)
-                placement = Stereo;
+            const int source =
+                isOnGrabbedSpectrum(pressPoint) ? int(StereoPlacement::Stereo) : hitTestSumCurves(pressPoint);
             int b = -1;
             if (source != -1) {
+                // A sum curve's index is the placement of the bands it adds up.
+                StereoPlacement placement = StereoPlacement(source);
+                if ((source == 0 || source == 1) &&
+                    std::fabs(sumCurve(0).valueAt(point.x) - sumCurve(1).valueAt(point.x)) <= 1.5f)
+                    placement = StereoPlacement::Stereo;
                 const int zeroRow = roundToInt(gainAxis().row(0.0f));
                 b = createBandAt(gui::Point{point.x, zeroRow}, FromSumCurve, placement);
             }
@@ -657,7 +659,7 @@ void EQController::stepTouchedParameter() {
     // Bounded: a shape that allows no slope (or a state list of only "Unused") leaves the value.
     for (int tries = 0; tries <= maximum; ++tries) {
         v = (v + 1) % (maximum + 1);
-        if (touchParameter == State && v == Unused) continue;
+        if (touchParameter == State && v == int(ItemEnableState::Unused)) continue;
         if (touchParameter == Slope && !isSlopeAllowedForShape(c.shapeKind(), v)) continue;
         break;
     }
@@ -702,7 +704,7 @@ void EQController::onMouseUp(int button, gui::Point point, std::uint32_t mods) {
                 clickTimer->running = true;
             }
         } else if (ctrlAtPress) {
-            const int b = createBandAt(pressPoint, FromMouse, -1);
+            const int b = createBandAt(pressPoint, FromMouse, std::nullopt);
             selectedBand = b;
             if (b != -1) curve(b).hovered = true;
         }
@@ -871,7 +873,8 @@ void EQController::onMenuItem(NotifyEvent::Argument argument) {
     }
     switch (tag) {
     case 0:
-        setSelectedBandsParameter(State, item->text.get() == "Enable" ? float(Enabled) : float(Disabled));
+        setSelectedBandsParameter(State, item->text.get() == "Enable" ? float(ItemEnableState::Enabled)
+                                                                       : float(ItemEnableState::Disabled));
         window.addUndoStep();
         break;
     case 5: splitSelectedBands(); break; // adds its own undo step when it splits

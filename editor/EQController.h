@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dsp/AlignedArray.h"
 #include "editor/GainQInteraction.h"
+#include "equaliser/EQParameterSet.h"
 #include "foundation/IntervalTimer.h"
 #include "foundation/NotifyEvent.h"
 #include "foundation/Property.h"
@@ -46,8 +48,6 @@ public:
     static constexpr int kBandCount = 24;
     // Indices of a band's parameters in Curve::parameters and Curve::values.
     enum BandValue : int { Frequency = 0, Gain = 1, Q = 2, Shape = 3, Slope = 4, Placement = 5, State = 6 };
-    enum BandState : int { Disabled = 0, Enabled = 1, Unused = 2 };
-    enum BandPlacement : int { Left = 0, Right = 1, Stereo = 2 };
     // Where a new band comes from.
     enum Origin : int { FromMouse = 0, FromSumCurve = 1, FromPiano = 2 };
     // dragState values.
@@ -97,7 +97,7 @@ public:
         void drag(int phase, gui::Point point, std::uint32_t mods);
         void wheel(int phase, std::uint32_t mods, float amount);
         void applyGainQInteraction(int changed);
-        void initAt(gui::Point point, int origin, int placement);
+        void initAt(gui::Point point, int origin, std::optional<StereoPlacement> placement);
         void release();
         bool containsPoint(gui::Point point);
         float getDragGain() const;
@@ -116,10 +116,10 @@ public:
         int shapeKind() const;
         bool hasGain() const;
         bool isCutShape() const;
-        bool isInUse() const { return values[State] != float(Unused); }
-        bool isEnabled() const { return values[State] == float(Enabled); }
+        bool isInUse() const { return values[State] != float(ItemEnableState::Unused); }
+        bool isEnabled() const { return values[State] == float(ItemEnableState::Enabled); }
         int slopeItem() const;
-        int placement() const;
+        StereoPlacement placement() const;
         // The handle rectangle (the size of the tinted handle bitmap), local to the display.
         gui::Rect handleRect() const;
         // Filter Q of the cached Q value.
@@ -289,7 +289,8 @@ public:
     void placeValueDisplay(ParameterValueDisplay& display) override;
 
     // Operations of the product window.
-    int createBandAt(gui::Point point, int origin, int placement);
+    // Without a placement, a new band takes that of the band clicked before (in stereo), else the default.
+    int createBandAt(gui::Point point, int origin, std::optional<StereoPlacement> placement);
     void selectAdjacentBand(bool forward);
     bool deleteSelectedBands();
     bool splitSelectedBands();
@@ -305,14 +306,15 @@ public:
     void focusLargestGainBand(int exclude);
     void selectRange(int band);
     int countSelectedBands() const;
-    int countBandsInUse(int placement) const;
+    // Bands in use: all, or those of one placement.
+    int countBandsInUse(std::optional<StereoPlacement> placement = std::nullopt) const;
     float maxSelectedDragGain() const;
     int hitTestSumCurves(gui::Point point);
     void setHoveredBand(int band);
     void showBandValues(int band);
     void setSelectedBandsParameter(int parameter, float value);
     void beginBandDrag(std::uint32_t mods);
-    float fitQToNeighbours(int x, int placement) const;
+    float fitQToNeighbours(int x, StereoPlacement placement) const;
     bool isStereo() const;
     // The window's MIDI-learn mode: the display then only lets a band be focused.
     bool isMidiLearnOpen() const;

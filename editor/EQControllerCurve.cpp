@@ -69,7 +69,9 @@ bool EQController::Curve::isCutShape() const {
 
 int EQController::Curve::slopeItem() const { return std::clamp(int(std::lround(values[Slope])), 0, 8); }
 
-int EQController::Curve::placement() const { return std::clamp(int(std::lround(values[Placement])), 0, 2); }
+StereoPlacement EQController::Curve::placement() const {
+    return StereoPlacement(std::clamp(int(std::lround(values[Placement])), 0, 2));
+}
 
 float EQController::Curve::filterQ() const { return knobToQ(values[Q]); }
 
@@ -393,7 +395,7 @@ void EQController::Curve::showValuesIfHovered() {
     }
 }
 
-void EQController::Curve::initAt(gui::Point point, int origin, int placementValue) {
+void EQController::Curve::initAt(gui::Point point, int origin, std::optional<StereoPlacement> placementValue) {
     if (!allParametersSet) return;
     const gui::Rect content = [&] {
         gui::Rect r;
@@ -420,9 +422,11 @@ void EQController::Curve::initAt(gui::Point point, int origin, int placementValu
     parameters[Frequency]->setValue(f, 0);
     static_cast<EQParameterSet::ShapeParameter*>(parameters[Shape])
         ->setEnumValue(static_cast<AnalogFilterPrototype::Shape>(kind));
-    parameters[State]->setValue(float(Enabled), 0);
-    float place = placementValue;
-    if (placementValue == -1) {
+    parameters[State]->setValue(float(ItemEnableState::Enabled), 0);
+    float place;
+    if (placementValue) {
+        place = float(*placementValue);
+    } else {
         place = parameters[Placement]->getDefaultValue();
         if (controller.isStereo() && controller.bandBeforeClick >= 0 &&
             controller.bandBeforeClick < controller.curveCount() && controller.bandBeforeClick != index &&
@@ -449,7 +453,7 @@ void EQController::Curve::initAt(gui::Point point, int origin, int placementValu
         else if (controller.grabMode != 0)
             parameters[Q]->setValue(qToKnob(float(point.x) * 15.0f / float(W) + 0.5f), 0);
         else if (origin == FromSumCurve)
-            parameters[Q]->setValue(qToKnob(controller.fitQToNeighbours(point.x, int(place))), 0);
+            parameters[Q]->setValue(qToKnob(controller.fitQToNeighbours(point.x, StereoPlacement(int(place)))), 0);
         else
             parameters[Q]->resetToDefault();
     }
@@ -459,8 +463,8 @@ void EQController::Curve::initAt(gui::Point point, int origin, int placementValu
 
 void EQController::Curve::release() {
     if (!isInUse() || !allParametersSet) return;
-    setValue(State, float(Unused));
-    parameters[State]->setValue(float(Unused), 0);
+    setValue(State, float(ItemEnableState::Unused));
+    parameters[State]->setValue(float(ItemEnableState::Unused), 0);
 }
 
 bool EQController::Curve::containsPoint(gui::Point point) {
@@ -617,12 +621,13 @@ void EQController::Curve::drawHandle(gui::Canvas& canvas) {
     if (controller.matchAlpha > 0) alpha += (appearAlpha - alpha) * controller.matchAlpha / 255;
     if (controller.soloAlpha > 0 && controller.soloBand != index)
         alpha = alpha * (255 - controller.soloAlpha * 191 / 255) / 255;
-    if (controller.isStereo() && placement() != Stereo) {
+    if (controller.isStereo() && placement() != StereoPlacement::Stereo) {
         const bool ms = controller.channelMode != 0;
-        gui::Bitmap* label = placement() == Left ? controller.labelImages[ms ? 2 : 0] : controller.labelImages[ms ? 3 : 1];
+        gui::Bitmap* label = placement() == StereoPlacement::LeftOrMid ? controller.labelImages[ms ? 2 : 0]
+                                                                       : controller.labelImages[ms ? 3 : 1];
         if (label) {
             const int w = label->getWidth(), h = label->getHeight();
-            const int left = placement() == Left ? handleX - w : handleX;
+            const int left = placement() == StereoPlacement::LeftOrMid ? handleX - w : handleX;
             canvas.blit(*label, gui::Rect{left, handleY - h / 2, left + w, handleY - h / 2 + h}, gui::Point{0, 0}, alpha);
         }
     }

@@ -43,7 +43,7 @@ EQController::ResultCurve::~ResultCurve() {
 
 int EQController::ResultCurve::visibility() const {
     bool onlyStereo = !controller.isStereo();
-    if (!onlyStereo) onlyStereo = controller.countBandsInUse(-1) == controller.countBandsInUse(Stereo);
+    if (!onlyStereo) onlyStereo = controller.countBandsInUse() == controller.countBandsInUse(StereoPlacement::Stereo);
     if (channel == 2) return onlyStereo ? 255 : 0;
     return onlyStereo ? 0 : 255;
 }
@@ -57,7 +57,8 @@ void EQController::ResultCurve::computeSum() {
     if (!controller.bypassed) {
         for (auto& c : controller.curves) {
             if (!c->allParametersSet || !c->isEnabled()) continue;
-            if (controller.isStereo() && c->placement() != Stereo && c->placement() != channel) continue;
+            if (controller.isStereo() && c->placement() != StereoPlacement::Stereo && int(c->placement()) != channel)
+                continue;
             c->updateResponse();
             if (int(c->responseDb.size()) != n) continue;
             for (int i = 0; i < n; ++i) sum[size_t(i)] += c->responseDb[size_t(i)];
@@ -167,7 +168,7 @@ void EQController::computeMatchCurve() {
     if (!bypassed)
         for (auto& c : curves) {
             if (!c->allParametersSet || !c->isEnabled() || c->appearAlpha != 0) continue;
-            if (isStereo() && c->placement() != Stereo) continue;
+            if (isStereo() && c->placement() != StereoPlacement::Stereo) continue;
             c->updateResponse();
             if (int(c->responseDb.size()) != n) continue;
             for (int i = 0; i < n; ++i) db[size_t(i)] += c->responseDb[size_t(i)];

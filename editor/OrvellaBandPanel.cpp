@@ -272,7 +272,7 @@ void OrvellaInterface::updateBandControls()
     for (int band : sorted) {
         const editor::EQController::Curve& c = eqDisplay->curve(band);
         if (c.selected)
-            selected.push_back({band, c.shapeKind(), c.slopeItem(), c.placement(),
+            selected.push_back({band, c.shapeKind(), c.slopeItem(), int(c.placement()),
                                 rounded(c.values[editor::EQController::State])});
     }
     const int focused = eqDisplay->selectedBand;

@@ -251,7 +251,7 @@ void OrvellaInterface::onStatesChanged()
     std::unique_ptr<UpdatedObject::Lock> lock = eqDisplay->createLock();
     for (int b = 0; b < OrvellaParameters::kBandCount && b < eqDisplay->curveCount(); ++b) {
         editor::EQController::Curve& c = eqDisplay->curve(b);
-        const bool unused = std::lround(c.values[editor::EQController::State]) == editor::EQController::Unused;
+        const bool unused = std::lround(c.values[editor::EQController::State]) == long(ItemEnableState::Unused);
         c.selected = extra[size_t(b)] != 0 && !unused;
     }
 }

@@ -25,7 +25,7 @@ constexpr int kHeight = 52;
 constexpr int kWhiteMarkerRise = 32;
 
 bool isUnused(const EQController::Curve& band) {
-    return std::lround(band.values[EQController::State]) == EQController::Unused;
+    return std::lround(band.values[EQController::State]) == long(ItemEnableState::Unused);
 }
 
 } // namespace
@@ -133,7 +133,8 @@ void OrvellaPianoDisplay::onMouseDown(int button, gui::Point point, std::uint32_
         beginKeyDrag();
     } else if (mods & gui::ModDoubleClick) {
         const int zeroRow = int(display.gainAxis().row(0.0f));
-        const int b = display.createBandAt(gui::Point(point.x, zeroRow), EQController::FromPiano, EQController::Stereo);
+        const int b = display.createBandAt(gui::Point(point.x, zeroRow), EQController::FromPiano,
+                                            StereoPlacement::Stereo);
         if (b >= 0) {
             display.selectedBand = b;
             setHoveredBand(&display.curve(b));

@@ -38,8 +38,8 @@ EQFilter::EQFilter(wave::Environment* environment)
         set[1] = set[2] = set[3] = set[4] = 0;
     }
     Cascade& c = getCascade();
-    c.seedMode = 1;
-    c.setClearRequest(2);
+    c.seedMode = SeedMode::FirstSample;
+    c.setClearRequest(ClearRequest::ClearToZeros);
     c.completeFade();
     cacheShape(cachedShape, cachedSlope);
 }

@@ -95,7 +95,8 @@ bool Knob::ringTest(Point point, float centre, float halfWidth) const {
 }
 
 bool Knob::cacheStale() const {
-    return hoverZone != cachedZone || (dragMode != 0) != cachedDragging || !close(indicatorAngle, cachedAngle, 0.001f);
+    return hoverZone != cachedZone || (dragMode != DragMode::None) != cachedDragging ||
+           !close(indicatorAngle, cachedAngle, 0.001f);
 }
 
 void Knob::refreshAngle() {
@@ -106,7 +107,7 @@ void Knob::refreshAngle() {
     if (cacheStale()) invalidate();
 }
 
-void Knob::setHoverZone(int zone) {
+void Knob::setHoverZone(HoverZone zone) {
     if (zone == hoverZone) return;
     hoverZone = zone;
     if (cacheStale()) invalidate();
@@ -128,15 +129,16 @@ int Knob::getAlphaAt(Point point) {
 void Knob::paint(Canvas& canvas) {
     if (cacheStale() || rotated->getWidth() == 0) {
         int index = OverlayNormal;
-        if (hoverZone == 1) index = OverlayActive;
-        if (hoverZone == 2) index = dragMode == 2 ? OverlayDown : OverlayRotate;
+        if (hoverZone == HoverZone::OverKnob) index = OverlayActive;
+        if (hoverZone == HoverZone::OverIndicator)
+            index = dragMode == DragMode::Rotary ? OverlayDown : OverlayRotate;
         Bitmap* overlay = &style.image(index);
         if (!hasPixels(*overlay)) overlay = &style.image(OverlayNormal);
         rotated->setSize(style.image(OverlayNormal).getWidth(), style.image(OverlayNormal).getHeight());
         rotated->rotate(*overlay, static_cast<float>(indicatorAngle * 2 * std::numbers::pi));
         cachedAngle = indicatorAngle;
         cachedZone = hoverZone;
-        cachedDragging = dragMode != 0;
+        cachedDragging = dragMode != DragMode::None;
     }
     int alpha = 255;
     Rect source;
@@ -159,13 +161,13 @@ void Knob::onMouseDown(int button, Point point, std::uint32_t mods) {
         jumpTo(defaultValue);
         return;
     }
-    if (hoverZone == 2) {
-        dragMode = 2;
+    if (hoverZone == HoverZone::OverIndicator) {
+        dragMode = DragMode::Rotary;
         pointerAngleAtPress = angleAt(point);
         valueAngleAtPress = indicatorAngle;
         invalidate();
     } else if (hasPixels(style.image(BackNormal))) {
-        dragMode = 1;
+        dragMode = DragMode::Linear;
         lastY = point.y;
         dragMapper.onPress(point);
     }
@@ -173,12 +175,13 @@ void Knob::onMouseDown(int button, Point point, std::uint32_t mods) {
 
 void Knob::onMouseDrag(Point point, std::uint32_t mods) {
     RolloverValueControl::onMouseDrag(point, mods);
-    if (dragMode == 0) {
-        setHoverZone(ringTest(point, indicatorAngle, style.grabAngle) ? 2 : 1);
+    if (dragMode == DragMode::None) {
+        const bool onIndicator = ringTest(point, indicatorAngle, style.grabAngle);
+        setHoverZone(onIndicator ? HoverZone::OverIndicator : HoverZone::OverKnob);
         return;
     }
     setModifierMode(mods);
-    if (dragMode == 1) {
+    if (dragMode == DragMode::Linear) {
         const int dy = lastY - point.y; // upward is positive
         lastY = point.y;
         if (const int steps = dragMapper.mapDragFromPoint(*this, point, dy, mods)) changeValue(EditChange, steps);
@@ -194,33 +197,33 @@ void Knob::onMouseDrag(Point point, std::uint32_t mods) {
 void Knob::onMouseUp(int button, Point point, std::uint32_t mods) {
     // A click on the ring of a knob without a back image sets the clicked angle; it belongs to
     // the press's edit, before its end.
-    if (button == LeftButton && dragMode == 0 && editing && !hasPixels(style.image(BackNormal)) &&
+    if (button == LeftButton && dragMode == DragMode::None && editing && !hasPixels(style.image(BackNormal)) &&
         getAlphaAt(point) > 0 && !(lookupDragMode(mods) & DragReset))
         jumpTo(valueAtAngle(angleAt(point)));
     RolloverValueControl::onMouseUp(button, point, mods);
-    if (button == LeftButton && dragMode != 0) {
+    if (button == LeftButton && dragMode != DragMode::None) {
         setModifierMode(0);
-        dragMode = 0;
+        dragMode = DragMode::None;
         invalidate();
     }
 }
 
 void Knob::onMouseEnter() {
     RolloverValueControl::onMouseEnter();
-    setHoverZone(1);
+    setHoverZone(HoverZone::OverKnob);
     hovered = true;
     rollover.setHighlighted(true);
 }
 
 void Knob::onMouseExit() {
     RolloverValueControl::onMouseExit();
-    setHoverZone(0);
+    setHoverZone(HoverZone::Outside);
     hovered = false;
     rollover.setHighlighted(false);
 }
 
 bool Knob::onMouseWheel(int phase, Point, std::uint32_t mods, WheelVector speed, WheelVector) {
-    if (dragMode != 0) return true;
+    if (dragMode != DragMode::None) return true;
     float amount = speed.y;
     if (dragMapper.steps < 100 && rotationOffset - sweepAngle / 2 > 0) amount = -amount;
     wheelEdit(dragMapper, phase, amount, mods);

@@ -68,9 +68,11 @@ public:
     float angleAt(Point point) const;
     double angleOfValue(int v) const;
     int valueAtAngle(float angle) const;
+    enum class HoverZone { Outside, OverKnob, OverIndicator };
+    enum class DragMode { None, Linear, Rotary };
     float getIndicatorAngle() const { return indicatorAngle; }
-    int getHoverZone() const { return hoverZone; }
-    int getDragMode() const { return dragMode; }
+    HoverZone getHoverZone() const { return hoverZone; }
+    DragMode getDragMode() const { return dragMode; }
     ValueDragMapper& getDragMapper() { return dragMapper; }
 
 private:
@@ -79,19 +81,19 @@ private:
     bool ringTest(Point point, float centre, float halfWidth) const;
     void refreshAngle();
     bool cacheStale() const;
-    void setHoverZone(int zone);
+    void setHoverZone(HoverZone zone);
 
     float indicatorAngle = 0;
     float valueAngleAtPress = 0;
     ValueDragMapper dragMapper;
     float pointerAngleAtPress = 0;
     int lastY = 0;
-    int dragMode = 0; // 0 none, 1 linear, 2 rotary
+    DragMode dragMode = DragMode::None;
     std::unique_ptr<Bitmap> rotated;
     float cachedAngle = -10.0f;
-    int cachedZone = 0;
+    HoverZone cachedZone = HoverZone::Outside;
     bool cachedDragging = false;
-    int hoverZone = 0; // 0 outside, 1 over the knob, 2 over the indicator
+    HoverZone hoverZone = HoverZone::Outside;
     Style& style;
 };
 

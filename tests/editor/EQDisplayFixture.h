@@ -120,7 +120,7 @@ struct EQDisplayFixture : windowtest::WindowFixture {
         eq->onParameterChanged(-1);
     }
     int undoCount() const { return model.getUndoHistory() ? model.getUndoHistory()->undoCount : 0; }
-    int bandsInUse() const { return eq->countBandsInUse(-1); }
+    int bandsInUse() const { return eq->countBandsInUse(); }
 
     // ---- the display's mapping
     float xOfHz(float hz) const { return eq->xOfLog2(std::log2(hz)); }

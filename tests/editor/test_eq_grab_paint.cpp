@@ -128,9 +128,9 @@ TEST_F(EQGrab, DraggingAGrabbedPeakCreatesABellWithALivePreview) {
 TEST_F(EQGrab, QOfAGrabbedBandGrowsFromLeftToRight) {
     // Q = x * 15 / width + 0.5: 0.5 at the left edge, 15.5 at the right.
     eq->grabMode = 2;
-    curve(0).initAt({0, iy(0.0f)}, EQController::FromSumCurve, 2);
+    curve(0).initAt({0, iy(0.0f)}, EQController::FromSumCurve, StereoPlacement::Stereo);
     EXPECT_NEAR(knobToQ(band(0).q.getValue()), 0.5f, 1e-3f);
-    curve(1).initAt({eq->getWidth(), iy(0.0f)}, EQController::FromSumCurve, 2);
+    curve(1).initAt({eq->getWidth(), iy(0.0f)}, EQController::FromSumCurve, StereoPlacement::Stereo);
     EXPECT_NEAR(knobToQ(band(1).q.getValue()), 15.5f, 1e-2f);
     eq->grabMode = 0;
 }

@@ -280,7 +280,7 @@ TEST(BiquadCascade, SwitchingOnSeedsFromTheInput) {
         c.appendCoefficients(std::uint32_t(frames), sets);
         c.appendGain(std::uint32_t(frames), 1.0f);
     });
-    filter.getCascade().seedMode = 1;
+    filter.getCascade().seedMode = BiquadFilter::SeedMode::FirstSample;
     Channel ch(&env);
     ch.signal.assign(48000, 0.25f);
     filter.setInput(&ch.input);
@@ -314,13 +314,13 @@ TEST(BiquadCascade, ZeroWetGainPassesThroughAndRequestsClear) {
     ch.feed(256);
     filter.getOutputData(256, 0);
     env.advance(256, 0);
-    EXPECT_EQ(filter.getCascade().getClearRequest(), 0);
+    EXPECT_EQ(filter.getCascade().getClearRequest(), BiquadFilter::ClearRequest::None);
     wet = 0.0f;
     env.beginBlock();
     ch.feed(256);
     const AlignedArray<float>* passed = filter.getOutput(256, 0);
     EXPECT_EQ(passed, ch.input.getCurrentOutput());
-    EXPECT_EQ(filter.getCascade().getClearRequest(), 1);
+    EXPECT_EQ(filter.getCascade().getClearRequest(), BiquadFilter::ClearRequest::ClearAndSeed);
     env.advance(256, 0);
     // A partial wet gain blends: out = dry + (wet - dry) g.
     wet = 0.25f;
@@ -471,7 +471,8 @@ TEST(BiquadCascade, OverflowedStateIsClearedAfterTheBlock) {
         AnalogFilterPrototype& p = fixed.p;
         ScriptedFilter& filter = fixed.filter;
         wave::Environment& env = fixed.env;
-        filter.getCascade().seedMode.set(sectionBySection ? 1 : 0);
+        filter.getCascade().seedMode.set(sectionBySection ? BiquadFilter::SeedMode::FirstSample
+                                                            : BiquadFilter::SeedMode::Zeros);
         Channel ch(&env);
         ch.signal = noise(256 * 12, 5, 0.5f);
         for (int i = 256 * 4; i < 256 * 4 + 960; ++i) ch.signal[std::size_t(i)] = (i & 1) ? FLT_MAX : -FLT_MAX;

@@ -136,7 +136,7 @@ TEST_F(Knobs, LinearDragAndReset) {
     knob->value = 50;
     knob->defaultValue = 10;
     ui.root->onButtonDown(gui::LeftButton, Point(3, 30), gui::ModLeftButton);
-    EXPECT_EQ(knob->getDragMode(), 1);
+    EXPECT_EQ(knob->getDragMode(), Knob::DragMode::Linear);
     ui.advance(1000); // past the double-click time
     ui.root->onPointerMove(Point(3, 10), gui::ModLeftButton);
     EXPECT_EQ(knob->value, 60);
@@ -146,11 +146,11 @@ TEST_F(Knobs, LinearDragAndReset) {
     ui.root->onWheel(Point(3, 50), 0, gui::WheelVector{0, 1.0f}, gui::WheelVector{0, 120});
     EXPECT_EQ(knob->value, 40);
     ui.root->onButtonUp(gui::LeftButton, Point(3, 50), 0);
-    EXPECT_EQ(knob->getDragMode(), 0);
+    EXPECT_EQ(knob->getDragMode(), Knob::DragMode::None);
     EXPECT_FALSE(knob->isEditing());
     ui.root->onButtonDown(gui::LeftButton, Point(30, 30), gui::ModLeftButton | gui::ModCtrl);
     EXPECT_EQ(knob->value, 10);
-    EXPECT_EQ(knob->getDragMode(), 0);
+    EXPECT_EQ(knob->getDragMode(), Knob::DragMode::None);
     ui.root->onButtonUp(gui::LeftButton, Point(30, 30), 0);
 }
 
@@ -159,9 +159,9 @@ TEST_F(Knobs, RotaryDragStopsAtTheGap) {
     knob->maximum = 36000;
     knob->value = 18000;
     ui.root->onPointerMove(at(0, 12), 0);
-    EXPECT_EQ(knob->getHoverZone(), 2);
+    EXPECT_EQ(knob->getHoverZone(), Knob::HoverZone::OverIndicator);
     ui.root->onButtonDown(gui::LeftButton, at(0, 12), gui::ModLeftButton);
-    EXPECT_EQ(knob->getDragMode(), 2);
+    EXPECT_EQ(knob->getDragMode(), Knob::DragMode::Rotary);
     ui.root->onPointerMove(at(0.25f, 12), gui::ModLeftButton);
     EXPECT_NEAR(knob->value, 18000 + 10800, 10);
     ui.root->onPointerMove(at(0.45f, 12), gui::ModLeftButton);
@@ -176,7 +176,7 @@ TEST_F(Knobs, ClickOnTheRingSetsItsAngle) {
     makeRing();
     knob->maximum = 36000;
     ui.root->onPointerMove(at(0.25f, 16), 0);
-    EXPECT_EQ(knob->getHoverZone(), 1);
+    EXPECT_EQ(knob->getHoverZone(), Knob::HoverZone::OverKnob);
     ui.root->onButtonDown(gui::LeftButton, at(0.25f, 16), gui::ModLeftButton);
     ui.root->onButtonUp(gui::LeftButton, at(0.25f, 16), 0);
     EXPECT_NEAR(knob->value, 28800, 10);
