@@ -12,7 +12,7 @@ namespace {
 
 using namespace kerneltest;
 
-TEST(PowerResponse, PowerResponseMatchesScalarAndRationalFunction) {
+TEST(PowerResponse, FourWideMatchesScalarAndRationalFunction) {
     // |H(jw)|^2 of a second-order low pass 1 / (s^2 + sqrt2 s + 1): 1 / (w^4 + 0 w^2 + 1).
     const double p[6] = {0.0, 0.0, 1.0, 1.0, 0.0, 1.0};
     const double shelf[6] = {4.0, 2.5, 1.0, 1.0, 1.5, 4.0};
