@@ -1,8 +1,10 @@
 // FFT figures: microseconds per real forward transform, next to FFTW where the build has it.
 #include "bench/bench.h"
+#include "dsp/BiquadRunKernels.h"
+#include "dsp/VectorMath.h"
 #include "dsp/fft/FFT.h"
 #include "dsp/fft/FFTPasses.h"
-#include "dsp/fft/Kernels.h"
+#include "dsp/fft/FirFilter.h"
 
 #include <algorithm>
 #include <cstring>

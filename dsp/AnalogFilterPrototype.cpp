@@ -10,8 +10,6 @@
 #include <numbers>
 #include <utility>
 
-#include "dsp/fft/Kernels.h"
-
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "dsp/BiquadChainWide.h"
+#include "dsp/BiquadRunKernels.h"
 #include "dsp/KernelTable.h"
-#include "dsp/fft/Kernels.h"
 
 #define ORVELLA_INLINE inline __attribute__((always_inline))
 

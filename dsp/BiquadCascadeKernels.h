@@ -2,7 +2,7 @@
 //
 // The sections run as a wavefront: section k works on sample t - k while section 0 works on sample
 // t, so the independent recursions of the sections overlap and hide each other's latency. Each
-// section-sample does exactly the arithmetic of biquadRun (dsp/fft/Kernels.h), in the same order,
+// section-sample does exactly the arithmetic of biquadRun (BiquadRunKernels.h), in the same order,
 // and a section's output is rounded to float before the next section reads it, so the results
 // (output and states) are bit-identical to running biquadRun section after section.
 //

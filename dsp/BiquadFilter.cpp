@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "dsp/BiquadCascadeKernels.h"
-#include "dsp/fft/Kernels.h"
+#include "dsp/BiquadRunKernels.h"
 
 // ---------------------------------------------------------------------------------------------
 // SegmentList

@@ -18,6 +18,35 @@ std::int32_t powerResponsesWide(float* out, const float* w, std::int32_t count, 
     return kernels().powerResponses(out, w, count, p);
 }
 
+void multiplyByPowerResponseScalar(float* output, const float* frequencies, std::int32_t count,
+                                   const double* p) {
+    const float p0 = float(p[0]), p1 = float(p[1]), p2 = float(p[2]);
+    const float p3 = float(p[3]), p4 = float(p[4]), p5 = float(p[5]);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const float w2 = frequencies[i] * frequencies[i];
+        const float w4 = w2 * w2;
+        const float num = (p0 * w4 + p1 * w2) + p2;
+        const float den = (p3 * w4 + p4 * w2) + p5;
+        output[i] = output[i] * (num / den);
+    }
+}
+
+void multiplyByPowerResponse(float* output, const float* frequencies, std::int32_t count,
+                             const double* p) {
+    const __m128 p0 = _mm_set1_ps(float(p[0])), p1 = _mm_set1_ps(float(p[1])),
+                 p2 = _mm_set1_ps(float(p[2]));
+    const __m128 p3 = _mm_set1_ps(float(p[3])), p4 = _mm_set1_ps(float(p[4])),
+                 p5 = _mm_set1_ps(float(p[5]));
+    for (std::int32_t i = 0; i < count; i += 4) {
+        const __m128 w = _mm_load_ps(frequencies + i);
+        const __m128 w2 = _mm_mul_ps(w, w);
+        const __m128 w4 = _mm_mul_ps(w2, w2);
+        const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, w4), _mm_mul_ps(p1, w2)), p2);
+        const __m128 den = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p3, w4), _mm_mul_ps(p4, w2)), p5);
+        _mm_store_ps(output + i, _mm_mul_ps(_mm_load_ps(output + i), _mm_div_ps(num, den)));
+    }
+}
+
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n) {
     const float* hf = reinterpret_cast<const float*>(h);
     std::int32_t i = kernels().multiplyResponses(re, im, hf, n);

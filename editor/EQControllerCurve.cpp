@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/fft/Kernels.h"
+#include "dsp/VectorMath.h"
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/EQParameterSet.h"
 #include "foundation/ValueText.h"

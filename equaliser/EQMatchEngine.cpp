@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/fft/Kernels.h"
+#include "dsp/VectorMath.h"
 #include "equaliser/EQBandDesign.h"
 
 

@@ -5,8 +5,8 @@
 #include "gui/windows/WindowsInterface.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
 #include "hosts/vst3/Vst3PluginController.h"
-#include "window/editors/Vst2WindowsEditor.h"
-#include "window/editors/Vst3WindowsEditor.h"
+#include "window/hostviews/Vst2WindowsEditor.h"
+#include "window/hostviews/Vst3WindowsEditor.h"
 
 namespace {
 

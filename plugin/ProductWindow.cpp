@@ -2,8 +2,8 @@
 // generic window for any other.
 #include "editor/OrvellaWindowFactory.h"
 #include "equaliser/OrvellaPlugin.h"
-#include "window/editors/GenericEditorWindow.h"
-#include "window/editors/ProductWindow.h"
+#include "window/hostviews/GenericEditorWindow.h"
+#include "window/hostviews/ProductWindow.h"
 
 GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)

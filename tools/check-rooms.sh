@@ -9,7 +9,7 @@
 #   editor       window equaliser
 #   plugin, bench, testhost, tools, fuzz, tests, resources: anything
 # "May include" is transitive: framework may include foundation through dsp.
-# The one seam the include order cannot show: window/editors/ProductWindow.h declares
+# The one seam the include order cannot show: window/hostviews/ProductWindow.h declares
 # createProductWindow, which plugin/ defines; the window calls it only through a pointer the
 # plug-in hands over, so no window file includes plugin/.
 set -uo pipefail
@@ -37,7 +37,7 @@ allowed() {  # room -> every room it may include, itself first
   echo "$seen"
 }
 
-bad=0 checked=0
+bad=0 checked=0 seamMoved=0
 for room in "${!direct[@]}"; do
   ok=$(allowed "$room")
   while IFS= read -r -d '' file; do
@@ -54,5 +54,13 @@ for room in "${!direct[@]}"; do
   done < <(find "$room" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.inl' \) -print0)
 done
 if ((checked == 0)); then echo "no source files found under $root"; exit 2; fi
+# The seam above must stay where this note names it.
+seam=window/hostviews/ProductWindow.h
+if ! grep -qE '^[^/]*\bcreateProductWindow\(' "$seam" 2>/dev/null ||
+   ! grep -rqsE --include='*.cpp' '^[^/]*\bcreateProductWindow\(' plugin; then
+  echo "$seam: createProductWindow is no longer declared there and defined in plugin/ (update the seam above)"
+  seamMoved=1
+fi
 if ((bad)); then echo "$bad include(s) against the room order"; exit 1; fi
+((seamMoved)) && exit 1
 echo "room order kept in $checked files"

@@ -1,7 +1,7 @@
 #include "dsp/fft/Convolver.h"
 
 #include "dsp/fft/FFTPasses.h"
-#include "dsp/fft/Kernels.h"
+#include "dsp/fft/FirFilter.h"
 
 #include <algorithm>
 #include <cmath>

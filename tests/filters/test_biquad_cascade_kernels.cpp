@@ -15,7 +15,7 @@
 
 #include "dsp/BiquadCascadeKernels.h"
 #include "dsp/KernelTable.h"
-#include "dsp/fft/Kernels.h"
+#include "dsp/BiquadRunKernels.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "window/displays/AnalyserPresenter.h"
 
-#include "dsp/fft/Kernels.h"
+#include "dsp/fft/FirFilter.h"
 #include "gui/Curve.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "hosts/vst2/sdk/AEffEditor.h"
-#include "window/editors/ProductWindow.h"
+#include "window/hostviews/ProductWindow.h"
 
 class Vst2PluginAdapter;
 

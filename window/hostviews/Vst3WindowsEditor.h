@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "hosts/vst3/Vst3PluginController.h"
-#include "window/editors/ProductWindow.h"
+#include "window/hostviews/ProductWindow.h"
 
 class Vst3PluginEditor : public Steinberg::Vst::EditorView,
                          public Steinberg::Vst::IParameterFinder,

@@ -1,4 +1,4 @@
-#include "window/editors/GenericEditorWindow.h"
+#include "window/hostviews/GenericEditorWindow.h"
 
 #include <algorithm>
 

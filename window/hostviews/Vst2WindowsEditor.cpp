@@ -1,8 +1,8 @@
-#include "window/editors/Vst2WindowsEditor.h"
+#include "window/hostviews/Vst2WindowsEditor.h"
 
 #include "framework/PluginParameter.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
-#include "window/editors/EditorWindow.h"
+#include "window/hostviews/EditorWindow.h"
 
 Vst2PluginEditor::Vst2PluginEditor(Vst2PluginAdapter* adapter) : AEffEditor(adapter), adapter(adapter) {}
 
@@ -89,24 +89,24 @@ Vst2WindowsEditor::Vst2WindowsEditor(Vst2PluginAdapter* adapter, ProductWindowFa
 Vst2WindowsEditor::~Vst2WindowsEditor()
 {
     if (window)
-        editors::closeWindow(window);
+        hostviews::closeWindow(window);
 }
 
 std::unique_ptr<GenericPluginInterface> Vst2WindowsEditor::createInterface(void* parentWindow)
 {
-    const int mode = graphicsMode >= 0 ? graphicsMode : editors::defaultGraphicsMode();
-    return editors::openWindow(static_cast<HWND>(parentWindow), adapter->getModel(), this, factory, mode);
+    const int mode = graphicsMode >= 0 ? graphicsMode : hostviews::defaultGraphicsMode();
+    return hostviews::openWindow(static_cast<HWND>(parentWindow), adapter->getModel(), this, factory, mode);
 }
 
-void Vst2WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
+void Vst2WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { hostviews::closeWindow(w); }
 
 bool Vst2WindowsEditor::requestResize(int32_t width, int32_t height)
 {
-    editors::GeometryChange change(window.get());
+    hostviews::GeometryChange change(window.get());
     return Vst2PluginEditor::requestResize(width, height);
 }
 
 void Vst2WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {
-    editors::resizeHostWindows(editors::getWindowHandle(window.get()), width, height);
+    hostviews::resizeHostWindows(hostviews::getWindowHandle(window.get()), width, height);
 }

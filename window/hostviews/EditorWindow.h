@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "window/editors/ProductWindow.h"
+#include "window/hostviews/ProductWindow.h"
 
-namespace editors {
+namespace hostviews {
 
 // The product window inside parent at the model's interface size, drawn as the shared
 // "GraphicsAcceleration" setting chooses; null when it cannot be made (nothing is left behind).
@@ -45,4 +45,4 @@ HWND getWindowHandle(const GenericPluginInterface* window);
 // of its monitor.
 void resizeHostWindows(HWND h, int width, int height);
 
-} // namespace editors
+} // namespace hostviews

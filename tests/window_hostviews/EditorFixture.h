@@ -16,9 +16,9 @@
 #include "hosts/vst2/Vst2PluginAdapter.h"
 #include "testhost/windows/EditorFrame.h"
 #include "tests/gui/ArtworkImages.h"
-#include "window/editors/EditorWindow.h"
-#include "window/editors/GenericEditorWindow.h"
-#include "window/editors/Vst2WindowsEditor.h"
+#include "window/hostviews/EditorWindow.h"
+#include "window/hostviews/GenericEditorWindow.h"
+#include "window/hostviews/Vst2WindowsEditor.h"
 
 namespace editortest {
 
@@ -132,7 +132,7 @@ protected:
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
     }
     RecordingVst2Editor* editor() const { return static_cast<RecordingVst2Editor*>(adapter->getEditor()); }
-    HWND pluginWindow() const { return editor() ? editors::getWindowHandle(editor()->getWindow()) : nullptr; }
+    HWND pluginWindow() const { return editor() ? hostviews::getWindowHandle(editor()->getWindow()) : nullptr; }
 
     guitest::ArtworkOpener images;
     FakeVst2Host host;

@@ -1,4 +1,4 @@
-#include "window/editors/EditorWindow.h"
+#include "window/hostviews/EditorWindow.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "gui/windows/WindowsControl.h"
 #include "gui/windows/WindowsInterface.h"
 
-namespace editors {
+namespace hostviews {
 
 int defaultGraphicsMode() { return GenericPlugin::getGraphicsAccelerationMode(); }
 
@@ -106,4 +106,4 @@ void resizeHostWindows(HWND h, int width, int height)
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
-} // namespace editors
+} // namespace hostviews

@@ -8,7 +8,7 @@
 #include "hosts/HostParameterTable.h"
 #include "hosts/vst3/Vst3PluginController.h"
 #include "hosts/vst3/sdk/Vst3HostObjects.h"
-#include "window/editors/Vst3WindowsEditor.h"
+#include "window/hostviews/Vst3WindowsEditor.h"
 
 using namespace editortest;
 using namespace Steinberg;
@@ -118,7 +118,7 @@ TEST_F(Vst3EditorTest, SizeBeforeAttachingIsTheSizeTheWindowOpensAt) {
 
     EditorFrame frame(w, h);
     ASSERT_EQ(view->attached(frame.getWindow(), kPlatformTypeHWND), kResultOk);
-    HWND child = editors::getWindowHandle(view->getWindow());
+    HWND child = hostviews::getWindowHandle(view->getWindow());
     ASSERT_NE(child, nullptr);
     RECT client{};
     GetClientRect(child, &client);
@@ -155,7 +155,7 @@ TEST_F(Vst3EditorTest, FinderAndContextMenuNameTheParameterUnderThePoint) {
 
     // A right click on the knob asks the host for its menu, without the GUI lock held.
     handler->root = window->getUserInterface().getRootControl();
-    HWND child = editors::getWindowHandle(window);
+    HWND child = hostviews::getWindowHandle(window);
     const LPARAM at = MAKELPARAM(knob.x + 20, knob.y + 20);
     SendMessageW(child, WM_MOUSEMOVE, 0, at);
     SendMessageW(child, WM_RBUTTONDOWN, MK_RBUTTON, at);
@@ -235,7 +235,7 @@ TEST_F(Vst3EditorTest, AControllerThatGoesFirstClosesTheWindow) {
     auto* editor = static_cast<RecordingVst3Editor*>(made);
     EditorFrame frame(400, 300);
     ASSERT_EQ(made->attached(frame.getWindow(), kPlatformTypeHWND), kResultOk);
-    HWND child = editors::getWindowHandle(editor->getWindow());
+    HWND child = hostviews::getWindowHandle(editor->getWindow());
     ASSERT_TRUE(IsWindow(child));
 
     // A host that drops the controller while the view is open: its own reference and the

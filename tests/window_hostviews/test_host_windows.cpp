@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/editors/EditorWindow.h"
+#include "window/hostviews/EditorWindow.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(HostWindows, EveryWrapperGrowsByTheSameAmount) {
     const SIZE framed0 = sizeOf(n.framed), outer0 = sizeOf(n.outer), inner0 = sizeOf(n.inner), plugin0 = sizeOf(n.plugin);
     RECT before{};
     GetWindowRect(n.framed, &before);
-    editors::resizeHostWindows(n.plugin, plugin0.cx + 100, plugin0.cy + 60);
+    hostviews::resizeHostWindows(n.plugin, plugin0.cx + 100, plugin0.cy + 60);
     EXPECT_EQ(sizeOf(n.plugin).cx, plugin0.cx + 100);
     EXPECT_EQ(sizeOf(n.plugin).cy, plugin0.cy + 60);
     EXPECT_EQ(sizeOf(n.inner).cx, inner0.cx + 100);
@@ -82,7 +82,7 @@ TEST(HostWindows, TheFramedWindowStaysInsideTheWorkArea) {
     DestroyWindow(probe);
     Nest n(work.right - 450, work.bottom - 370);
     const SIZE plugin0 = sizeOf(n.plugin);
-    editors::resizeHostWindows(n.plugin, plugin0.cx + 200, plugin0.cy + 150);
+    hostviews::resizeHostWindows(n.plugin, plugin0.cx + 200, plugin0.cy + 150);
     RECT after{};
     GetWindowRect(n.framed, &after);
     EXPECT_LE(after.right, work.right);
@@ -90,7 +90,7 @@ TEST(HostWindows, TheFramedWindowStaysInsideTheWorkArea) {
     EXPECT_EQ(sizeOf(n.plugin).cx, plugin0.cx + 200);
 
     // Wider than the work area: the left and top edges stay on it.
-    editors::resizeHostWindows(n.plugin, (work.right - work.left) + 300, (work.bottom - work.top) + 300);
+    hostviews::resizeHostWindows(n.plugin, (work.right - work.left) + 300, (work.bottom - work.top) + 300);
     GetWindowRect(n.framed, &after);
     EXPECT_GE(after.left, work.left);
     EXPECT_GE(after.top, work.top);

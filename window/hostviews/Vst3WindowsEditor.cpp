@@ -1,4 +1,4 @@
-#include "window/editors/Vst3WindowsEditor.h"
+#include "window/hostviews/Vst3WindowsEditor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "gui/RootControl.h"
 #include "hosts/HostParameterTable.h"
 #include "hosts/vst3/Vst3PluginController.h"
-#include "window/editors/EditorWindow.h"
+#include "window/hostviews/EditorWindow.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -216,7 +216,7 @@ Vst3WindowsEditor::Vst3WindowsEditor(Vst3PluginController* controller, ProductWi
 Vst3WindowsEditor::~Vst3WindowsEditor()
 {
     if (window)
-        editors::closeWindow(window);
+        hostviews::closeWindow(window);
 }
 
 tresult PLUGIN_API Vst3WindowsEditor::isPlatformTypeSupported(FIDString type)
@@ -226,27 +226,27 @@ tresult PLUGIN_API Vst3WindowsEditor::isPlatformTypeSupported(FIDString type)
 
 std::unique_ptr<GenericPluginInterface> Vst3WindowsEditor::createInterface()
 {
-    const int mode = graphicsMode >= 0 ? graphicsMode : editors::defaultGraphicsMode();
-    return editors::openWindow(static_cast<HWND>(getSystemWindow()), pluginController->getModel(), this, factory,
+    const int mode = graphicsMode >= 0 ? graphicsMode : hostviews::defaultGraphicsMode();
+    return hostviews::openWindow(static_cast<HWND>(getSystemWindow()), pluginController->getModel(), this, factory,
                                mode);
 }
 
-void Vst3WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { editors::closeWindow(w); }
+void Vst3WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { hostviews::closeWindow(w); }
 
 tresult PLUGIN_API Vst3WindowsEditor::onSize(ViewRect* newSize)
 {
-    editors::GeometryChange change(window.get());
+    hostviews::GeometryChange change(window.get());
     return Vst3PluginEditor::onSize(newSize);
 }
 
 bool Vst3WindowsEditor::requestResize(int32_t width, int32_t height)
 {
-    editors::GeometryChange change(window.get());
+    hostviews::GeometryChange change(window.get());
     return Vst3PluginEditor::requestResize(width, height);
 }
 
 bool Vst3WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {
-    editors::resizeHostWindows(editors::getWindowHandle(window.get()), width, height);
+    hostviews::resizeHostWindows(hostviews::getWindowHandle(window.get()), width, height);
     return true;
 }
