@@ -1,6 +1,8 @@
 // Helpers for the equaliser processor tests: band set-up, block rendering and sine measurement.
 #pragma once
+#include "equaliser/BandResponse.h"
 #include "equaliser/EQBandDesign.h"
+#include "equaliser/OrvellaChannelGraph.h"
 #include "equaliser/OrvellaProcessor.h"
 
 #include <cmath>
