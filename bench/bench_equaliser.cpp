@@ -89,11 +89,11 @@ BENCHMARK_FIGURES("EQ band fidelity: full grid, excursion beyond the band's rang
         eqtest::FidelityProbe* probe = &probes[0];
         for (auto& q : probes)
             if (q.rate == c.rate) probe = &q;
-        double sets[40];
+        BiquadCoefficients sets[8];
         bool robust = false;
         const float wet = eqtest::designCase(c, p, sets, &robust);
-        double matched[40];
-        for (int i = 0; i < 40; ++i) matched[i] = i % 5 == 0 ? 1 : 0;
+        BiquadCoefficients matched[8];
+        std::fill(matched, matched + 8, kBiquadPassThrough);
         designMatchedSections(p, matched);
         const double before = probe->excursion(p, matched, wet, c.db).db;
         const double after = robust ? probe->excursion(p, sets, wet, c.db).db : before;
@@ -173,13 +173,13 @@ BENCHMARK_FIGURES("EQ band accuracy: full grid, the band's design against the ma
         eqtest::FidelityProbe* probe = &probes[0];
         for (auto& q : probes)
             if (q.rate == c.rate) probe = &q;
-        double sets[40], matched[40], old[40];
+        BiquadCoefficients sets[8], matched[8], old[8];
         bool robust = false;
         const float wet = eqtest::designCase(c, p, sets, &robust);
-        for (int i = 0; i < 40; ++i) matched[i] = i % 5 == 0 ? 1 : 0;
+        std::fill(matched, matched + 8, kBiquadPassThrough);
         std::uint32_t suspects = 0;
         designMatchedSections(p, matched, &suspects);
-        std::copy(matched, matched + 40, old);
+        std::copy(matched, matched + 8, old);
         const bool faithful = isFaithfulBand(p, matched, suspects);
         if (!faithful) designBilinearBiquads(p, old);
         const eqtest::FidelityProbe::Standing m = probe->measure(p, matched, wet, c.db);

@@ -40,7 +40,7 @@ struct BenchFilter : BiquadFilter {
         c.appendGain(std::uint32_t(frames), 1.0f);
     }
     bool changing;
-    double setsA[40] = {}, setsB[40] = {};
+    BiquadCoefficients setsA[8] = {}, setsB[8] = {};
 };
 
 } // namespace
@@ -81,20 +81,16 @@ BENCHMARK_FIGURES("filters: biquad cascade, 8 sections, 256-sample blocks") {
 BENCHMARK_FIGURES("filters: biquad chain kernel per width, 24 bells / 192 low-cut sections, stereo") {
     for (int sections : {24, 192}) {
         const std::size_t count = static_cast<std::size_t>(sections);
-        std::vector<double> sets(5 * count), states0(4 * count), states1(4 * count);
+        std::vector<BiquadCoefficients> sets(count);
+        std::vector<double> states0(4 * count), states1(4 * count);
         for (int k = 0; k < sections; ++k) {
             const double w = 0.05 + 2.5 * k / sections, r = 0.95;
-            double* c = sets.data() + 5 * k;
-            c[0] = 1.0;
-            c[1] = -1.9 * std::cos(w);
-            c[2] = 0.95;
-            c[3] = -2.0 * r * std::cos(w);
-            c[4] = r * r;
+            sets[std::size_t(k)] = {1.0, -1.9 * std::cos(w), 0.95, -2.0 * r * std::cos(w), r * r};
         }
-        std::vector<const double*> setOf(count);
+        std::vector<const BiquadCoefficients*> setOf(count);
         std::vector<double*> stateOf0(count), stateOf1(count);
         for (int k = 0; k < sections; ++k) {
-            setOf[std::size_t(k)] = sets.data() + 5 * k;
+            setOf[std::size_t(k)] = &sets[std::size_t(k)];
             stateOf0[std::size_t(k)] = states0.data() + 4 * k;
             stateOf1[std::size_t(k)] = states1.data() + 4 * k;
         }
@@ -145,14 +141,14 @@ BENCHMARK_FIGURES("filters: one matched redesign of a band (prototype + fit)") {
     };
     for (const Case& c : cases) {
         AnalogFilterPrototype p;
-        double sets[40] = {};
+        BiquadCoefficients sets[8] = {};
         float gain = 3;
         const double s = bench::secondsPerCall(
             [&] {
                 gain = gain > 9 ? 3 : gain + 0.01f;
                 filtertest::designBand(p, c.shape, c.order, gain, 1.3f, 2500, 48000);
                 designMatchedBiquads(p, sets);
-                bench::keep(sets[0]);
+                bench::keep(sets[0].b0);
             },
             20000);
         std::printf("  %-34s %8.0f ns per redesign\n", c.name, s * 1e9);
@@ -180,7 +176,7 @@ BENCHMARK_FIGURES("filters: redesign cost per band while ramping (prototype + fi
     std::printf("  %-34s %8s\n", "48 kHz, 50 Hz .. 15 kHz, Q 4", "ns");
     for (const Case& c : cases) {
         AnalogFilterPrototype p;
-        double sets[40] = {};
+        BiquadCoefficients sets[8] = {};
         int step = 0;
         const double s = bench::secondsPerCall(
             [&] {
@@ -190,7 +186,7 @@ BENCHMARK_FIGURES("filters: redesign cost per band while ramping (prototype + fi
                 const double hz = 50 * std::pow(300.0, x);
                 designBandPrototype(c.shape, c.slope, db, 4, float(hz * 2 * 3.141592653589793 / 48000), p);
                 designMatchedBiquads(p, sets);
-                bench::keep(sets[0]);
+                bench::keep(sets[0].b0);
             },
             kSteps, 7);
         std::printf("  %-34s %8.0f per redesign\n", c.name, s * 1e9);
@@ -200,7 +196,7 @@ BENCHMARK_FIGURES("filters: redesign cost per band while ramping (prototype + fi
 namespace {
 
 // The screen as it was: every band that failed it designed by the bilinear transform.
-std::int32_t designReplacingEveryFailure(AnalogFilterPrototype& p, double* sets, bool* robust) {
+std::int32_t designReplacingEveryFailure(AnalogFilterPrototype& p, BiquadCoefficients* sets, bool* robust) {
     std::uint32_t suspects = 0;
     std::int32_t fallbacks = designMatchedSections(p, sets, &suspects);
     const bool faithful = isFaithfulBand(p, sets, suspects);
@@ -224,7 +220,7 @@ BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + 
     constexpr double kTwoPi = 2 * 3.141592653589793;
     for (double lowest : {20.0, 5000.0}) {
         P prototypes[kBands];
-        double sets[kBands][40] = {};
+        BiquadCoefficients sets[kBands][8] = {};
         long failed = 0, replaced = 0;
         // One step of the automation: every band moved and redesigned, the old way or the new one.
         auto round = [&](int step, bool old) {
@@ -243,7 +239,7 @@ BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + 
                     designMatchedBiquads(prototypes[k], sets[k], &robust);
                     replaced += robust;
                 }
-                bench::keep(sets[k][0]);
+                bench::keep(sets[k][0].b0);
             }
         };
         for (int step = 0; step < kSteps; ++step) {

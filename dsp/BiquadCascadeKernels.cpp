@@ -59,7 +59,7 @@ ORVELLA_INLINE __m128d roundToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_p
 // an even and an odd form.
 // Fixed: one run whose sets the engine holds already, so no run tracking at all.
 template <std::int32_t K, std::int32_t L, bool Fixed = false, typename Engine>
-ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int32_t stride,
+ORVELLA_INLINE void runWavefront(Engine& e, const BiquadCoefficients* coefficients, std::int32_t stride,
                                  const std::uint32_t* runLengths, std::int64_t n) {
     constexpr std::uint32_t all = [] {
         std::uint32_t m = 0;
@@ -72,7 +72,7 @@ ORVELLA_INLINE void runWavefront(Engine& e, const double* coefficients, std::int
         while (bits) {
             const std::int32_t i = std::countr_zero(bits);
             bits &= bits - 1;
-            e.setCoefficients(i / L, coefficients + std::int64_t(runs.runAt(t - i)) * stride + 5 * (i / L));
+            e.setCoefficients(i / L, coefficients[std::int64_t(runs.runAt(t - i)) * stride + i / L]);
         }
     };
     auto track = [&](std::int64_t t) {
@@ -127,8 +127,9 @@ struct StereoCascade {
     __m128d c[K][5];  // the coefficients in force per section, in both lanes
     __m128d xh[K][2], yh[K][2];
 
-    void setCoefficients(std::int32_t k, const double* set) {
-        for (std::int32_t i = 0; i < 5; ++i) c[k][i] = _mm_set1_pd(set[i]);
+    void setCoefficients(std::int32_t k, const BiquadCoefficients& set) {
+        const double* v = flatCoefficients(&set);
+        for (std::int32_t i = 0; i < kBiquadCoefficients; ++i) c[k][i] = _mm_set1_pd(v[i]);
     }
 
     // Sections run from the last to the first: slot q of section k - 1 still holds its output for
@@ -177,7 +178,7 @@ struct StereoCascade {
 
 template <std::int32_t K, bool Taps = false>
 void runStereo(const float* input0, const float* input1, float* output0, float* output1, double* states0,
-               double* states1, const double* coefficients, std::int32_t stride,
+               double* states1, const BiquadCoefficients* coefficients, std::int32_t stride,
                const std::uint32_t* runLengths, std::int64_t n, float* const* taps0 = nullptr,
                float* const* taps1 = nullptr) {
     StereoCascade<K, Taps> e;
@@ -202,7 +203,7 @@ void runStereo(const float* input0, const float* input1, float* output0, float* 
     }
     if constexpr (Taps) {
         // One run (the chain runs): the sets are in force from the start.
-        for (std::int32_t k = 0; k < K; ++k) e.setCoefficients(k, coefficients + 5 * k);
+        for (std::int32_t k = 0; k < K; ++k) e.setCoefficients(k, coefficients[k]);
         runWavefront<K, 2, true>(e, coefficients, stride, runLengths, n);
     } else {
         runWavefront<K, 2>(e, coefficients, stride, runLengths, n);
@@ -245,12 +246,13 @@ struct MonoCascade {
     __m128d xh[P][2], yh[P][2];
 
     // Whole registers are stored: a register loaded right after a store of half of it would wait.
-    void setCoefficients(std::int32_t k, const double* set) {
+    void setCoefficients(std::int32_t k, const BiquadCoefficients& set) {
         __m128d* v = c[k >> 1];
+        const double* from = flatCoefficients(&set);
         if (k & 1)
-            for (std::int32_t i = 0; i < 5; ++i) v[i] = _mm_loadh_pd(v[i], set + i);
+            for (std::int32_t i = 0; i < kBiquadCoefficients; ++i) v[i] = _mm_loadh_pd(v[i], from + i);
         else
-            for (std::int32_t i = 0; i < 5; ++i) v[i] = _mm_loadl_pd(v[i], set + i);
+            for (std::int32_t i = 0; i < kBiquadCoefficients; ++i) v[i] = _mm_loadl_pd(v[i], from + i);
     }
 
     // Pairs run from the last to the first, so that y2 of pair m - 1 (lane 1) and of pair m (lane 0)
@@ -324,7 +326,7 @@ struct MonoCascade {
 };
 
 template <std::int32_t K>
-void runMono(const float* input, float* output, double* states, const double* coefficients,
+void runMono(const float* input, float* output, double* states, const BiquadCoefficients* coefficients,
              std::int32_t stride, const std::uint32_t* runLengths, std::int64_t n) {
     MonoCascade<K> e;
     e.in = input;
@@ -362,12 +364,15 @@ void runMono(const float* input, float* output, double* states, const double* co
 } // namespace
 
 void biquadCascadeRun(const float* input, float* output, double* states, std::int32_t sections,
-                      const double* coefficients, std::int32_t stride, const std::uint32_t* runLengths,
+                      const BiquadCoefficients* coefficients, std::int32_t stride, const std::uint32_t* runLengths,
                       std::int32_t runCount) {
     const std::int64_t n = totalLength(runLengths, runCount);
     if (n == 0) return;
     switch (sections) {
-    case 1: biquadRun(input, output, states, coefficients, stride, runLengths, runCount); break;
+    case 1:
+        biquadRun(input, output, states, flatCoefficients(coefficients), kBiquadCoefficients * stride, runLengths,
+                  runCount);
+        break;
     case 2: runMono<2>(input, output, states, coefficients, stride, runLengths, n); break;
     case 3: runMono<3>(input, output, states, coefficients, stride, runLengths, n); break;
     case 4: runMono<4>(input, output, states, coefficients, stride, runLengths, n); break;
@@ -381,7 +386,7 @@ void biquadCascadeRun(const float* input, float* output, double* states, std::in
 
 void biquadCascadeRunStereo(const float* input0, const float* input1, float* output0, float* output1,
                             double* states0, double* states1, std::int32_t sections,
-                            const double* coefficients, std::int32_t stride,
+                            const BiquadCoefficients* coefficients, std::int32_t stride,
                             const std::uint32_t* runLengths, std::int32_t runCount) {
     const std::int64_t n = totalLength(runLengths, runCount);
     if (n == 0) return;
@@ -392,8 +397,8 @@ void biquadCascadeRunStereo(const float* input0, const float* input1, float* out
         break;
     switch (sections) {
     case 1:
-        biquadRunStereo(input0, input1, output0, output1, states0, states1, coefficients, stride, runLengths,
-                        runCount);
+        biquadRunStereo(input0, input1, output0, output1, states0, states1, flatCoefficients(coefficients),
+                        kBiquadCoefficients * stride, runLengths, runCount);
         break;
         ORVELLA_STEREO(2)
         ORVELLA_STEREO(3)
@@ -423,14 +428,23 @@ struct ChainOutputs {
     }
 };
 
+// Each section's coefficients as the wide cores (built for other instruction sets, so they see
+// plain doubles only) take them.
+struct ChainSets {
+    const double* at[kChainSections512];
+    ChainSets(std::int32_t sections, const BiquadCoefficients* const* sets) {
+        for (std::int32_t k = 0; k < sections; ++k) at[k] = flatCoefficients(sets[k]);
+    }
+};
+
 // The sections' coefficients and states in rows, for the cores that take them so.
 struct ChainRows {
-    double sets[5 * kChainSections512];
+    BiquadCoefficients sets[kChainSections512];
     double states0[4 * kChainSections512];
     double states1[4 * kChainSections512];
-    ChainRows(std::int32_t sections, double* const* s0, double* const* s1, const double* const* c) {
+    ChainRows(std::int32_t sections, double* const* s0, double* const* s1, const BiquadCoefficients* const* c) {
         for (std::int32_t k = 0; k < sections; ++k) {
-            for (std::int32_t i = 0; i < 5; ++i) sets[5 * k + i] = c[k][i];
+            sets[k] = *c[k];
             for (std::int32_t i = 0; i < 4; ++i) {
                 states0[4 * k + i] = s0[k][i];
                 states1[4 * k + i] = s1[k][i];
@@ -452,13 +466,14 @@ std::int32_t biquadChainMaxSections() { return kernels().chainMaxSections; }
 
 void biquadChainRunStereo(const float* input0, const float* input1, float* output0, float* output1,
                           double* const* states0, double* const* states1, std::int32_t sections,
-                          const double* const* sets, std::uint32_t frames, float* const* taps0, float* const* taps1) {
+                          const BiquadCoefficients* const* sets, std::uint32_t frames, float* const* taps0,
+                          float* const* taps1) {
     kernels().chainStereo(input0, input1, output0, output1, states0, states1, sections, sets, frames, taps0, taps1);
 }
 
 void biquadChainRunStereo256(const float* input0, const float* input1, float* output0, float* output1,
                              double* const* states0, double* const* states1, std::int32_t sections,
-                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             const BiquadCoefficients* const* sets, std::uint32_t frames, float* const* taps0,
                              float* const* taps1) {
     if (frames == 0 || sections < 1 || sections > biquadChainMaxSections256) return;
     if (sections == 1) {
@@ -467,12 +482,13 @@ void biquadChainRunStereo256(const float* input0, const float* input1, float* ou
         return;
     }
     const ChainOutputs o(sections, output0, output1, taps0, taps1);
-    biquadChainRunStereoWide(input0, input1, states0, states1, sections, sets, frames, o.at0, o.at1);
+    const ChainSets c(sections, sets);
+    biquadChainRunStereoWide(input0, input1, states0, states1, sections, c.at, frames, o.at0, o.at1);
 }
 
 void biquadChainRunStereo512(const float* input0, const float* input1, float* output0, float* output1,
                              double* const* states0, double* const* states1, std::int32_t sections,
-                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             const BiquadCoefficients* const* sets, std::uint32_t frames, float* const* taps0,
                              float* const* taps1) {
     if (frames == 0 || sections < 1 || sections > biquadChainMaxSections512) return;
     if (sections == 1) {
@@ -482,21 +498,22 @@ void biquadChainRunStereo512(const float* input0, const float* input1, float* ou
     }
     const ChainOutputs o(sections, output0, output1, taps0, taps1);
     ChainRows rows(sections, states0, states1, sets);
-    biquadChainRunStereoWide512(input0, input1, rows.states0, rows.states1, sections, rows.sets, frames, o.at0, o.at1);
+    biquadChainRunStereoWide512(input0, input1, rows.states0, rows.states1, sections, flatCoefficients(rows.sets),
+                                frames, o.at0, o.at1);
     rows.giveBack(sections, states0, states1);
 }
 
 void biquadChainRunStereo128(const float* input0, const float* input1, float* output0, float* output1,
                              double* const* states0, double* const* states1, std::int32_t sections,
-                             const double* const* sets, std::uint32_t frames, float* const* taps0,
+                             const BiquadCoefficients* const* sets, std::uint32_t frames, float* const* taps0,
                              float* const* taps1) {
     if (frames == 0 || sections < 1 || sections > biquadChainMaxSections128) return;
     ChainRows rows(sections, states0, states1, sets);
-    const double* coefficients = rows.sets;
+    const BiquadCoefficients* coefficients = rows.sets;
     double* const s0 = rows.states0;
     double* const s1 = rows.states1;
     const std::uint32_t runLengths[1] = {frames};
-    const std::int32_t stride = 5 * sections;
+    const std::int32_t stride = sections;
 #define ORVELLA_CHAIN(K)                                                                              \
     case K:                                                                                           \
         runStereo<K, true>(input0, input1, output0, output1, s0, s1, coefficients, stride,  \
@@ -504,7 +521,8 @@ void biquadChainRunStereo128(const float* input0, const float* input1, float* ou
         break;
     switch (sections) {
     case 1:
-        biquadRunStereo(input0, input1, output0, output1, s0, s1, coefficients, stride, runLengths, 1);
+        biquadRunStereo(input0, input1, output0, output1, s0, s1, flatCoefficients(coefficients),
+                        kBiquadCoefficients * stride, runLengths, 1);
         break;
         ORVELLA_CHAIN(2)
         ORVELLA_CHAIN(3)

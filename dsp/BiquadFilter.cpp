@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/BiquadCascadeKernels.h"
 #include "dsp/BiquadRunKernels.h"
@@ -21,7 +22,7 @@ SegmentList<T>::SegmentList(std::int32_t capacity_, std::int32_t valuesPerEntry,
       perEntry(std::clamp(valuesPerEntry, 1, std::max(maxValuesPerEntry, 1))),
       maxPerEntry(std::max(maxValuesPerEntry, 1)),
       counts(std::size_t(capacity), 0u),
-      values(std::size_t(capacity) * std::size_t(maxPerEntry), T(0)) {}
+      values(std::size_t(capacity) * std::size_t(maxPerEntry), T{}) {}
 
 template <typename T>
 void SegmentList<T>::setValuesPerEntry(std::int32_t n) {
@@ -45,7 +46,7 @@ namespace {
 // A tuple of a few values: a library call would cost more than the copy itself.
 template <typename T>
 inline void copyTuple(T* to, const T* from, std::int32_t n) {
-    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+    static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
     char* d = reinterpret_cast<char*>(to);
     const char* s = reinterpret_cast<const char*>(from);
     const std::size_t bytes = std::size_t(n) * sizeof(T);
@@ -113,7 +114,7 @@ void SegmentList<T>::clear() {
     entries = 0;
 }
 
-template class SegmentList<double>;
+template class SegmentList<BiquadCoefficients>;
 template class SegmentList<float>;
 
 // ---------------------------------------------------------------------------------------------
@@ -141,32 +142,28 @@ bool stateIsFinite(const double* state, std::int32_t sections) {
 BiquadFilter::Cascade::Cascade(wave::Environment* environment_)
     : seedMode(nullptr, SeedMode::Zeros),
       environment(environment_),
-      coefficients(segmentCapacity(environment_), 5 * kMaxSections, 5 * kMaxSections),
+      coefficients(segmentCapacity(environment_), kMaxSections, kMaxSections),
       gains(segmentCapacity(environment_), 1, 1),
       state(4 * kMaxSections) {
     // Until a subclass appends anything, the values in force pass audio through.
-    coefficients.setValuesPerEntry(5);
-    const double pass[5] = {1, 0, 0, 0, 0};
-    coefficients.setCurrentValues(pass);
+    coefficients.setValuesPerEntry(1);
+    coefficients.setCurrentValues(&kBiquadPassThrough);
     const float one = 1.0f;
     gains.setCurrentValues(&one);
 }
 
 void BiquadFilter::Cascade::setSectionCount(std::int32_t count) {
     count = std::clamp(count, 1, kMaxSections);
-    if (coefficients.getValuesPerEntry() == 5 * count) {
+    if (coefficients.getValuesPerEntry() == count) {
         sectionCount = count;
         return;
     }
     // The sets in force carry over; added sections pass audio through.
-    double sets[5 * kMaxSections];
-    const double* current = coefficients.currentValues();
-    for (std::int32_t k = 0; k < count; ++k) {
-        static constexpr double kPass[5] = {1, 0, 0, 0, 0};
-        std::copy_n(k < sectionCount ? current + 5 * k : kPass, 5, sets + 5 * k);
-    }
+    BiquadCoefficients sets[kMaxSections];
+    const BiquadCoefficients* current = coefficients.currentValues();
+    for (std::int32_t k = 0; k < count; ++k) sets[k] = k < sectionCount ? current[k] : kBiquadPassThrough;
     sectionCount = count;
-    coefficients.setValuesPerEntry(5 * count);
+    coefficients.setValuesPerEntry(count);
     coefficients.setCurrentValues(sets);
 }
 
@@ -280,7 +277,7 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
             else if (other->clearRequest == ClearRequest::None)
                 other->clearRequest = clearRequest;
         }
-        const std::int32_t stride = coefficients.getValuesPerEntry();
+        const std::int32_t stride = coefficients.getValuesPerEntry();  // sets per run
         const std::int32_t runs = coefficients.size();
         const std::uint32_t* lengths = coefficients.countData();
         // Seeding from the signal needs each section's first input before the section runs; that
@@ -292,16 +289,17 @@ void BiquadFilter::Cascade::process(std::int32_t n) {
         if (sectionCount == 1 || seedsFromSignal(this) || seedsFromSignal(other)) {
             for (std::int32_t k = 0; k < sectionCount; ++k) {
                 seedSection(k);
-                const double* sets = coefficients.valueData() + 5 * k;
+                // Section k of every run, as the single-section kernels take it.
+                const double* sets = flatCoefficients(coefficients.valueData() + k);
                 const float* in0 = (k == 0 ? input : output)->data() + blockPosition;
                 float* out0 = output->data() + blockPosition;
                 if (other) {
                     const float* in1 = (k == 0 ? other->input : other->output)->data() + blockPosition;
                     float* out1 = other->output->data() + blockPosition;
                     biquadRunStereo(in0, in1, out0, out1, state.data() + 4 * k, other->state.data() + 4 * k,
-                                    sets, stride, lengths, runs);
+                                    sets, kBiquadCoefficients * stride, lengths, runs);
                 } else {
-                    biquadRun(in0, out0, state.data() + 4 * k, sets, stride, lengths, runs);
+                    biquadRun(in0, out0, state.data() + 4 * k, sets, kBiquadCoefficients * stride, lengths, runs);
                 }
             }
         } else {
@@ -485,7 +483,7 @@ struct BiquadFilter::ChainGroup {
     const float* in0 = nullptr;
     const float* in1 = nullptr;
     // Each section's coefficients and states where its filter keeps them.
-    const double* sets[kCapacity];
+    const BiquadCoefficients* sets[kCapacity];
     double* states0[kCapacity];
     double* states1[kCapacity];
     // Only each filter's last section has an output, and only where someone else may read it; the
@@ -612,7 +610,7 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
             const std::int32_t base = group.sections;
             // The sets stay in the filter's list until the flush clears it.
             for (std::int32_t k = 0; k < c.sectionCount; ++k) {
-                group.sets[base + k] = c.coefficients.valueData() + 5 * k;
+                group.sets[base + k] = c.coefficients.valueData() + k;
                 group.states0[base + k] = c.state.data() + 4 * k;
                 group.states1[base + k] = o.state.data() + 4 * k;
             }
@@ -634,18 +632,19 @@ bool BiquadFilter::runChain(std::int32_t frames, std::uint32_t flags) {
     return true;
 }
 
-std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double w) {
+std::complex<float> BiquadFilter::computeResponse(const BiquadCoefficients* sets, std::int32_t count, double w) {
     return computeResponse(sets, count, std::cos(w), std::sin(w));
 }
 
-std::complex<float> BiquadFilter::computeResponse(const double* sets, std::int32_t count, double cosW, double sinW) {
+std::complex<float> BiquadFilter::computeResponse(const BiquadCoefficients* sets, std::int32_t count, double cosW,
+                                                  double sinW) {
     std::complex<float> out;
     computeResponses(sets, count, &cosW, &sinW, &out, 1);
     return out;
 }
 
-void BiquadFilter::computeResponses(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
-                                    std::complex<float>* out, std::int32_t n) {
+void BiquadFilter::computeResponses(const BiquadCoefficients* sets, std::int32_t count, const double* cosW,
+                                    const double* sinW, std::complex<float>* out, std::int32_t n) {
     // Bins in chunks, sections outermost; per bin the complex arithmetic of std::complex spelled out.
     constexpr std::int32_t kChunk = 32;
     double hr[kChunk], hi[kChunk];
@@ -660,11 +659,11 @@ void BiquadFilter::computeResponses(const double* sets, std::int32_t count, cons
         // The widest registers first, then two bins at a time.
         const std::int32_t wide = biquadResponsesWide(sets, count, cw, sw, hr, hi, m);
         for (std::int32_t k = 0; k < count; ++k) {
-            const double* c = sets + 5 * k;
+            const BiquadCoefficients& c = sets[k];
             std::int32_t i = wide;
             // Two bins per register, each lane with the scalar loop's operations.
-            const __m128d c0 = _mm_set1_pd(c[0]), c1 = _mm_set1_pd(c[1]), c2 = _mm_set1_pd(c[2]);
-            const __m128d c3 = _mm_set1_pd(c[3]), c4 = _mm_set1_pd(c[4]);
+            const __m128d c0 = _mm_set1_pd(c.b0), c1 = _mm_set1_pd(c.b1), c2 = _mm_set1_pd(c.b2);
+            const __m128d c3 = _mm_set1_pd(c.a1), c4 = _mm_set1_pd(c.a2);
             const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0);
             for (; i + 2 <= m; i += 2) {
                 const __m128d z1r = _mm_loadu_pd(cw + i), z1i = _mm_xor_pd(_mm_loadu_pd(sw + i), sign);
@@ -687,9 +686,9 @@ void BiquadFilter::computeResponses(const double* sets, std::int32_t count, cons
             for (; i < m; ++i) {
                 const double z1r = cw[i], z1i = -sw[i];
                 const double z2r = z1r * z1r - z1i * z1i, z2i = z1r * z1i + z1i * z1r;
-                const double dr = (z1r * c[3] + 1.0) + z2r * c[4], di = z1i * c[3] + z2i * c[4];
+                const double dr = (z1r * c.a1 + 1.0) + z2r * c.a2, di = z1i * c.a1 + z2i * c.a2;
                 if (dr == 0 && di == 0) continue;
-                const double nr = (z1r * c[1] + c[0]) + z2r * c[2], ni = z1i * c[1] + z2i * c[2];
+                const double nr = (z1r * c.b1 + c.b0) + z2r * c.b2, ni = z1i * c.b1 + z2i * c.b2;
                 const std::complex<double> q = divideComplex({nr, ni}, {dr, di});
                 const double a = hr[i], b = hi[i];
                 hr[i] = a * q.real() - b * q.imag();

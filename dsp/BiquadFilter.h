@@ -1,7 +1,7 @@
 // A cascade of up to eight digital biquad sections as an audio-graph filter.
 //
-// The subclass supplies, for every block, run-length segments of coefficient sets (five doubles per
-// section, see MatchedBiquadDesign.h) and of wet gains. The cascade keeps the section state in double
+// The subclass supplies, for every block, run-length segments of coefficient sets (one
+// BiquadCoefficients per section) and of wet gains. The cascade keeps the section state in double
 // precision (direct form I), blends the filtered signal with the dry input by the wet gain and by a
 // 20 ms on/off fade, passes audio through untouched while the filter is off, and runs the two
 // channels of a linked stereo pair in one pass.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dsp/AlignedArray.h"
+#include "dsp/BiquadCoefficients.h"
 #include "dsp/wave/Producer.h"
 #include "foundation/Property.h"
 
@@ -83,8 +84,10 @@ public:
         void setSectionCount(std::int32_t count);
         std::int32_t getSectionCount() const { return sectionCount; }
 
-        // count samples run with these sets (five doubles per section, sections in a row).
-        void appendCoefficients(std::uint32_t count, const double* sets) { coefficients.append(count, sets); }
+        // count samples run with these sets (one per section, sections in a row).
+        void appendCoefficients(std::uint32_t count, const BiquadCoefficients* sets) {
+            coefficients.append(count, sets);
+        }
         // count samples blend with this wet gain.
         void appendGain(std::uint32_t count, float gain) { gains.append(count, &gain); }
 
@@ -110,7 +113,8 @@ public:
         std::int32_t getFadeRemaining() const { return fadeRemaining; }
         bool isSteadilyOn() const { return fadeGain == 1.0f && fadeRemaining == 0; }
         bool isSteadilyOff() const { return fadeGain == 0.0f && fadeRemaining == 0; }
-        const SegmentList<double>& getCoefficientSegments() const { return coefficients; }
+        // One entry per run: getSectionCount() sets.
+        const SegmentList<BiquadCoefficients>& getCoefficientSegments() const { return coefficients; }
         const SegmentList<float>& getGainSegments() const { return gains; }
         const double* getState() const { return state.data(); }
         double* getState() { return state.data(); }
@@ -127,7 +131,7 @@ public:
         void applyFade(bool on);
 
         wave::Environment* environment;
-        SegmentList<double> coefficients;
+        SegmentList<BiquadCoefficients> coefficients;
         float fadeTarget = 1.0f;
         std::int32_t fadeRemaining = 0;
         float fadeStep = 0.0f;
@@ -177,12 +181,13 @@ public:
 
     // Product over the sections of (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) at
     // z = e^jw; a section whose denominator vanishes is skipped.
-    static std::complex<float> computeResponse(const double* sets, std::int32_t count, double w);
+    static std::complex<float> computeResponse(const BiquadCoefficients* sets, std::int32_t count, double w);
     // The same with cos w and sin w given (tables of them spare the trigonometry per call).
-    static std::complex<float> computeResponse(const double* sets, std::int32_t count, double cosW, double sinW);
+    static std::complex<float> computeResponse(const BiquadCoefficients* sets, std::int32_t count, double cosW,
+                                               double sinW);
     // out[i] for n frequencies given by their cosines and sines; the same values as one at a time.
-    static void computeResponses(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
-                                 std::complex<float>* out, std::int32_t n);
+    static void computeResponses(const BiquadCoefficients* sets, std::int32_t count, const double* cosW,
+                                 const double* sinW, std::complex<float>* out, std::int32_t n);
 
     Property<bool> enabled;
 

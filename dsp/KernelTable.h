@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "dsp/BiquadCoefficients.h"
+
 struct KernelTable {
     // Register width in bits: 128 (SSE2), 256 (AVX2) or 512 (AVX-512).
     int bits;
@@ -12,10 +14,12 @@ struct KernelTable {
     std::int32_t chainMaxSections;
     void (*chainStereo)(const float* input0, const float* input1, float* output0, float* output1,
                         double* const* states0, double* const* states1, std::int32_t sections,
-                        const double* const* sets, std::uint32_t frames, float* const* taps0, float* const* taps1);
+                        const BiquadCoefficients* const* sets, std::uint32_t frames, float* const* taps0,
+                        float* const* taps1);
 
     // The wide runs of the response kernels (see ResponseKernelsWide.h): each returns how many bins
-    // from the start it did (0 in the 128-bit table), the caller's two-bin loop doing the rest.
+    // from the start it did (0 in the 128-bit table), the caller's two-bin loop doing the rest; the
+    // biquad sets as plain doubles (flatCoefficients), the way the cores for wider registers read them.
     std::int32_t (*biquadResponses)(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
                                     double* hr, double* hi, std::int32_t m);
     std::int32_t (*analogResponses)(const double* sections, std::int32_t count, const float* omegas, double* hr,

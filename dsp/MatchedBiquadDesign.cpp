@@ -32,10 +32,10 @@ double polynomialPower(double c0, double c1, double c2, double phi) {
     return s * s - phi * (c1 * (c0 + c2) + 4 * c0 * c2) + c0 * c2 * phi * phi;
 }
 
-double digitalPower(const double* set, double w) {
+double digitalPower(const BiquadCoefficients& set, double w) {
     const double sh = std::sin(w / 2);
     const double phi = 4 * sh * sh;
-    return polynomialPower(set[0], set[1], set[2], phi) / polynomialPower(1, set[3], set[4], phi);
+    return polynomialPower(set.b0, set.b1, set.b2, phi) / polynomialPower(1, set.a1, set.a2, phi);
 }
 
 double levelOf(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
@@ -43,7 +43,7 @@ double levelOf(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
 // Largest level difference (dB) between a set and the analog section at the points the fit meets:
 // DC, f1, f2, f3, and Nyquist against the anchor. Infinite when the section's power is not finite.
 double worstDeviation(AnalogFilterPrototype::BiquadPrototype& section, const MatchFrequencies& f,
-                      const double* set) {
+                      const BiquadCoefficients& set) {
     const double anchor = std::fabs(float(f.f4)) <= kEpsilon ? kPi : f.f4;
     const double at[5][2] = {{0, 0}, {f.f1, f.f1}, {f.f2, f.f2}, {f.f3, f.f3}, {kPi, anchor}};
     double worst = 0;
@@ -199,7 +199,7 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
 }
 
 std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2,
-                               double f3, double* out, double f4) {
+                               double f3, BiquadCoefficients& out, double f4) {
     std::uint32_t inexact = 0;
     if (std::fabs(float(f4)) <= kEpsilon) f4 = kPi;
     const double t1 = std::tan(f1 / 2), t2 = std::tan(f2 / 2), t3 = std::tan(f3 / 2);
@@ -251,24 +251,24 @@ std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, 
 
     const double sW = std::sqrt(W), sV = std::sqrt(V);
     const double g = 1 / (sV + q + 1);
-    out[0] = (m + sW + sN) * g;
-    out[1] = -2 * (sN - m) * g;
-    out[2] = (m - sW + sN) * g;
-    out[3] = -2 * (1 - q) * g;
-    out[4] = (1 + q - sV) * g;
+    out.b0 = (m + sW + sN) * g;
+    out.b1 = -2 * (sN - m) * g;
+    out.b2 = (m - sW + sN) * g;
+    out.a1 = -2 * (1 - q) * g;
+    out.a2 = (1 + q - sV) * g;
     return inexact;
 }
 
-bool isUsableBiquad(const double* set) {
-    for (std::int32_t i = 0; i < kBiquadCoefficients; ++i)
-        if (!std::isfinite(set[i])) return false;
+bool isUsableBiquad(const BiquadCoefficients& set) {
+    for (const double v : {set.b0, set.b1, set.b2, set.a1, set.a2})
+        if (!std::isfinite(v)) return false;
     // Both roots of z^2 + a1 z + a2 inside the unit circle, with a margin far below any real design
     // (a 10 Hz section at 192 kHz with a Q of 28 keeps 1 - a2 near 1e-5) that rejects the fits whose
     // poles sit on the circle up to rounding.
     constexpr double kMargin = 1e-12;
-    const double a1 = set[3], a2 = set[4];
+    const double a1 = set.a1, a2 = set.a2;
     if (!(std::fabs(a2) < 1 - kMargin && std::fabs(a1) < 1 + a2 - kMargin)) return false;
-    return set[0] != 0 || set[1] != 0 || set[2] != 0;
+    return set.b0 != 0 || set.b1 != 0 || set.b2 != 0;
 }
 
 namespace {
@@ -305,10 +305,10 @@ void bandPowerRange(const AnalogFilterPrototype& prototype, double& lo, double& 
 // A narrow pole/zero pair (near the unit circle) dips or peaks by about (1 - rz) / (1 - rp) at its
 // frequency, its analog section by Re(zero) / Re(pole). False when the two differ by more than
 // 0.25 dB: the fit has moved its zeros against its poles.
-bool keepsPairDepth(const AnalogFilterPrototype::BiquadPrototype& s, const double* set) {
+bool keepsPairDepth(const AnalogFilterPrototype::BiquadPrototype& s, const BiquadCoefficients& set) {
     const double an = s.b1 * s.a2, ad = s.b2 * s.a1; // analog ratio an / ad
-    if (!(an > 0 && ad > 0 && set[0] != 0)) return true;
-    const double z2 = set[2] / set[0], p2 = set[4];
+    if (!(an > 0 && ad > 0 && set.b0 != 0)) return true;
+    const double z2 = set.b2 / set.b0, p2 = set.a2;
     if (!(z2 > 0.81 && p2 > 0.81)) return true; // broad pairs: no narrow dip or peak
     // 1 - sqrt(x) = (1 - x) (1/2 + (1 - x) / 8) to within 0.5 % for x > 0.81.
     const double dz = 1 - z2, dp = 1 - p2;
@@ -330,7 +330,8 @@ constexpr double kScreenTolerance = 1.109174815262401;
 
 } // namespace
 
-bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects, double top) {
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, std::uint32_t suspects,
+                    double top) {
     const std::int32_t count = prototype.getSectionCount();
     const std::uint32_t inexact = count > 0 ? suspects & ((2u << (count - 1)) - 1) : 0;
     const double c = prototype.getPowerScale();
@@ -356,15 +357,15 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     // polynomialPower); the analog band is evaluated only where the digital one leaves the range.
     double quadratics[AnalogFilterPrototype::kMaxSections][6];
     for (std::int32_t k = 0; k < count; ++k) {
-        const double* s = sets + kBiquadCoefficients * k;
+        const BiquadCoefficients& s = sets[k];
         double* q = quadratics[k];
-        const double sn = s[0] + s[1] + s[2], sd = 1 + s[3] + s[4];
+        const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
         q[0] = sn * sn;
-        q[1] = -(s[1] * (s[0] + s[2]) + 4 * s[0] * s[2]);
-        q[2] = s[0] * s[2];
+        q[1] = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
+        q[2] = s.b0 * s.b2;
         q[3] = sd * sd;
-        q[4] = -(s[3] * (1 + s[4]) + 4 * s[4]);
-        q[5] = s[4];
+        q[4] = -(s.a1 * (1 + s.a2) + 4 * s.a2);
+        q[5] = s.a2;
     }
     auto inRange = [&](double phi) {
         double num = 1, den = 1;
@@ -384,10 +385,10 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     // Narrow dips and peaks: the pole and zero frequencies of the suspect sections.
     for (std::int32_t k = 0; k < count; ++k) {
         if (!(suspects >> k & 1)) continue;
-        const double* s = sets + kBiquadCoefficients * k;
+        const BiquadCoefficients& s = sets[k];
         double phi = 0;
-        if (rootPhi(s[0], s[1], s[2], phi) && !inRange(phi)) return false;
-        if (rootPhi(1, s[3], s[4], phi) && !inRange(phi)) return false;
+        if (rootPhi(s.b0, s.b1, s.b2, phi) && !inRange(phi)) return false;
+        if (rootPhi(1, s.a1, s.a2, phi) && !inRange(phi)) return false;
     }
     const bool bell = shape == AnalogFilterPrototype::Bell;
     if (inexact != 0 || low || (crowded && bell)) {
@@ -416,7 +417,7 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::u
     return true;
 }
 
-std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* sets) {
+std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets) {
     std::int32_t fallbacks = 0;
     const double c = prototype.getPowerScale();
     // Exact at the band's frequency (or near Nyquist for bands above it).
@@ -424,7 +425,7 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* set
     const double K = wp / std::tan(wp / 2);
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         const auto& s = prototype.getSection(k);
-        double* out = sets + kBiquadCoefficients * k;
+        BiquadCoefficients& out = sets[k];
         double n[3], d[3];
         if (s.isSecondOrder()) {
             // N(s) = b2 s^2 + b1 c s + b0 c^2 with s = K (1 - z^-1) / (1 + z^-1).
@@ -445,19 +446,19 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* set
             map(s.b1, s.b0, n);
             map(s.a1, s.a0, d);
         }
-        const double set[kBiquadCoefficients] = {n[0] / d[0], n[1] / d[0], n[2] / d[0], d[1] / d[0], d[2] / d[0]};
+        const BiquadCoefficients set{n[0] / d[0], n[1] / d[0], n[2] / d[0], d[1] / d[0], d[2] / d[0]};
         if (isUsableBiquad(set)) {
-            std::copy(set, set + kBiquadCoefficients, out);
+            out = set;
         } else {
             ++fallbacks;
-            out[0] = 1;
-            out[1] = out[2] = out[3] = out[4] = 0;
+            out = kBiquadPassThrough;
         }
     }
     return fallbacks;
 }
 
-std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects) {
+std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, BiquadCoefficients* sets,
+                                   std::uint32_t* suspects) {
     std::int32_t fallbacks = 0;
     std::uint32_t inexact = 0;
     // Fits that may leave the band's range: a clipped term may put the zeros of a gain shape on the
@@ -473,22 +474,22 @@ std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* set
     const float g = prototype.getGain();
     const bool nearUnity = shape == P::Bell && g > 0.84139514f && g < 1.1885022f;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
-        double* out = sets + kBiquadCoefficients * k;
-        double fitted[kBiquadCoefficients];
+        BiquadCoefficients& out = sets[k];
+        BiquadCoefficients fitted;
         const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
         const std::uint32_t why = fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
-            std::copy(fitted, fitted + kBiquadCoefficients, out);
+            out = fitted;
             continue;
         }
         ++fallbacks;
         // The set held before may come from an unrelated design (a jump of the band's controls):
         // it stays only while it describes this section better than a pass-through does.
-        static constexpr double kPass[kBiquadCoefficients] = {1, 0, 0, 0, 0};
-        if (!isUsableBiquad(out) || !(worstDeviation(section, f, out) < worstDeviation(section, f, kPass)))
-            std::copy(kPass, kPass + kBiquadCoefficients, out);
+        if (!isUsableBiquad(out) ||
+            !(worstDeviation(section, f, out) < worstDeviation(section, f, kBiquadPassThrough)))
+            out = kBiquadPassThrough;
     }
     if (suspects) *suspects = inexact;
     return fallbacks;
@@ -550,13 +551,14 @@ struct CompareGrid {
 const CompareGrid compareGrid;
 
 // Products of the sections' numerator and denominator powers of a digital design at the points.
-void digitalPowers(const double* sets, std::int32_t count, const ComparePoints& at, double* num, double* den) {
+void digitalPowers(const BiquadCoefficients* sets, std::int32_t count, const ComparePoints& at, double* num,
+                   double* den) {
     for (std::int32_t i = 0; i < at.n; ++i) num[i] = den[i] = 1;
     for (std::int32_t k = 0; k < count; ++k) {
-        const double* s = sets + kBiquadCoefficients * k;
-        const double sn = s[0] + s[1] + s[2], sd = 1 + s[3] + s[4];
-        const double n0 = sn * sn, n1 = -(s[1] * (s[0] + s[2]) + 4 * s[0] * s[2]), n2 = s[0] * s[2];
-        const double d0 = sd * sd, d1 = -(s[3] * (1 + s[4]) + 4 * s[4]), d2 = s[4];
+        const BiquadCoefficients& s = sets[k];
+        const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
+        const double n0 = sn * sn, n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2), n2 = s.b0 * s.b2;
+        const double d0 = sd * sd, d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2), d2 = s.a2;
         for (std::int32_t i = 0; i < at.n; ++i) {
             const double p = at.phi[i];
             num[i] *= std::max(0.0, n0 + p * (n1 + p * n2));
@@ -585,7 +587,8 @@ struct Standing {
 // Whether the robust design should replace the matched one of a band that failed the screen: when
 // it leaves the band's range less and is no farther from the analog band, or when both leave the
 // range and it is the closer one.
-bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, const double* robust, double top) {
+bool robustIsBetter(AnalogFilterPrototype& prototype, const BiquadCoefficients* matched,
+                    const BiquadCoefficients* robust, double top) {
     const std::int32_t count = prototype.getSectionCount();
     ComparePoints at(top);
     for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
@@ -606,13 +609,12 @@ bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, con
         at.add(c / e);
     }
     for (std::int32_t k = 0; k < count; ++k) {
-        const double* s = matched + kBiquadCoefficients * k;
+        const BiquadCoefficients& s = matched[k];
         double phi = 0;
-        if (rootPhi(s[0], s[1], s[2], phi)) at.addPhi(phi);
-        if (rootPhi(1, s[3], s[4], phi)) at.addPhi(phi);
+        if (rootPhi(s.b0, s.b1, s.b2, phi)) at.addPhi(phi);
+        if (rootPhi(1, s.a1, s.a2, phi)) at.addPhi(phi);
         // The robust sections' resonances, where their narrowed peaks sit.
-        s = robust + kBiquadCoefficients * k;
-        if (rootPhi(1, s[3], s[4], phi)) at.addPhi(phi);
+        if (rootPhi(1, robust[k].a1, robust[k].a2, phi)) at.addPhi(phi);
     }
     // A band above Nyquist: the robust design maps the analog band's tail into the frequencies
     // between the top and Nyquist. It may not rise there by 3 dB and more over the analog band and
@@ -658,16 +660,17 @@ bool robustIsBetter(AnalogFilterPrototype& prototype, const double* matched, con
 
 } // namespace
 
-std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust, double top) {
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust,
+                                  double top) {
     top = std::min(top, kAudibleTop);
     std::uint32_t suspects = 0;
     std::int32_t fallbacks = designMatchedSections(prototype, sets, &suspects);
     bool replaced = false;
     if (!isFaithfulBand(prototype, sets, suspects, top)) {
-        double bilinear[kBiquadCoefficients * AnalogFilterPrototype::kMaxSections];
+        BiquadCoefficients bilinear[AnalogFilterPrototype::kMaxSections];
         const std::int32_t robustFallbacks = designBilinearBiquads(prototype, bilinear);
         if (robustIsBetter(prototype, sets, bilinear, top)) {
-            std::copy(bilinear, bilinear + kBiquadCoefficients * prototype.getSectionCount(), sets);
+            std::copy(bilinear, bilinear + prototype.getSectionCount(), sets);
             fallbacks = robustFallbacks;
             replaced = true;
         }

@@ -4,18 +4,14 @@
 // replaced by a digital biquad whose power equals the analog power at DC and at three match
 // frequencies f1, f2, f3, and whose power at Nyquist equals the analog power at the anchor f4.
 //
-// Coefficient set layout (five doubles, a0 = 1):
-//     [0] b0  [1] b1  [2] b2  [3] a1  [4] a2
-//     y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2
-// A cascade stores its sets in a row, section k from index 5k.
+// Coefficient sets: see BiquadCoefficients.h; a cascade's sets are in a row, section k at sets[k].
 //
 // Allocation-free; runs on the audio thread whenever a band's inputs move.
 #pragma once
 #include <cstdint>
 
 #include "dsp/AnalogFilterPrototype.h"
-
-constexpr std::int32_t kBiquadCoefficients = 5;
+#include "dsp/BiquadCoefficients.h"
 
 // Match frequencies in radians per sample; f4 = 0 stands for Nyquist.
 struct MatchFrequencies {
@@ -31,24 +27,25 @@ enum : std::uint32_t {
     kFitClipped = 4,  // a squared term came out negative and was clipped to zero
 };
 
-// Fits one section; writes five coefficients to out and returns the kFit* bits (0: DC, f1, f2, f3
+// Fits one section; writes its coefficients to out and returns the kFit* bits (0: DC, f1, f2, f3
 // and Nyquist matched exactly). The result may be degenerate (see isUsableBiquad):
 // designMatchedBiquads screens it before it can reach a filter.
 std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2,
-                               double f3, double* out, double f4);
+                               double f3, BiquadCoefficients& out, double f4);
 
 // True when every coefficient is finite, both poles lie inside the unit circle (by a margin of
 // 1e-12 on the stability triangle) and the numerator is not identically zero.
-bool isUsableBiquad(const double* set);
+bool isUsableBiquad(const BiquadCoefficients& set);
 
 // Designs every section of a designed and scaled prototype (setScaling(w0, 1 / w0)) into
-// sets[5k .. 5k + 4]. A section whose fit is not usable keeps the set it held before when that one
+// sets[k]. A section whose fit is not usable keeps the set it held before when that one
 // is usable and meets the section's power at DC, f1, f2, f3 and the anchor more closely than a
 // pass-through, else becomes a pass-through (1, 0, 0, 0, 0). Returns the number of sections that
 // fell back (0 when every fit was usable). Bit k of suspects is set when section k's fit may leave
 // the band's range: a clipped or singular fit of a gain shape, a floored one of a band shape, or,
 // in a Bell within 1.5 dB of unity, a fit that moved the section's zeros against its poles.
-std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, double* sets, std::uint32_t* suspects = nullptr);
+std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, BiquadCoefficients* sets,
+                                   std::uint32_t* suspects = nullptr);
 
 // The top of the audible band in radians per sample: 20 kHz, at most 0.907 pi (20 kHz at 44.1 kHz).
 constexpr double kAudibleTop = 2.849517146113191;
@@ -66,19 +63,19 @@ inline double audibleTop(double sampleRate) {
 // section and Bells from 0.45 pi on just below w0; bands below w0 = 0.003 at every section and
 // around w0; those checked at the top of the band also at top (see audibleTop) when it lies lower.
 // A few dozen evaluations at most, none for most bands; allocation-free.
-bool isFaithfulBand(AnalogFilterPrototype& prototype, const double* sets, std::uint32_t suspects,
+bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, std::uint32_t suspects,
                     double top = kAudibleTop);
 
 // The robust design: the bilinear transform of every section, warped to be exact at w0 (at 0.9 pi
 // for bands above that). The digital band is the analog band on a warped frequency axis, so it
 // never leaves the analog band's range and near-cancelling pole/zero pairs stay near-cancelling.
 // Returns the number of sections that became pass-throughs (not usable).
-std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* sets);
+std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets);
 
 // The band's design: the matched sections, screened. A band that fails the screen is designed the
 // robust way as well, and the robust sets replace the matched ones when they are the better of the
 // two over the audible band up to top (see audibleTop): they leave the band's range less and lie no
 // farther from the analog band, or both leave the range and they lie closer. robust, when given,
 // tells whether they did. Returns the number of sections that fell back.
-std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust = nullptr,
+std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust = nullptr,
                                   double top = kAudibleTop);

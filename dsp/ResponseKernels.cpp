@@ -4,9 +4,9 @@
 
 #include <emmintrin.h>
 
-std::int32_t biquadResponsesWide(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
-                                 double* hr, double* hi, std::int32_t m) {
-    return kernels().biquadResponses(sets, count, cosW, sinW, hr, hi, m);
+std::int32_t biquadResponsesWide(const BiquadCoefficients* sets, std::int32_t count, const double* cosW,
+                                 const double* sinW, double* hr, double* hi, std::int32_t m) {
+    return kernels().biquadResponses(flatCoefficients(sets), count, cosW, sinW, hr, hi, m);
 }
 
 std::int32_t analogResponsesWide(const double* sections, std::int32_t count, const float* omegas, double* hr,

@@ -5,10 +5,12 @@
 #include <complex>
 #include <cstdint>
 
-// The product over the biquad sections (five values b0 b1 b2 a1 a2 each) multiplied into
-// (hr, hi) on the first bins of m; returns how many bins it did (0 at width 2).
-std::int32_t biquadResponsesWide(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
-                                 double* hr, double* hi, std::int32_t m);
+#include "dsp/BiquadCoefficients.h"
+
+// The product over the biquad sections multiplied into (hr, hi) on the first bins of m; returns how
+// many bins it did (0 at width 2).
+std::int32_t biquadResponsesWide(const BiquadCoefficients* sets, std::int32_t count, const double* cosW,
+                                 const double* sinW, double* hr, double* hi, std::int32_t m);
 // The same for analog sections (response scale, b0 b1 b2 a0 a1 a2 each) at angular frequencies.
 std::int32_t analogResponsesWide(const double* sections, std::int32_t count, const float* omegas, double* hr,
                                  double* hi, std::int32_t m);

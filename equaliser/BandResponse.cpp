@@ -61,11 +61,7 @@ OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor*
                                                                AnalogFilterPrototype& prototype, std::int32_t bins)
     : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
       prototype(prototype) {
-    for (std::int32_t k = 0; k < BiquadFilter::kMaxSections; ++k) {
-        double* set = sections + 5 * k;
-        set[0] = 1.0;
-        set[1] = set[2] = set[3] = set[4] = 0.0;
-    }
+    for (BiquadCoefficients& set : sections) set = kBiquadPassThrough;
 }
 
 void OrvellaProcessor::BandResponse::BiquadResponse::redesign() {

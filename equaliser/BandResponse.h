@@ -43,7 +43,7 @@ public:
     private:
         OrvellaProcessor* processor;
         AnalogFilterPrototype& prototype;
-        double sections[5 * BiquadFilter::kMaxSections];
+        BiquadCoefficients sections[BiquadFilter::kMaxSections];
     };
 
     BandResponse(OrvellaProcessor* processor, EQParameterSet* set);

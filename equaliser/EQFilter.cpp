@@ -32,11 +32,7 @@ EQFilter::EQFilter(wave::Environment* environment)
     frequencySource.ramp.setLimits(0.0f, 15.0f);
     gainSource.ramp.setLimits(-30.0f, 30.0f);
     qSource.ramp.setLimits(kEQMinimumQ, kEQMaximumQ);
-    for (std::int32_t k = 0; k < kMaxSections; ++k) {
-        double* set = coefficients + 5 * k;
-        set[0] = 1;
-        set[1] = set[2] = set[3] = set[4] = 0;
-    }
+    std::fill(coefficients, coefficients + kMaxSections, kBiquadPassThrough);
     Cascade& c = getCascade();
     c.seedMode = SeedMode::FirstSample;
     c.setClearRequest(ClearRequest::ClearToZeros);

@@ -56,7 +56,7 @@ public:
     void setQInput(wave::Producer* p) { qInput = p ? p : &qSource; }
 
     const AnalogFilterPrototype& getPrototype() const { return prototype; }
-    const double* getCoefficients() const { return coefficients; }
+    const BiquadCoefficients* getCoefficients() const { return coefficients; }
     std::int32_t getSectionCount() const { return getCascade().getSectionCount(); }
     float getWetGain() const { return wetGain; }
     float getCachedFrequency() const { return cachedFrequency; }
@@ -83,7 +83,7 @@ public:
 
 private:
     AnalogFilterPrototype prototype;
-    double coefficients[5 * kMaxSections];
+    BiquadCoefficients coefficients[kMaxSections];
     float cachedFrequency = -1.0f;
     float cachedGain = 0.0f;
     float wetGain = 1.0f;

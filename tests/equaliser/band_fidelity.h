@@ -103,7 +103,7 @@ void forEachBand(const FidelityGrid& g, F&& f) {
 // The band filter's design of a case (from pass-through sets): gains below 0.01 dB design at +-0.01 dB, and below 0.05 dB the
 // filtered signal is blended in by 20 |gain| (the returned wet gain).
 // robust, when given, tells whether the screen sent the band to the robust design.
-inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* sets, bool* robust = nullptr) {
+inline float designCase(const BandCase& c, AnalogFilterPrototype& p, BiquadCoefficients* sets, bool* robust = nullptr) {
     float wet = 1, db = c.db;
     if (AnalogFilterPrototype::isGainShape(c.shape)) {
         const float a = std::fabs(c.db);
@@ -111,7 +111,7 @@ inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* set
         if (a < 0.01f) db = c.db >= 0 ? 0.01f : -0.01f;
     }
     designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
-    for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
+    std::fill(sets, sets + 8, kBiquadPassThrough);
     designMatchedBiquads(p, sets, robust, audibleTop(c.rate));
     return wet;
 }
@@ -139,7 +139,7 @@ public:
     }
 
     // The excursion of a designed band (p, sets, blended in by wet) with gain db.
-    Excursion excursion(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
+    Excursion excursion(AnalogFilterPrototype& p, const BiquadCoefficients* sets, float wet, float db) {
         return measure(p, sets, wet, db).outside;
     }
 
@@ -150,7 +150,7 @@ public:
         Excursion outside;
         Excursion distance;
     };
-    Standing measure(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
+    Standing measure(AnalogFilterPrototype& p, const BiquadCoefficients* sets, float wet, float db) {
         const bool gainShape = AnalogFilterPrototype::isGainShape(p.getShape());
         const double g = std::pow(10.0, db / 10.0);
         double lo = gainShape ? std::min(1.0, g) : 1.0, hi = gainShape ? std::max(1.0, g) : 1.0;
@@ -194,21 +194,21 @@ private:
     };
 
     // The band's power at x: its sets blended with the dry signal by wet.
-    static double powerAt(const Point& x, const double* sets, int n, float wet) {
+    static double powerAt(const Point& x, const BiquadCoefficients* sets, int n, float wet) {
         if (wet == 1) {
             double num = 1, den = 1;
-            for (const double* c = sets; c < sets + 5 * n; c += 5) {
-                num *= filtertest::polynomialPower(c[0], c[1], c[2], x.phi);
-                den *= filtertest::polynomialPower(1, c[3], c[4], x.phi);
+            for (const BiquadCoefficients* c = sets; c < sets + n; ++c) {
+                num *= filtertest::polynomialPower(c->b0, c->b1, c->b2, x.phi);
+                den *= filtertest::polynomialPower(1, c->a1, c->a2, x.phi);
             }
             return num / den;
         }
         // In real arithmetic: H = N / D, both products over the sections.
         const double c1 = x.z1.real(), s1 = x.z1.imag(), c2 = c1 * c1 - s1 * s1, s2 = 2 * c1 * s1;
         double nr = 1, ni = 0, dr = 1, di = 0;
-        for (const double* c = sets; c < sets + 5 * n; c += 5) {
-            const double ar = c[0] + c[1] * c1 + c[2] * c2, ai = c[1] * s1 + c[2] * s2;
-            const double br = 1 + c[3] * c1 + c[4] * c2, bi = c[3] * s1 + c[4] * s2;
+        for (const BiquadCoefficients* c = sets; c < sets + n; ++c) {
+            const double ar = c->b0 + c->b1 * c1 + c->b2 * c2, ai = c->b1 * s1 + c->b2 * s2;
+            const double br = 1 + c->a1 * c1 + c->a2 * c2, bi = c->a1 * s1 + c->a2 * s2;
             const double tr = nr * ar - ni * ai, ur = dr * br - di * bi;
             ni = nr * ai + ni * ar;
             nr = tr;
@@ -231,12 +231,12 @@ struct Comparison {
 };
 
 inline Comparison compareWithMatched(const BandCase& c, AnalogFilterPrototype& p, FidelityProbe& probe) {
-    double sets[40], other[40];
+    BiquadCoefficients sets[8], other[8];
     Comparison r;
     const float wet = designCase(c, p, sets, &r.robust);
     r.chosen = probe.measure(p, sets, wet, c.db);
     auto passThrough = [&] {
-        for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
+        std::fill(other, other + 8, kBiquadPassThrough);
     };
     passThrough();
     designMatchedSections(p, other);

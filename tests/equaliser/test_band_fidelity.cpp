@@ -34,7 +34,7 @@ TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
     std::uint64_t h = 1469598103934665603ull;
     AnalogFilterPrototype p;
     eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
-        double sets[40];
+        BiquadCoefficients sets[8];
         bool robust = false;
         const float wet = eqtest::designCase(c, p, sets, &robust);
         ++cases;
@@ -51,11 +51,11 @@ TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
             return;
         }
         const bool nearUnity = c.shape == Shape::Bell && std::fabs(c.db) <= 1.5f;
-        double other[40];
-        for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
+        BiquadCoefficients other[8];
+        std::fill(other, other + 8, kBiquadPassThrough);
         designMatchedSections(p, other);
         const double matchedOutside = probe->measure(p, other, wet, c.db).outside.db;
-        for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
+        std::fill(other, other + 8, kBiquadPassThrough);
         designBilinearBiquads(p, other);
         const double bilinearDistance = probe->measure(p, other, wet, c.db).distance.db;
         if (!nearUnity && s.outside.db <= matchedOutside + 0.01 && bilinearDistance > s.distance.db) {

@@ -240,9 +240,9 @@ struct PerSampleReference {
         designMatchedBiquads(p, sets);
         double v = x;
         for (int k = 0; k < p.getSectionCount(); ++k) {
-            const double* c = sets + 5 * k;
+            const BiquadCoefficients& c = sets[k];
             double* s = state + 4 * k;
-            const double y = c[0] * v + c[1] * s[0] + c[2] * s[1] - c[3] * s[2] - c[4] * s[3];
+            const double y = c.b0 * v + c.b1 * s[0] + c.b2 * s[1] - c.a1 * s[2] - c.a2 * s[3];
             s[1] = s[0];
             s[0] = v;
             s[3] = s[2];
@@ -252,7 +252,7 @@ struct PerSampleReference {
         return float(v);
     }
     float fs;
-    double sets[40] = {};
+    BiquadCoefficients sets[8] = {};
     double state[32] = {};
 };
 

@@ -28,7 +28,7 @@ std::vector<float> impulseResponse(float fs, Shape shape, int slope, double hz, 
     std::vector<float> h = band.render(first);
     double radius = 0;
     for (int k = 0; k < band.filter.getSectionCount(); ++k)
-        radius = std::max(radius, std::sqrt(std::fabs(band.filter.getCoefficients()[5 * k + 4])));
+        radius = std::max(radius, std::sqrt(std::fabs(band.filter.getCoefficients()[k].a2)));
     const double decay = radius < 1.0 ? 18.5 / (1.0 - radius) : 1e9;
     const std::size_t n = std::size_t(std::clamp(decay, 0.2 * fs, 4.0 * fs));
     const std::vector<float> rest = band.render(std::vector<float>(n > 256 ? n - 256 : 0, 0.0f));
@@ -75,7 +75,7 @@ TEST(EQFilterResponse, RenderedMagnitudeMatchesAnalogPrototype) {
             AnalogFilterPrototype proto;
             designBandPrototype(c.shape, c.slope, c.db, c.q, bandW0(c.hz, fs), proto);
             ASSERT_EQ(proto.getOrder(), slopeToOrder(c.shape, c.slope));
-            double sets[5 * 8];
+            BiquadCoefficients sets[8];
             designMatchedBiquads(proto, sets);
             for (int k = 0; k < 48; ++k) {
                 const double f = 20.0 * std::pow(0.45 * fs / 20.0, k / 47.0);

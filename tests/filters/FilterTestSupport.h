@@ -46,15 +46,15 @@ inline double polynomialPower(double c0, double c1, double c2, double phi) {
     return s * s - phi * (c1 * (c0 + c2) + 4 * c0 * c2) + c0 * c2 * phi * phi;
 }
 
-inline double digitalPower(const double* c, double w) {
+inline double digitalPower(const BiquadCoefficients& c, double w) {
     const double sh = std::sin(w / 2);
     const double phi = 4 * sh * sh;
-    return polynomialPower(c[0], c[1], c[2], phi) / polynomialPower(1, c[3], c[4], phi);
+    return polynomialPower(c.b0, c.b1, c.b2, phi) / polynomialPower(1, c.a1, c.a2, phi);
 }
 
-inline double digitalPower(const double* sets, int sections, double w) {
+inline double digitalPower(const BiquadCoefficients* sets, int sections, double w) {
     double p = 1;
-    for (int k = 0; k < sections; ++k) p *= digitalPower(sets + 5 * k, w);
+    for (int k = 0; k < sections; ++k) p *= digitalPower(sets[k], w);
     return p;
 }
 
@@ -70,12 +70,13 @@ inline std::uint64_t foldHash(std::uint64_t h, std::uint64_t v) {
 }
 
 // 64-bit FNV-1a over the bits of count designed sets, continuing from h.
-inline std::uint64_t hashSets(const double* sets, int count, std::uint64_t h = 1469598103934665603ull) {
-    for (int i = 0; i < 5 * count; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, sets + i, sizeof bits);
-        h = foldHash(h, bits);
-    }
+inline std::uint64_t hashSets(const BiquadCoefficients* sets, int count, std::uint64_t h = 1469598103934665603ull) {
+    for (int k = 0; k < count; ++k)
+        for (double v : {sets[k].b0, sets[k].b1, sets[k].b2, sets[k].a1, sets[k].a2}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = foldHash(h, bits);
+        }
     return h;
 }
 
@@ -89,7 +90,7 @@ namespace filtertest {
 inline double bandDeviationDb(int shape, int order, float gainDb, float q, double f, double rate) {
     AnalogFilterPrototype p;
     designBand(p, shape, order, gainDb, q, f, rate);
-    double sets[40] = {};
+    BiquadCoefficients sets[8] = {};
     designMatchedBiquads(p, sets);
     const double top = std::min(20000.0, rate * 0.5 * 0.999);
     double worst = 0;

@@ -22,20 +22,20 @@ namespace {
 constexpr int kMaxSections = 8;
 
 // Stable random section: poles r e^{+-j theta}, numerator anywhere in a modest range.
-void randomSection(std::mt19937& rng, double* c) {
+void randomSection(std::mt19937& rng, BiquadCoefficients& c) {
     std::uniform_real_distribution<double> u(0, 1);
     const double r = 0.3 + 0.6999 * u(rng);
     const double theta = std::numbers::pi * u(rng);
-    c[0] = 4 * u(rng) - 2;
-    c[1] = 4 * u(rng) - 2;
-    c[2] = 4 * u(rng) - 2;
-    c[3] = -2 * r * std::cos(theta);
-    c[4] = r * r;
+    c.b0 = 4 * u(rng) - 2;
+    c.b1 = 4 * u(rng) - 2;
+    c.b2 = 4 * u(rng) - 2;
+    c.a1 = -2 * r * std::cos(theta);
+    c.a2 = r * r;
 }
 
 struct Runs {
     std::vector<std::uint32_t> lengths;
-    std::vector<double> sets;  // sections * 5 per run
+    std::vector<BiquadCoefficients> sets;  // sections per run
     std::int64_t total = 0;
 };
 
@@ -43,7 +43,7 @@ struct Runs {
 // each with fresh sets for every section.
 Runs makeRuns(std::mt19937& rng, int sections, std::int64_t frames, bool steady) {
     Runs r;
-    const int stride = 5 * sections;
+    const int stride = sections;
     std::uniform_int_distribution<int> len(0, 9);
     while (r.total < frames) {
         std::uint32_t n = steady ? std::uint32_t(frames) : std::uint32_t(len(rng));
@@ -51,15 +51,15 @@ Runs makeRuns(std::mt19937& rng, int sections, std::int64_t frames, bool steady)
         r.lengths.push_back(n);
         r.total += n;
         r.sets.resize(r.sets.size() + stride);
-        for (int k = 0; k < sections; ++k) randomSection(rng, r.sets.data() + r.sets.size() - stride + 5 * k);
+        for (int k = 0; k < sections; ++k) randomSection(rng, r.sets[r.sets.size() - stride + k]);
     }
     return r;
 }
 
 void referenceRun(const float* in, float* out, double* states, int sections, const Runs& r) {
     for (int k = 0; k < sections; ++k)
-        biquadRunScalar(k == 0 ? in : out, out, states + 4 * k, r.sets.data() + 5 * k, 5 * sections,
-                        r.lengths.data(), std::int32_t(r.lengths.size()));
+        biquadRunScalar(k == 0 ? in : out, out, states + 4 * k, flatCoefficients(r.sets.data() + k),
+                        kBiquadCoefficients * sections, r.lengths.data(), std::int32_t(r.lengths.size()));
 }
 
 enum Signal { Noise, Tiny, Loud };
@@ -143,11 +143,11 @@ void checkCase(const Case& c, std::uint32_t seed) {
         // Buffers start one float past the vector's start: no alignment is assumed.
         if (c.stereo)
             biquadCascadeRunStereo(in[0].data() + 1, in[1].data() + 1, out[0].data() + 1, out[1].data() + 1,
-                                   newState[0], newState[1], c.sections, runs.sets.data(), 5 * c.sections,
+                                   newState[0], newState[1], c.sections, runs.sets.data(), c.sections,
                                    runs.lengths.data(), runCount);
         else
             biquadCascadeRun(in[0].data() + 1, out[0].data() + 1, newState[0], c.sections, runs.sets.data(),
-                             5 * c.sections, runs.lengths.data(), runCount);
+                             c.sections, runs.lengths.data(), runCount);
         for (int ch = 0; ch < channels; ++ch) {
             // Whole buffers: exactly the block's samples are written.
             ASSERT_TRUE(sameBits(ref[ch].data(), out[ch].data(), out[ch].size(), "output"));
@@ -174,9 +174,8 @@ TEST(BiquadCascadeKernels, InPlaceAndSetsChangingEverySample) {
             Runs runs;
             for (std::int64_t i = 0; i < n; ++i) {
                 runs.lengths.push_back(1);
-                runs.sets.resize(runs.sets.size() + 5 * sections);
-                for (int k = 0; k < sections; ++k)
-                    randomSection(rng, runs.sets.data() + runs.sets.size() - 5 * sections + 5 * k);
+                runs.sets.resize(runs.sets.size() + sections);
+                for (int k = 0; k < sections; ++k) randomSection(rng, runs.sets[runs.sets.size() - sections + k]);
             }
             runs.total = n;
             double refState[2][4 * kMaxSections], newState[2][4 * kMaxSections];
@@ -191,11 +190,11 @@ TEST(BiquadCascadeKernels, InPlaceAndSetsChangingEverySample) {
             }
             if (stereo)
                 biquadCascadeRunStereo(buf[0].data(), buf[1].data(), buf[0].data(), buf[1].data(), newState[0],
-                                       newState[1], sections, runs.sets.data(), 5 * sections, runs.lengths.data(),
+                                       newState[1], sections, runs.sets.data(), sections, runs.lengths.data(),
                                        std::int32_t(n));
             else
                 biquadCascadeRun(buf[0].data(), buf[0].data(), newState[0], sections, runs.sets.data(),
-                                 5 * sections, runs.lengths.data(), std::int32_t(n));
+                                 sections, runs.lengths.data(), std::int32_t(n));
             for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
                 ASSERT_TRUE(sameBits(ref[ch].data(), buf[ch].data(), buf[ch].size(), "output"));
                 ASSERT_TRUE(sameBits(refState[ch], newState[ch], 4 * kMaxSections, "state"));
@@ -223,10 +222,10 @@ TEST(BiquadCascadeKernels, NonFiniteInputFollowsTheReference) {
         const auto runCount = std::int32_t(runs.lengths.size());
         if (stereo)
             biquadCascadeRunStereo(in[0].data(), in[1].data(), out[0].data(), out[1].data(), newState[0],
-                                   newState[1], sections, runs.sets.data(), 5 * sections, runs.lengths.data(),
+                                   newState[1], sections, runs.sets.data(), sections, runs.lengths.data(),
                                    runCount);
         else
-            biquadCascadeRun(in[0].data(), out[0].data(), newState[0], sections, runs.sets.data(), 5 * sections,
+            biquadCascadeRun(in[0].data(), out[0].data(), newState[0], sections, runs.sets.data(), sections,
                              runs.lengths.data(), runCount);
         for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
             EXPECT_TRUE(sameBits(ref[ch].data(), out[ch].data(), out[ch].size(), "output", true));
@@ -237,12 +236,12 @@ TEST(BiquadCascadeKernels, NonFiniteInputFollowsTheReference) {
 
 TEST(BiquadCascadeKernels, SectionCountOutsideTheRangeLeavesEverythingAlone) {
     const std::uint32_t lengths[1] = {8};
-    const double sets[5 * 9] = {1, 0.5, 0.25, 0.1, 0.05};
+    const BiquadCoefficients sets[9] = {{1, 0.5, 0.25, 0.1, 0.05}};
     float in[8] = {1, 2, 3, 4, 5, 6, 7, 8}, out[8] = {};
     double states[4 * 9] = {};
     for (int sections : {0, -1, 9}) {
-        biquadCascadeRun(in, out, states, sections, sets, 5, lengths, 1);
-        biquadCascadeRunStereo(in, in, out, out, states, states, sections, sets, 5, lengths, 1);
+        biquadCascadeRun(in, out, states, sections, sets, 1, lengths, 1);
+        biquadCascadeRunStereo(in, in, out, out, states, states, sections, sets, 1, lengths, 1);
         for (float v : out) EXPECT_EQ(v, 0.0f);
         for (double v : states) EXPECT_EQ(v, 0.0);
     }
@@ -265,8 +264,8 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                                                           << sections << " frames " << n << " signal "
                                                           << int(signal) << " csr " << std::hex << csr);
                         const CsrScope scope(csr);
-                        std::vector<double> sets(5 * sections);
-                        for (int k = 0; k < sections; ++k) randomSection(rng, sets.data() + 5 * k);
+                        std::vector<BiquadCoefficients> sets(sections);
+                        for (int k = 0; k < sections; ++k) randomSection(rng, sets[k]);
                         double refState[2][4 * kChain], newState[2][4 * kChain];
                         for (int ch = 0; ch < 2; ++ch)
                             for (int i = 0; i < 4 * kChain; ++i)
@@ -285,15 +284,15 @@ TEST(BiquadCascadeKernels, ChainEqualsSectionAfterSectionOnEveryWidth) {
                                 ref[ch][k].assign(in[ch].size(), -7.0f);
                                 got[ch][k].assign(in[ch].size(), -7.0f);
                                 biquadRunScalar(k == 0 ? in[ch].data() : ref[ch][k - 1].data(), ref[ch][k].data(),
-                                                refState[ch] + 4 * k, sets.data() + 5 * k, 5, len, 1);
+                                                refState[ch] + 4 * k, flatCoefficients(&sets[k]), 5, len, 1);
                                 if (k + 1 == sections || tapped[k]) taps[ch][k] = got[ch][k].data();
                             }
                         }
                         // Each section's coefficients and states apart, as filters keep them.
-                        const double* setOf[kChain];
+                        const BiquadCoefficients* setOf[kChain];
                         double* stateOf[2][kChain];
                         for (int k = 0; k < sections; ++k) {
-                            setOf[k] = sets.data() + 5 * k;
+                            setOf[k] = &sets[k];
                             for (int ch = 0; ch < 2; ++ch) stateOf[ch][k] = newState[ch] + 4 * k;
                         }
                         kernel.chainStereo(in[0].data(), in[1].data(), taps[0][sections - 1],

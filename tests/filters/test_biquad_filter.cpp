@@ -37,7 +37,7 @@ public:
 };
 
 // A script that runs the prototype's sections with the same sets in every block, fully wet.
-ScriptedFilter::Script fixedSets(const AnalogFilterPrototype& p, const double* sets) {
+ScriptedFilter::Script fixedSets(const AnalogFilterPrototype& p, const BiquadCoefficients* sets) {
     return [&p, sets](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.setSectionCount(p.getSectionCount());
         c.appendCoefficients(std::uint32_t(frames), sets);
@@ -54,7 +54,7 @@ struct FixedCascade {
     }
     wave::Environment env;
     AnalogFilterPrototype p;
-    double sets[40] = {};
+    BiquadCoefficients sets[8] = {};
     ScriptedFilter filter{&env, fixedSets(p, sets)};
 };
 
@@ -71,14 +71,14 @@ struct Channel {
 };
 
 // Stable sets with poles of radius 0.6 .. 0.98 and varied zeros.
-std::vector<double> randomSets(int count, unsigned seed) {
+std::vector<BiquadCoefficients> randomSets(int count, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> radius(0.6, 0.98), angle(0.05, 3.0), gain(-1.5, 1.5);
-    std::vector<double> sets;
+    std::vector<BiquadCoefficients> sets;
     for (int i = 0; i < count; ++i) {
         const double r = radius(rng), a = angle(rng), zr = radius(rng), za = angle(rng);
         const double g = gain(rng);
-        for (double c : {g, -2 * zr * std::cos(za) * g, zr * zr * g, -2 * r * std::cos(a), r * r}) sets.push_back(c);
+        sets.push_back({g, -2 * zr * std::cos(za) * g, zr * zr * g, -2 * r * std::cos(a), r * r});
     }
     return sets;
 }
@@ -94,11 +94,11 @@ std::vector<float> noise(std::size_t n, unsigned seed, float amplitude = 0.5f) {
 // Direct-form-I sections in double precision, float between sections, as a plain loop.
 struct ReferenceCascade {
     double state[8][4] = {};
-    float run(float x, const double* sets, int sections) {
+    float run(float x, const BiquadCoefficients* sets, int sections) {
         for (int k = 0; k < sections; ++k) {
-            const double* c = sets + 5 * k;
+            const BiquadCoefficients& c = sets[k];
             double* s = state[k];
-            double y = c[0] * x + c[1] * s[0] + c[2] * s[1] - c[3] * s[2] - c[4] * s[3];
+            double y = c.b0 * x + c.b1 * s[0] + c.b2 * s[1] - c.a1 * s[2] - c.a2 * s[3];
             y = (y + 1e-16) - 1e-16;
             s[1] = s[0];
             s[0] = x;
@@ -150,15 +150,50 @@ TEST(SegmentList, MergesEqualValuesAndKeepsOneSlotFree) {
     EXPECT_EQ(list.countAt(0), 256u);
 }
 
+// A run of coefficient sets grows only while every coefficient of every section repeats: a change in
+// any one of them opens a new run, and a section-count change keeps the sets in force.
+TEST(SegmentList, CoefficientRunsSplitOnAnyCoefficient) {
+    const BiquadCoefficients base[2] = {{0.5, 0.25, 0.125, -0.5, 0.25}, {1, -1.5, 0.75, -1.25, 0.5}};
+    for (double BiquadCoefficients::*member :
+         {&BiquadCoefficients::b0, &BiquadCoefficients::b1, &BiquadCoefficients::b2, &BiquadCoefficients::a1,
+          &BiquadCoefficients::a2})
+        for (int section : {0, 1}) {
+            SegmentList<BiquadCoefficients> list(9, 2, BiquadFilter::kMaxSections);
+            list.append(4, base);
+            BiquadCoefficients same[2] = {base[0], base[1]};
+            list.append(4, same);
+            ASSERT_EQ(list.size(), 1);
+            EXPECT_EQ(list.countAt(0), 8u);
+            BiquadCoefficients moved[2] = {base[0], base[1]};
+            moved[section].*member += 1.0 / 1024;
+            list.append(4, moved);
+            ASSERT_EQ(list.size(), 2) << section;
+            EXPECT_TRUE(list.valuesAt(1)[section] == moved[section]);
+            EXPECT_FALSE(list.valuesAt(0)[section] == moved[section]);
+        }
+    // The cascade keeps the sets in force across a section-count change; added sections pass.
+    wave::Environment env;
+    const BiquadCoefficients lowPass = {0.02, 0.04, 0.02, -1.6, 0.68};
+    ScriptedFilter filter(&env, [](std::int32_t, BiquadFilter::Cascade&) {});
+    BiquadFilter::Cascade& c = filter.getCascade();
+    c.appendCoefficients(16, &lowPass);
+    c.setSectionCount(3);
+    const BiquadCoefficients* inForce = c.getCoefficientSegments().currentValues();
+    EXPECT_TRUE(inForce[0] == lowPass);
+    EXPECT_TRUE(inForce[1] == kBiquadPassThrough);
+    EXPECT_TRUE(inForce[2] == kBiquadPassThrough);
+    EXPECT_EQ(c.getCoefficientSegments().getValuesPerEntry(), 3);
+}
+
 // Sets switched every four samples, 64 segments per block, against the reference switching at the
 // same samples; blocks of varied length carry the state across.
 TEST(BiquadCascade, SegmentsSwitchingEveryFourSamplesMatchScalarReference) {
     wave::Environment env;
     env.setSampleRate(48000);
     const int sections = 3;
-    const std::vector<double> pool = randomSets(8 * sections, 7);
+    const std::vector<BiquadCoefficients> pool = randomSets(8 * sections, 7);
     std::uint64_t sample = 0;
-    auto setsAt = [&](std::uint64_t i) { return pool.data() + 5 * sections * ((i / 4) % 8); };
+    auto setsAt = [&](std::uint64_t i) { return pool.data() + sections * ((i / 4) % 8); };
     ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.setSectionCount(sections);
         for (std::int32_t i = 0; i < frames; i += 4) c.appendCoefficients(std::uint32_t(std::min(4, frames - i)), setsAt(sample + std::uint64_t(i)));
@@ -189,7 +224,7 @@ TEST(BiquadCascade, SegmentsSwitchingEveryFourSamplesMatchScalarReference) {
 
 TEST(BiquadCascade, EqualSetsMergeIntoOneSegment) {
     wave::Environment env;
-    const std::vector<double> sets = randomSets(2, 3);
+    const std::vector<BiquadCoefficients> sets = randomSets(2, 3);
     ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.setSectionCount(2);
         for (std::int32_t i = 0; i < frames; i += 4) c.appendCoefficients(4, sets.data());
@@ -210,7 +245,7 @@ TEST(BiquadCascade, OffFadeEndsExactlyOnTheInput) {
     for (double rate : {44100.0, 48000.0, 96000.0}) {
         wave::Environment env;
         env.setSampleRate(float(rate));
-        const std::vector<double> lowPass = {0.02, 0.04, 0.02, -1.6, 0.68};
+        const std::vector<BiquadCoefficients> lowPass = {{0.02, 0.04, 0.02, -1.6, 0.68}};
         ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
             c.setSectionCount(1);
             c.appendCoefficients(std::uint32_t(frames), lowPass.data());
@@ -250,7 +285,7 @@ TEST(BiquadCascade, OffFadeEndsExactlyOnTheInput) {
 
 TEST(BiquadCascade, SwitchingOffBeforeAnyAudioIsImmediate) {
     wave::Environment env;
-    const std::vector<double> gainSet = {0.5, 0, 0, 0, 0};
+    const std::vector<BiquadCoefficients> gainSet = {{0.5, 0, 0, 0, 0}};
     ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.appendCoefficients(std::uint32_t(frames), gainSet.data());
         c.appendGain(std::uint32_t(frames), 1.0f);
@@ -271,12 +306,10 @@ TEST(BiquadCascade, SwitchingOffBeforeAnyAudioIsImmediate) {
 TEST(BiquadCascade, SwitchingOnSeedsFromTheInput) {
     wave::Environment env;
     env.setSampleRate(48000);
-    const std::vector<double> lowPass = {0.02, 0.04, 0.02, -1.6, 0.68};
+    const std::vector<BiquadCoefficients> lowPass = {{0.02, 0.04, 0.02, -1.6, 0.68}};
     ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.setSectionCount(2);
-        double sets[10];
-        std::copy(lowPass.begin(), lowPass.end(), sets);
-        std::copy(lowPass.begin(), lowPass.end(), sets + 5);
+        const BiquadCoefficients sets[2] = {lowPass[0], lowPass[0]};
         c.appendCoefficients(std::uint32_t(frames), sets);
         c.appendGain(std::uint32_t(frames), 1.0f);
     });
@@ -301,7 +334,7 @@ TEST(BiquadCascade, SwitchingOnSeedsFromTheInput) {
 
 TEST(BiquadCascade, ZeroWetGainPassesThroughAndRequestsClear) {
     wave::Environment env;
-    const std::vector<double> sets = randomSets(1, 9);
+    const std::vector<BiquadCoefficients> sets = randomSets(1, 9);
     float wet = 1.0f;
     ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.appendCoefficients(std::uint32_t(frames), sets.data());
@@ -341,12 +374,12 @@ TEST(BiquadCascade, ZeroWetGainPassesThroughAndRequestsClear) {
 TEST(BiquadCascade, LinkedStereoEqualsTwoMonoRuns) {
     wave::Environment env;
     env.setSampleRate(44100);
-    const std::vector<double> pool = randomSets(4 * 4, 11);
+    const std::vector<BiquadCoefficients> pool = randomSets(4 * 4, 11);
     std::uint64_t sample = 0;
     auto script = [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.setSectionCount(4);
         for (std::int32_t i = 0; i < frames; i += 16)
-            c.appendCoefficients(16, pool.data() + 20 * (((sample + std::uint64_t(i)) / 16) % 4));
+            c.appendCoefficients(16, pool.data() + 4 * (((sample + std::uint64_t(i)) / 16) % 4));
         c.appendGain(std::uint32_t(frames), 0.75f);
     };
     ScriptedFilter left(&env, script), right(&env, script), monoLeft(&env, script), monoRight(&env, script);
@@ -402,7 +435,7 @@ TEST(BiquadCascade, LinkedStereoEqualsTwoMonoRuns) {
 TEST(BiquadCascade, ReseedOfTheLeaderReseedsTheLinkedPartner) {
     wave::Environment env;
     env.setSampleRate(48000);
-    const std::vector<double> pool = randomSets(3, 5);
+    const std::vector<BiquadCoefficients> pool = randomSets(3, 5);
     int block = 0;
     auto script = [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.setSectionCount(3);
@@ -501,7 +534,7 @@ TEST(BiquadCascade, RenderedBellFollowsAnalogPrototype) {
     env.setSampleRate(float(rate));
     AnalogFilterPrototype p;
     designBand(p, Shape::Bell, 4, 12, 2, 1000, rate);
-    double sets[40] = {};
+    BiquadCoefficients sets[8] = {};
     ASSERT_EQ(designMatchedBiquads(p, sets), 0);
     for (double hz : {100.0, 700.0, 1000.0, 1400.0, 5000.0}) {
         ScriptedFilter filter(&env, fixedSets(p, sets));
@@ -535,18 +568,18 @@ TEST(BiquadCascade, RenderedBellFollowsAnalogPrototype) {
 }
 
 TEST(BiquadCascade, ComputeResponseMatchesIndependentEvaluation) {
-    const std::vector<double> sets = randomSets(3, 17);
+    const std::vector<BiquadCoefficients> sets = randomSets(3, 17);
     for (double w : {0.0, 0.01, 0.5, 1.7, 3.1}) {
         const auto h = BiquadFilter::computeResponse(sets.data(), 3, w);
         EXPECT_NEAR(std::norm(std::complex<double>(h)), digitalPower(sets.data(), 3, w),
                     1e-5 * digitalPower(sets.data(), 3, w));
     }
     // One pure delay section: phase -w.
-    const double delay[5] = {0, 1, 0, 0, 0};
-    const auto h = BiquadFilter::computeResponse(delay, 1, 0.3);
+    const BiquadCoefficients delay = {0, 1, 0, 0, 0};
+    const auto h = BiquadFilter::computeResponse(&delay, 1, 0.3);
     EXPECT_NEAR(std::arg(h), -0.3, 1e-6);
     // A vanishing denominator is skipped; no sections give 1.
-    const double broken[10] = {2, 0, 0, 0, 0, 1, 0, 0, 0, -1};
+    const BiquadCoefficients broken[2] = {{2, 0, 0, 0, 0}, {1, 0, 0, 0, -1}};
     EXPECT_NEAR(std::abs(BiquadFilter::computeResponse(broken, 2, 0.0)), 2, 1e-6);
     EXPECT_EQ(BiquadFilter::computeResponse(nullptr, 0, 1.0), std::complex<float>(1, 0));
 }
@@ -556,7 +589,7 @@ TEST(BiquadCascade, ComputeResponseMatchesIndependentEvaluation) {
 // in force (pass-through before any were given).
 TEST(BiquadCascade, SegmentsNotCoveringTheBlockAreFitted) {
     wave::Environment env;
-    const std::vector<double> half = {0.5, 0, 0, 0, 0};
+    const std::vector<BiquadCoefficients> half = {{0.5, 0, 0, 0, 0}};
     int mode = 0;
     ScriptedFilter filter(&env, [&](std::int32_t, BiquadFilter::Cascade& c) {
         if (mode == 1) c.appendCoefficients(100, half.data());
@@ -581,7 +614,7 @@ TEST(BiquadCascade, SegmentsNotCoveringTheBlockAreFitted) {
 TEST(BiquadCascade, FadeCatchesUpOnSkippedBlocks) {
     wave::Environment env;
     env.setSampleRate(44100);
-    const std::vector<double> lowPass = {0.02, 0.04, 0.02, -1.6, 0.68};
+    const std::vector<BiquadCoefficients> lowPass = {{0.02, 0.04, 0.02, -1.6, 0.68}};
     ScriptedFilter filter(&env, [&](std::int32_t frames, BiquadFilter::Cascade& c) {
         c.appendCoefficients(std::uint32_t(frames), lowPass.data());
         c.appendGain(std::uint32_t(frames), 1.0f);

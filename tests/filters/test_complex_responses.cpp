@@ -77,7 +77,7 @@ TEST(ComplexDivide, PairsGiveEachLaneTheScalarQuotient) {
 // A run of bins (pairs, an odd tail, a pole-zero pair that cancels at DC in one lane) against the
 // same bins asked one at a time.
 TEST(ComplexResponses, BiquadRunsMatchSingleBins) {
-    const double sets[10] = {0.3, -0.2, 0.1, -1.6, 0.7, 1.0, 0.0, 0.0, -2.0, 1.0};
+    const BiquadCoefficients sets[2] = {{0.3, -0.2, 0.1, -1.6, 0.7}, {1.0, 0.0, 0.0, -2.0, 1.0}};
     for (int n : {1, 2, 7, 32, 33, 77}) {
         std::vector<double> c(static_cast<std::size_t>(n)), s(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -120,14 +120,13 @@ TEST(ComplexResponses, WideBiquadRunsMatchTwoBinRuns) {
     for (int width : wideWidths())
         for (int t = 0; t < 60; ++t) {
             const int count = 1 + int(rng() % 8);
-            std::vector<double> sets(static_cast<std::size_t>(5 * count));
-            for (int k = 0; k < count; ++k) {
-                double* c = sets.data() + 5 * k;
-                for (int j = 0; j < 3; ++j) c[j] = u(rng) * 2.0;
+            std::vector<BiquadCoefficients> sets(static_cast<std::size_t>(count));
+            for (BiquadCoefficients& c : sets) {
+                for (double* b : {&c.b0, &c.b1, &c.b2}) *b = u(rng) * 2.0;
                 switch (rng() % 4) {
-                case 0: c[3] = -2.0; c[4] = 1.0; break; // double pole at z = 1
-                case 1: c[3] = 2.0; c[4] = 1.0; break;  // at z = -1
-                default: c[3] = u(rng) * 1.9; c[4] = u(rng) * 0.95; break;
+                case 0: c.a1 = -2.0; c.a2 = 1.0; break; // double pole at z = 1
+                case 1: c.a1 = 2.0; c.a2 = 1.0; break;  // at z = -1
+                default: c.a1 = u(rng) * 1.9; c.a2 = u(rng) * 0.95; break;
                 }
             }
             for (int n : kBinCounts) {

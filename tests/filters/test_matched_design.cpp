@@ -57,7 +57,7 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
     AnalogFilterPrototype p;
     forEachGridBand([&](Shape shape, int order, float gainDb, float q, double f, double rate) {
         designBand(p, shape, order, gainDb, q, f, rate);
-        double sets[40] = {};
+        BiquadCoefficients sets[8] = {};
         bool robust = false;
         const int fell = designMatchedBiquads(p, sets, &robust);
         fallbacks += fell;
@@ -65,7 +65,7 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
         const double c = p.getPowerScale();
         for (int k = 0; k < p.getSectionCount(); ++k) {
             ++sections;
-            const double* set = sets + 5 * k;
+            const BiquadCoefficients& set = sets[k];
             char where[160];
             std::snprintf(where, sizeof where, "shape %d order %d gain %g Q %g f %g rate %g section %d",
                           int(shape), order, gainDb, q, f, rate, k);
@@ -77,11 +77,11 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
             ASSERT_TRUE(m.f1 > 0 && m.f1 <= kPi && m.f2 > 0 && m.f2 <= kPi && m.f3 > 0 &&
                         m.f3 <= kPi && m.f4 >= 0 && m.f4 <= kPi)
                 << where;
-            double raw[5];
+            BiquadCoefficients raw;
             const std::uint32_t why = fitMatchedBiquad(s, m.f1, m.f2, m.f3, raw, m.f4);
             if (!isUsableBiquad(raw)) {
-                ASSERT_EQ(set[0], 1) << where;
-                ASSERT_EQ(set[1] + set[2] + set[3] + set[4], 0) << where;
+                ASSERT_EQ(set.b0, 1) << where;
+                ASSERT_EQ(set.b1 + set.b2 + set.a1 + set.a2, 0) << where;
                 continue;
             }
             // Below w0 = 0.01 and with points crowding Nyquist the response at
@@ -131,8 +131,8 @@ TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
     AnalogFilterPrototype p;
     forEachGridBand([&](Shape shape, int order, float gainDb, float q, double f, double rate) {
         designBand(p, shape, order, gainDb, q, f, rate);
-        double sets[40];
-        for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
+        BiquadCoefficients sets[8];
+        std::fill(sets, sets + 8, kBiquadPassThrough);
         bool robust = false;
         designMatchedBiquads(p, sets, &robust);
         if (robust) {
@@ -160,8 +160,8 @@ TEST(MatchedDesign, ReferenceBellAndFirstOrderPoints) {
         EXPECT_NEAR(m.f2, 0.2 * w0, 1e-7);
         EXPECT_NEAR(m.f3, 0.96 * w0, 1e-7);
         EXPECT_NEAR(m.f4, 0.9 * kPi, 1e-9);
-        double set[5];
-        designMatchedBiquads(p, set);
+        BiquadCoefficients set;
+        designMatchedBiquads(p, &set);
         for (int i = 1; i < 900; ++i) {
             const double w = 0.9 * kPi * i / 900;
             EXPECT_NEAR(toDb(digitalPower(set, w)), toDb(p.getMagnitude(w)), 0.01) << w;
@@ -175,8 +175,8 @@ TEST(MatchedDesign, ReferenceBellAndFirstOrderPoints) {
         EXPECT_DOUBLE_EQ(m.f1, 0.9 * kPi);
         EXPECT_DOUBLE_EQ(m.f2, 0.0045 * kPi);
         EXPECT_DOUBLE_EQ(m.f3, 0.09 * kPi);
-        double set[5];
-        ASSERT_EQ(designMatchedBiquads(p, set), 0);
+        BiquadCoefficients set;
+        ASSERT_EQ(designMatchedBiquads(p, &set), 0);
         for (double w : {0.0, m.f1, m.f2, m.f3, kPi})
             EXPECT_TRUE(matches(digitalPower(set, w), p.getMagnitude(w), 1e-9)) << w;
     }
@@ -188,7 +188,7 @@ TEST(MatchedDesign, NyquistAnchor) {
     auto& s = p.getSection(0);
     const MatchFrequencies m = chooseMatchFrequencies(p, 0);
     for (double f4 : {0.0, 0.9 * kPi}) {
-        double set[5];
+        BiquadCoefficients set;
         ASSERT_EQ(fitMatchedBiquad(s, m.f1, m.f2, m.f3, set, f4), 0u);
         const double anchor = f4 == 0 ? kPi : f4;
         EXPECT_TRUE(matches(digitalPower(set, kPi), s.getMagnitude(anchor), 1e-9)) << f4;
@@ -200,50 +200,51 @@ TEST(MatchedDesign, DegenerateFitsNeverReachTheFilter) {
     AnalogFilterPrototype flat;
     designBand(flat, Shape::Bell, 2, 0, 1, 1000, 48000);
     {
-        double raw[5];
+        BiquadCoefficients raw;
         const auto m = chooseMatchFrequencies(flat, 0);
         fitMatchedBiquad(flat.getSection(0), m.f1, m.f2, m.f3, raw, m.f4);
-        EXPECT_NEAR(raw[0], 1, 1e-12);
-        EXPECT_NEAR(raw[1], -2, 1e-12);
-        EXPECT_NEAR(raw[2], 1, 1e-12);
-        EXPECT_NEAR(raw[3], -2, 1e-12);
-        EXPECT_NEAR(raw[4], 1, 1e-12);
+        EXPECT_NEAR(raw.b0, 1, 1e-12);
+        EXPECT_NEAR(raw.b1, -2, 1e-12);
+        EXPECT_NEAR(raw.b2, 1, 1e-12);
+        EXPECT_NEAR(raw.a1, -2, 1e-12);
+        EXPECT_NEAR(raw.a2, 1, 1e-12);
         EXPECT_FALSE(isUsableBiquad(raw));
     }
     {
         // An earlier set of another design does not stand in for the flat section...
         AnalogFilterPrototype good;
         designBand(good, Shape::Bell, 2, 6, 1, 1000, 48000);
-        double set[5];
-        ASSERT_EQ(designMatchedBiquads(good, set), 0);
-        EXPECT_EQ(designMatchedBiquads(flat, set), 1);
-        EXPECT_EQ(set[0], 1);
-        EXPECT_EQ(set[1] + set[2] + set[3] + set[4], 0);
+        BiquadCoefficients set;
+        ASSERT_EQ(designMatchedBiquads(good, &set), 0);
+        EXPECT_EQ(designMatchedBiquads(flat, &set), 1);
+        EXPECT_EQ(set.b0, 1);
+        EXPECT_EQ(set.b1 + set.b2 + set.a1 + set.a2, 0);
     }
     {
         // ...or passes through when there is none.
-        double set[5] = {};
-        EXPECT_EQ(designMatchedBiquads(flat, set), 1);
-        EXPECT_EQ(set[0], 1);
-        EXPECT_EQ(set[1], 0);
-        EXPECT_EQ(set[2], 0);
-        EXPECT_EQ(set[3], 0);
-        EXPECT_EQ(set[4], 0);
+        BiquadCoefficients set = {};
+        EXPECT_EQ(designMatchedBiquads(flat, &set), 1);
+        EXPECT_EQ(set.b0, 1);
+        EXPECT_EQ(set.b1, 0);
+        EXPECT_EQ(set.b2, 0);
+        EXPECT_EQ(set.a1, 0);
+        EXPECT_EQ(set.a2, 0);
     }
     // Non-finite or zero scaling (a caller's bad rate) gives pass-through sets.
     for (double w0 : {std::numeric_limits<double>::quiet_NaN(), 0.0, std::numeric_limits<double>::infinity()}) {
         AnalogFilterPrototype p(Shape::LowCut, 4, 0.7071f, 1, 0.7071f);
         p.setScaling(w0, 1 / w0);
-        double sets[10];
-        for (double& v : sets) v = std::numeric_limits<double>::quiet_NaN();
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        BiquadCoefficients sets[2];
+        for (BiquadCoefficients& set : sets) set = {nan, nan, nan, nan, nan};
         designMatchedBiquads(p, sets);
-        for (int k = 0; k < p.getSectionCount(); ++k) EXPECT_TRUE(isUsableBiquad(sets + 5 * k)) << w0;
+        for (int k = 0; k < p.getSectionCount(); ++k) EXPECT_TRUE(isUsableBiquad(sets[k])) << w0;
     }
     // The stability screen itself.
-    const double unstable[][5] = {{1, 0, 0, 0, 1.0}, {1, 0, 0, -2.0, 1 - 1e-16}, {1, 0, 0, 2.1, 1.0},
-                                  {NAN, 0, 0, 0, 0}, {1, 0, 0, 0, INFINITY}, {0, 0, 0, 0.5, 0.2}};
+    const BiquadCoefficients unstable[] = {{1, 0, 0, 0, 1.0}, {1, 0, 0, -2.0, 1 - 1e-16}, {1, 0, 0, 2.1, 1.0},
+                                           {NAN, 0, 0, 0, 0}, {1, 0, 0, 0, INFINITY}, {0, 0, 0, 0.5, 0.2}};
     for (const auto& c : unstable) EXPECT_FALSE(isUsableBiquad(c));
-    const double stable[][5] = {{1, 0, 0, 0, 0}, {0.2, 0.4, 0.2, -1.9999, 0.99995}, {1, 2, 1, 1.5, 0.6}};
+    const BiquadCoefficients stable[] = {{1, 0, 0, 0, 0}, {0.2, 0.4, 0.2, -1.9999, 0.99995}, {1, 2, 1, 1.5, 0.6}};
     for (const auto& c : stable) EXPECT_TRUE(isUsableBiquad(c));
 }
 
@@ -251,7 +252,7 @@ TEST(MatchedDesign, DegenerateFitsNeverReachTheFilter) {
 // 0.035 dB it is. After a jump from +24 dB the failing section must not keep its +24 dB set; after
 // a step from the neighbouring 0.035 dB it keeps that one, which is closer than a pass-through.
 TEST(MatchedDesign, FailedFitKeepsOnlyAnEarlierSetThatStillFits) {
-    auto deviation = [](AnalogFilterPrototype& p, const double* sets) {
+    auto deviation = [](AnalogFilterPrototype& p, const BiquadCoefficients* sets) {
         double worst = 0;
         for (int i = 0; i <= 600; ++i) {
             const double w = 2 * kPi * 20 * std::pow(1000.0, i / 600.0) / 48000;
@@ -260,21 +261,20 @@ TEST(MatchedDesign, FailedFitKeepsOnlyAnEarlierSetThatStillFits) {
         return worst;
     };
     AnalogFilterPrototype p;
-    double sets[40];
+    BiquadCoefficients sets[8];
     for (float earlier : {24.0f, 0.035f}) {
         designBand(p, Shape::Bell, 16, earlier, 10, 1000, 48000);
         ASSERT_EQ(designMatchedBiquads(p, sets), 0) << earlier;
-        double before[5];
-        std::copy(sets + 30, sets + 35, before);
+        const BiquadCoefficients before = sets[6];
         designBand(p, Shape::Bell, 16, 0.04f, 10, 1000, 48000);
         ASSERT_EQ(designMatchedBiquads(p, sets), 1) << earlier;
         // The band itself is within 0.04 dB of flat; what the sections add must stay below that.
         EXPECT_LT(deviation(p, sets), 0.02) << earlier;
         if (earlier < 1) {
-            for (int i = 0; i < 5; ++i) EXPECT_EQ(sets[30 + i], before[i]);
+            EXPECT_TRUE(sets[6] == before);
         } else {
-            EXPECT_EQ(sets[30], 1);
-            EXPECT_EQ(sets[31] + sets[32] + sets[33] + sets[34], 0);
+            EXPECT_EQ(sets[6].b0, 1);
+            EXPECT_EQ(sets[6].b1 + sets[6].b2 + sets[6].a1 + sets[6].a2, 0);
         }
     }
 }
