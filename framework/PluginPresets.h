@@ -42,8 +42,6 @@ class PluginPresetStore {
 public:
     explicit PluginPresetStore(GenericPlugin& plugin);
     ~PluginPresetStore();
-    PluginPresetStore(const PluginPresetStore&) = delete;
-    PluginPresetStore& operator=(const PluginPresetStore&) = delete;
 
     // The record and the component lists exist from the model's initialize to its deinitialize.
     void open(size_t componentCount);
