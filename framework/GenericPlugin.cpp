@@ -8,13 +8,9 @@
 
 #include "foundation/AsyncEventQueue.h"
 #include "foundation/BinaryDataReader.h"
-#include "foundation/BinaryDataWriter.h"
-#include "foundation/CriticalSection.h"
 #include "foundation/VersionInfo.h"
 #include "foundation/VersionNumber.h"
 #include "framework/ControllerMapping.h"
-#include "framework/DisplayDataProxies.h"
-#include "framework/PluginState.h"
 #include "framework/PresetManager.h"
 
 #include "foundation/FileSystem.h"
@@ -80,32 +76,10 @@ std::mutex& uiThreadLock()
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// PresetInfo
-
-GenericPlugin::PresetInfo::PresetInfo(const PresetInfo& other)
-    : PropertyOwner(), name(this, other.name.get()), path(this, other.path.get()), modified(this, other.modified.get())
-{
-}
-
-GenericPlugin::PresetInfo& GenericPlugin::PresetInfo::operator=(const PresetInfo& other)
-{
-    if (this != &other) {
-        name.set(other.name.get());
-        path.set(other.path.get());
-        modified.set(other.modified.get());
-    }
-    return *this;
-}
-
-void GenericPlugin::PresetInfo::propertyChanged(const void* property)
-{
-    changeEvent.notify(reinterpret_cast<NotifyEvent::Argument>(property));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Construction and lifecycle
 
-GenericPlugin::GenericPlugin(int32_t channelCount) : GenericPluginBase(channelCount), keptParameters(this)
+GenericPlugin::GenericPlugin(int32_t channelCount)
+    : GenericPluginBase(channelCount), presets(*this), displayCopies(*this)
 {
     ownerThread.store(std::this_thread::get_id());
     bool uiThread;
@@ -162,27 +136,10 @@ void GenericPlugin::initialize(const std::string& productName)
         initialized = true;
     }
 
-    currentPreset = std::make_unique<PresetInfo>();
-    componentCollections.clear();
-    componentCollections.resize(shared().componentPresetManagers.size());
-    registeredCollections.clear();
+    presets.open(shared().componentPresetManagers.size());
     undoHistory = std::make_unique<UndoHistory>(this, kUndoCapacity);
     compareStates = std::make_unique<CompareStates>(this);
-
-    audioProxies.clear();
-    for (int32_t i = 0; i < audioSourceCount; ++i)
-        audioProxies.push_back(std::make_unique<AudioSourceProxy>());
-    levelProxies.clear();
-    const int32_t levelCount = singleLevelSourceCount + 2 * channelLevelSourceCount;
-    for (int32_t i = 0; i < levelCount; ++i)
-        levelProxies.push_back(std::make_unique<LevelSourceProxy>());
-    combinedLevelSources.clear();
-    combinedLevelSources.resize(static_cast<size_t>(std::max(channelLevelSourceCount, 0)));
-    spectrumProxies.clear();
-    for (int32_t i = 0; i < spectrumSourceCount; ++i)
-        spectrumProxies.push_back(std::make_unique<SpectrumSourceProxy>());
-    if (midiEcho)
-        midiEchoQueue = std::make_unique<LockFreeQueue<EchoedMidi>>(64);
+    displayCopies.build();
 }
 
 void GenericPlugin::createSharedObjects(const std::string& productName)
@@ -232,13 +189,12 @@ void GenericPlugin::deinitialize()
             destroySharedObjects();
         initialized = false;
     }
-    midiEchoQueue.reset();
-    registeredCollections.clear();
-    componentCollections.clear();
+    displayCopies.releaseMidiEcho();
+    presets.closeCollections();
     settings.reset();
     compareStates.reset();
     undoHistory.reset();
-    currentPreset.reset();
+    presets.closeRecord();
 }
 
 void GenericPlugin::destroySharedObjects()
@@ -606,11 +562,16 @@ void GenericPlugin::endUpdate()
     notifyListener(kParametersChanged, -1);
 }
 
+void GenericPlugin::endReplacingUpdate()
+{
+    replaceNext = true;
+    endUpdate();
+}
+
 void GenericPlugin::parameterChanged(int32_t index, float value, int32_t flags)
 {
     handleParameterChange(index, value, flags);
-    if (currentPreset)
-        currentPreset->modified.set(true);
+    presets.markModified();
     if (nestCount.load() != 0) {
         pendingChange.store(true);
         // A batch that closed in between missed the flag: report here.
@@ -648,7 +609,7 @@ void GenericPlugin::setListener(Listener* newListener)
         createEventQueue();
     }
     listener.store(newListener);
-    discardMidiEcho = true;
+    displayCopies.discardNextMidiEcho();
     while (notificationCount.load() != 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(kNotificationWaitMs));
 }
@@ -688,109 +649,6 @@ bool GenericPlugin::reportLatency(uint32_t samples)
     if (isOwnerThread() || !eventQueue || !eventQueue->post(kLatencyChangedEvent, 0))
         adapter->latencyChanged();
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Display data
-
-AudioSourceProxy* GenericPlugin::getAudioProxy(int32_t i) const
-{
-    return i >= 0 && i < getAudioProxyCount() ? audioProxies[static_cast<size_t>(i)].get() : nullptr;
-}
-
-LevelSourceProxy* GenericPlugin::getLevelProxy(int32_t i) const
-{
-    return i >= 0 && i < getLevelProxyCount() ? levelProxies[static_cast<size_t>(i)].get() : nullptr;
-}
-
-LevelSourceProxy* GenericPlugin::getChannelLevelProxy(int32_t i, int32_t channel) const
-{
-    if (i < 0 || i >= channelLevelSourceCount || channel < 0 || channel > 1)
-        return nullptr;
-    return getLevelProxy(singleLevelSourceCount + channel * channelLevelSourceCount + i);
-}
-
-SpectrumSourceProxy* GenericPlugin::getSpectrumProxy(int32_t i) const
-{
-    return i >= 0 && i < getSpectrumProxyCount() ? spectrumProxies[static_cast<size_t>(i)].get() : nullptr;
-}
-
-void GenericPlugin::readDisplayData(BinaryDataReader& reader)
-{
-    for (auto& proxy : audioProxies)
-        proxy->read(reader);
-    // Only two channels' worth of per-channel proxies exist.
-    const int32_t channels = std::clamp(channelCount, 0, 2);
-    const int32_t levelCount =
-        std::min(singleLevelSourceCount + channelLevelSourceCount * channels, getLevelProxyCount());
-    for (int32_t i = 0; i < levelCount; ++i)
-        levelProxies[static_cast<size_t>(i)]->read(reader);
-    for (auto& proxy : spectrumProxies)
-        proxy->read(reader);
-    if (midiEchoQueue) {
-        uint8_t marker = 0;
-        while (reader.readBytes(&marker, 1) && marker == 1) {
-            uint8_t bytes[3];
-            if (!reader.readBytes(bytes, 3))
-                break;
-            if (!discardMidiEcho)
-                midiEchoQueue->push({bytes[0], bytes[1], bytes[2], 0});
-        }
-    }
-    discardMidiEcho = false;
-}
-
-void GenericPlugin::applyDisplayData(BinaryDataReader& reader)
-{
-    notificationCount.fetch_add(1);
-    Listener* l = listener.load();
-    {
-        ScopedLock guard(l ? l->getUserInterfaceLock() : nullptr);
-        readDisplayData(reader);
-    }
-    notificationCount.fetch_sub(1);
-}
-
-void GenericPlugin::writeLevelResetRequests(BinaryDataWriter& writer)
-{
-    for (auto& proxy : levelProxies) {
-        const uint8_t request = proxy->hasResetRequest() ? 1 : 0;
-        writer.writeBytes(&request, 1);
-        proxy->clearResetRequest();
-    }
-}
-
-void GenericPlugin::rebuildCombinedLevelSource(int32_t i)
-{
-    auto& slot = combinedLevelSources[static_cast<size_t>(i)];
-    LevelSource* first = channelCount >= 1 ? getChannelLevelProxy(i, 0) : nullptr;
-    LevelSource* second = channelCount >= 2 ? getChannelLevelProxy(i, 1) : nullptr;
-    CombinedLevelSource combined(CombinedLevelSource::kLouder, first, second);
-    if (slot)
-        *slot = combined; // re-pointed in place: holders of the pointer keep it
-    else
-        slot = std::make_unique<CombinedLevelSource>(combined);
-}
-
-CombinedLevelSource* GenericPlugin::getCombinedLevelSource(int32_t source)
-{
-    if (source < 0 || source >= static_cast<int32_t>(combinedLevelSources.size()))
-        return nullptr;
-    if (!combinedLevelSources[static_cast<size_t>(source)])
-        rebuildCombinedLevelSource(source);
-    return combinedLevelSources[static_cast<size_t>(source)].get();
-}
-
-void GenericPlugin::setChannelCount(int32_t count)
-{
-    if (count == channelCount)
-        return;
-    channelCount = count;
-    for (size_t i = 0; i < combinedLevelSources.size(); ++i) {
-        if (combinedLevelSources[i])
-            rebuildCombinedLevelSource(static_cast<int32_t>(i));
-    }
-    notifyListener(kDisplayLayoutChanged, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,20 +1,22 @@
 // The settings objects of the plug-in model and the interface size operations.
+#include "framework/PluginSettings.h"
+
 #include <algorithm>
 
 #include "foundation/VersionInfo.h"
 #include "framework/GenericPlugin.h"
 
 // ---------------------------------------------------------------------------------------------
-// SettingsBase
+// PluginSettingsBase
 
-void GenericPlugin::SettingsBase::propertyChanged(const void* /*property*/)
+void PluginSettingsBase::propertyChanged(const void* /*property*/)
 {
     if (!savingEnabled.get())
         return;
     requestUpdate();
 }
 
-void GenericPlugin::SettingsBase::update()
+void PluginSettingsBase::update()
 {
     UpdatedObject::update();
     const VersionInfo* info = GenericPlugin::getVersionInfo();
@@ -28,7 +30,7 @@ void GenericPlugin::SettingsBase::update()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Settings
+// PluginInstanceSettings
 
 namespace {
 int32_t layoutMinimum(const GenericPlugin* plugin) { return plugin->isInterfaceResizable() ? -1 : 0; }
@@ -39,7 +41,7 @@ int32_t layoutMaximum(const GenericPlugin* plugin)
 }
 } // namespace
 
-GenericPlugin::Settings::Settings(GenericPlugin* plugin)
+PluginInstanceSettings::PluginInstanceSettings(GenericPlugin* plugin)
     : interfaceLayout(this, GenericPlugin::getDefaultInterfaceLayout(), layoutMinimum(plugin), layoutMaximum(plugin)),
       interfaceHeight(this, plugin->getMinimumHeight(), plugin->getMinimumHeight(), kMaximumHeight),
       interfaceWidth(this, plugin->getMinimumWidth(), plugin->getMinimumWidth(), kMaximumWidth),
@@ -47,7 +49,7 @@ GenericPlugin::Settings::Settings(GenericPlugin* plugin)
 {
 }
 
-void GenericPlugin::Settings::serialize(SettingSerializer& serializer)
+void PluginInstanceSettings::serialize(SettingSerializer& serializer)
 {
     // Each key is read with its current value as the default, so a missing key keeps it; the
     // setters clamp what comes back.
@@ -60,16 +62,16 @@ void GenericPlugin::Settings::serialize(SettingSerializer& serializer)
 }
 
 // ---------------------------------------------------------------------------------------------
-// SharedSettings
+// SharedPluginSettings
 
-void GenericPlugin::SharedSettings::propertyChanged(const void* property)
+void SharedPluginSettings::propertyChanged(const void* property)
 {
     if (property == &enableMidiProgramChanges)
         programChangesEnabled.store(enableMidiProgramChanges.get());
-    SettingsBase::propertyChanged(property);
+    PluginSettingsBase::propertyChanged(property);
 }
 
-void GenericPlugin::SharedSettings::serialize(SettingSerializer& serializer)
+void SharedPluginSettings::serialize(SettingSerializer& serializer)
 {
     auto syncBool = [&](const char* name, Property<bool>& p) { p.set(serializer.serializeBool(name, p.get(), p.get())); };
     syncBool("CorrectDigiProductIds", correctDigiProductIds);

@@ -4,14 +4,15 @@
 #include <cmath>
 
 #include "foundation/BinaryDataReader.h"
+#include "framework/GenericPlugin.h"
 
 // ---------------------------------------------------------------------------------------------
 // Capture and restore
 
-void GenericPlugin::captureState(State& snapshot) const
+void GenericPlugin::captureState(PluginStateSnapshot& snapshot) const
 {
-    if (currentPreset)
-        snapshot.preset = *currentPreset;
+    if (const PresetInfo* record = presets.getRecord())
+        snapshot.preset = *record;
     snapshot.slot = compareStates ? compareStates->getCurrentSlot() : 0;
     const int32_t count = getParameterCount();
     snapshot.values.resize(static_cast<size_t>(count));
@@ -20,19 +21,18 @@ void GenericPlugin::captureState(State& snapshot) const
     snapshot.extraState = extraState;
 }
 
-void GenericPlugin::restoreState(const State& snapshot)
+void GenericPlugin::restoreState(const PluginStateSnapshot& snapshot)
 {
     beginUpdate();
     const int32_t count = std::min<int64_t>(getParameterCount(), static_cast<int64_t>(snapshot.values.size()));
     for (int32_t i = 0; i < count; ++i)
         getParameter(i)->setValue(snapshot.values[static_cast<size_t>(i)], 0);
-    replaceNext = true;
-    endUpdate();
+    endReplacingUpdate();
 
     bool pathChanged = false;
-    if (currentPreset) {
-        pathChanged = currentPreset->path.get() != snapshot.preset.path.get();
-        *currentPreset = snapshot.preset;
+    if (PresetInfo* record = presets.getRecord()) {
+        pathChanged = record->path.get() != snapshot.preset.path.get();
+        *record = snapshot.preset;
     }
     if (pathChanged) {
         if (adapter)
@@ -44,31 +44,31 @@ void GenericPlugin::restoreState(const State& snapshot)
 }
 
 // ---------------------------------------------------------------------------------------------
-// UndoHistory
+// PluginUndoHistory
 
-GenericPlugin::UndoHistory::UndoHistory(GenericPlugin* plugin, int32_t capacity)
+PluginUndoHistory::PluginUndoHistory(GenericPlugin* plugin, int32_t capacity)
     : plugin(plugin), states(plugin)
 {
     states.resize(std::max(capacity, 1));
 }
 
-void GenericPlugin::UndoHistory::push(const std::string& label)
+void PluginUndoHistory::push(const std::string& label)
 {
     const int32_t capacity = states.size();
     position = (position + 1) % capacity;
-    State& s = states[position];
+    PluginStateSnapshot& s = states[position];
     s.label = label;
     plugin->captureState(s);
     redoCount = 0;
     undoCount = std::min(undoCount + 1, capacity - 1);
 }
 
-void GenericPlugin::UndoHistory::step(int32_t delta)
+void PluginUndoHistory::step(int32_t delta)
 {
     const int32_t capacity = states.size();
     position = ((capacity + delta + position) % capacity + capacity) % capacity;
-    const State& s = states[position];
-    CompareStates* pair = plugin->getCompareStates();
+    const PluginStateSnapshot& s = states[position];
+    PluginCompareStates* pair = plugin->getCompareStates();
     if (pair)
         pair->selectSlot(s.slot);
     plugin->restoreState(s);
@@ -76,16 +76,16 @@ void GenericPlugin::UndoHistory::step(int32_t delta)
         pair->setDiffers(true);
 }
 
-void GenericPlugin::UndoHistory::pushInitialState()
+void PluginUndoHistory::pushInitialState()
 {
     if (position != 0 || undoCount != 0 || redoCount != 0)
         return;
-    State& s = states[position];
+    PluginStateSnapshot& s = states[position];
     s.label = kInitialLabel;
     plugin->captureState(s);
 }
 
-bool GenericPlugin::UndoHistory::undo()
+bool PluginUndoHistory::undo()
 {
     if (undoCount <= 0)
         return false;
@@ -95,7 +95,7 @@ bool GenericPlugin::UndoHistory::undo()
     return true;
 }
 
-bool GenericPlugin::UndoHistory::redo()
+bool PluginUndoHistory::redo()
 {
     if (redoCount <= 0)
         return false;
@@ -106,39 +106,39 @@ bool GenericPlugin::UndoHistory::redo()
 }
 
 // ---------------------------------------------------------------------------------------------
-// CompareStates
+// PluginCompareStates
 
-GenericPlugin::CompareStates::CompareStates(GenericPlugin* plugin) : plugin(plugin), states(plugin)
+PluginCompareStates::PluginCompareStates(GenericPlugin* plugin) : plugin(plugin), states(plugin)
 {
     states.resize(2);
 }
 
-void GenericPlugin::CompareStates::initialize()
+void PluginCompareStates::initialize()
 {
     if (initialized)
         return;
     initialized = true;
-    State& s = states[currentSlot];
+    PluginStateSnapshot& s = states[currentSlot];
     s.label.clear();
     plugin->captureState(s);
     copyToOther();
 }
 
-void GenericPlugin::CompareStates::copyToOther()
+void PluginCompareStates::copyToOther()
 {
-    State& s = states[(currentSlot + 1) % 2];
+    PluginStateSnapshot& s = states[(currentSlot + 1) % 2];
     s.label.clear();
     plugin->captureState(s);
     differFlag = false;
 }
 
-void GenericPlugin::CompareStates::selectSlot(int32_t slot)
+void PluginCompareStates::selectSlot(int32_t slot)
 {
     // A slot read from a snapshot that was never captured is 0; anything else but 1 is too.
     slot = slot == 1 ? 1 : 0;
     if (slot == currentSlot)
         return;
-    State& s = states[currentSlot];
+    PluginStateSnapshot& s = states[currentSlot];
     s.label.clear();
     plugin->captureState(s);
     currentSlot = slot;
@@ -170,6 +170,5 @@ void GenericPlugin::applyParameterValues(const std::vector<float>& values)
     const int32_t count = std::min<int64_t>(getParameterCount(), static_cast<int64_t>(values.size()));
     for (int32_t i = 0; i < count; ++i)
         getParameter(i)->setValue(values[static_cast<size_t>(i)], 0);
-    replaceNext = true;
-    endUpdate();
+    endReplacingUpdate();
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/GenericPlugin.h"
+#include "framework/PluginPresets.h"
 
-struct GenericPlugin::State {
+class GenericPlugin;
+
+struct PluginStateSnapshot {
     // "Initial state" for a history's first snapshot, else empty.
     std::string label;
     PresetInfo preset;
@@ -19,34 +21,34 @@ struct GenericPlugin::State {
     // Whatever the window stored besides the parameters.
     std::vector<uint8_t> extraState;
 
-    State() = default;
-    State(const State&) = default;
-    State& operator=(const State&) = default;
+    PluginStateSnapshot() = default;
+    PluginStateSnapshot(const PluginStateSnapshot&) = default;
+    PluginStateSnapshot& operator=(const PluginStateSnapshot&) = default;
 };
 
-class GenericPlugin::StateList {
+class PluginStateList {
 public:
-    explicit StateList(GenericPlugin* plugin) : plugin(plugin) {}
+    explicit PluginStateList(GenericPlugin* plugin) : plugin(plugin) {}
 
     // New snapshots are empty.
     void resize(int32_t count) { states.resize(count > 0 ? static_cast<size_t>(count) : 0); }
     int32_t size() const { return static_cast<int32_t>(states.size()); }
-    State& operator[](int32_t i) { return states[static_cast<size_t>(i)]; }
-    const State& operator[](int32_t i) const { return states[static_cast<size_t>(i)]; }
+    PluginStateSnapshot& operator[](int32_t i) { return states[static_cast<size_t>(i)]; }
+    const PluginStateSnapshot& operator[](int32_t i) const { return states[static_cast<size_t>(i)]; }
     GenericPlugin* getPlugin() const { return plugin; }
 
 private:
     GenericPlugin* plugin;
-    std::vector<State> states;
+    std::vector<PluginStateSnapshot> states;
 };
 
 // A ring of snapshots; one of them always holds the current state, so capacity - 1 steps can
 // be undone. The counts are kept by the caller that steps (the window).
-class GenericPlugin::UndoHistory {
+class PluginUndoHistory {
 public:
     static constexpr const char* kInitialLabel = "Initial state";
 
-    UndoHistory(GenericPlugin* plugin, int32_t capacity);
+    PluginUndoHistory(GenericPlugin* plugin, int32_t capacity);
 
     // Records the current state as the next step; drops the redo branch.
     void push(const std::string& label);
@@ -57,7 +59,7 @@ public:
 
     int32_t getCapacity() const { return states.size(); }
     int32_t getPosition() const { return position; }
-    const State& getState(int32_t i) const { return states[i]; }
+    const PluginStateSnapshot& getState(int32_t i) const { return states[i]; }
 
     // Undo and redo as the window runs them: step only when a count allows it, then move the
     // counts. False when there was nothing to step.
@@ -69,13 +71,13 @@ public:
 
 private:
     GenericPlugin* plugin;
-    StateList states;
+    PluginStateList states;
     int32_t position = 0;
 };
 
-class GenericPlugin::CompareStates {
+class PluginCompareStates {
 public:
-    explicit CompareStates(GenericPlugin* plugin);
+    explicit PluginCompareStates(GenericPlugin* plugin);
 
     // Both slots take the current state, once per pair.
     void initialize();
@@ -85,14 +87,14 @@ public:
     void selectSlot(int32_t slot);
 
     int32_t getCurrentSlot() const { return currentSlot; }
-    const State& getState(int32_t slot) const { return states[slot]; }
+    const PluginStateSnapshot& getState(int32_t slot) const { return states[slot]; }
     bool isInitialized() const { return initialized; }
     bool differs() const { return differFlag; }
     void setDiffers(bool on) { differFlag = on; }
 
 private:
     GenericPlugin* plugin;
-    StateList states;
+    PluginStateList states;
     int32_t currentSlot = 0;
     bool differFlag = false;
     bool initialized = false;
