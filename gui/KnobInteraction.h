@@ -23,11 +23,9 @@ public:
     // The arc and the ring as the knob's properties and style hold them at the moment.
     struct Setup {
         // Degrees of the range, 1..360, and degrees the arc is turned, -359..359.
-        int sweepAngle = 300;
-        int rotationOffset = 0;
+        int sweepAngle = 300, rotationOffset = 0;
         // The ring that answers the pointer, in pixels from the centre.
-        int innerRadius = 2;
-        int outerRadius = 0;
+        int innerRadius = 2, outerRadius = 0;
         // Half-width in degrees of the zone around the indicator that grabs it.
         float grabAngle = 30.0f;
         // A back image: it is the hit zone and a press elsewhere drags linearly. Without one the
