@@ -1,7 +1,9 @@
 // A rotary knob: a back image with an overlay rotated to the value's angle. Dragging up and down
-// or around the indicator, a wheel, or a click on a ring without a back image changes the value.
+// or around the indicator, a wheel, or a click on a ring without a back image changes the value;
+// its KnobInteraction decides what input does, the knob draws.
 // Angles are in turns: 0 points up and grows clockwise.
 #pragma once
+#include "gui/KnobInteraction.h"
 #include "gui/ValueControl.h"
 #include "gui/ValueDragMapper.h"
 
@@ -13,7 +15,7 @@ namespace gui {
 class Bitmap;
 class Canvas;
 
-class Knob : public RolloverValueControl {
+class Knob : public RolloverValueControl, private KnobInteraction::Host {
 public:
     enum Image : int { BackNormal = 0, BackActive, OverlayNormal, OverlayActive, OverlayRotate, OverlayDown };
 
@@ -65,35 +67,27 @@ public:
 
     // The angle of a local point (0 for the centre), of a value, and the value at an angle
     // (not clamped).
-    float angleAt(Point point) const;
-    double angleOfValue(int v) const;
-    int valueAtAngle(float angle) const;
-    enum class HoverZone { Outside, OverKnob, OverIndicator };
-    enum class DragMode { None, Linear, Rotary };
-    float getIndicatorAngle() const { return indicatorAngle; }
-    HoverZone getHoverZone() const { return hoverZone; }
-    DragMode getDragMode() const { return dragMode; }
-    ValueDragMapper& getDragMapper() { return dragMapper; }
+    float angleAt(Point point) const { return interaction.angleAt(point); }
+    double angleOfValue(int v) const { return interaction.angleOfValue(v); }
+    int valueAtAngle(float angle) const { return interaction.valueAtAngle(angle); }
+    using HoverZone = KnobInteraction::HoverZone;
+    using DragMode = KnobInteraction::DragMode;
+    float getIndicatorAngle() const { return interaction.getIndicatorAngle(); }
+    HoverZone getHoverZone() const { return interaction.getHoverZone(); }
+    DragMode getDragMode() const { return interaction.getDragMode(); }
+    ValueDragMapper& getDragMapper() { return interaction.getDragMapper(); }
 
 private:
-    double arcStart() const;
-    // The point's angle is within halfWidth degrees of centre and it lies on the ring.
-    bool ringTest(Point point, float centre, float halfWidth) const;
+    KnobInteraction::Setup knobSetup() const override;
+    void knobStateChanged(bool always) override;
     void refreshAngle();
     bool cacheStale() const;
-    void setHoverZone(HoverZone zone);
 
-    float indicatorAngle = 0;
-    float valueAngleAtPress = 0;
-    ValueDragMapper dragMapper;
-    float pointerAngleAtPress = 0;
-    int lastY = 0;
-    DragMode dragMode = DragMode::None;
+    KnobInteraction interaction;
     std::unique_ptr<Bitmap> rotated;
     float cachedAngle = -10.0f;
     HoverZone cachedZone = HoverZone::Outside;
     bool cachedDragging = false;
-    HoverZone hoverZone = HoverZone::Outside;
     Style& style;
 };
 

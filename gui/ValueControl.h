@@ -90,13 +90,14 @@ public:
     float (*toNormalized)(float) = nullptr;
     float (*fromNormalized)(float) = nullptr;
 
-protected:
-    int changeLinkedValue(int phase, int delta, int flags);
     // A wheel gesture as one edit: phase 0 restarts the mapper and begins, 1 changes by the
     // mapper's steps for amount, 2 ends.
     void wheelEdit(ValueDragMapper& mapper, int phase, float amount, std::uint32_t mods);
     // A change that jumps to target.
     void jumpTo(int target);
+
+protected:
+    int changeLinkedValue(int phase, int delta, int flags);
     static int applyToGroup(LinkedGroup& group, ValueControl& source, int phase, int delta, int flags);
 
     int editTarget = 0;

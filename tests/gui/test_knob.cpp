@@ -1,5 +1,5 @@
-// Knobs: angles and values, range clamps, the hit test from the knob art, linear and rotary drags,
-// ring clicks, reset, and the wheel.
+// Knobs through real input: the arc from the properties, range clamps, the hit test from the knob
+// art, linear and rotary drags, ring clicks, reset, the wheel and the hover highlight.
 #include "gui/Knob.h"
 
 #include "gui/Bitmap.h"
@@ -48,30 +48,21 @@ struct Knobs : ::testing::Test {
     }
 };
 
-TEST_F(Knobs, AnglesAndValues) {
+TEST_F(Knobs, ArcAndRingFollowTheProperties) {
     makeRing();
     knob->maximum = 36000;
-    struct Case {
-        int sweep, offset, value;
-        double degrees;
-    } cases[] = {{300, 0, 0, 210}, {300, 0, 18000, 0}, {300, 0, 36000, 150}, {300, 0, 9000, 285},
-                 {360, 0, 0, 180}, {300, 90, 18000, 90}, {270, -45, 0, 180}};
-    for (const Case& c : cases) {
-        knob->sweepAngle = c.sweep;
-        knob->rotationOffset = c.offset;
-        EXPECT_NEAR(knob->angleOfValue(c.value) * 360, c.degrees, 1e-6) << c.sweep << " " << c.offset << " " << c.value;
-        EXPECT_EQ(knob->valueAtAngle(static_cast<float>(c.degrees / 360)), c.value);
-    }
-    knob->sweepAngle = 300;
-    knob->rotationOffset = 0;
-    // Straight down is the middle of the gap, below the minimum before clamping.
-    EXPECT_EQ(knob->valueAtAngle(0.5f), -3599);
     knob->value = 18000;
-    EXPECT_NEAR(knob->getIndicatorAngle(), 0.0f, 1e-6f);
-    // Angles of points: up 0, right 0.25, the centre 0.
-    EXPECT_NEAR(knob->angleAt(Point(20, 5)), 0.0f, 1e-6f);
-    EXPECT_NEAR(knob->angleAt(Point(35, 20)), 0.25f, 1e-6f);
-    EXPECT_EQ(knob->angleAt(Point(20, 20)), 0.0f);
+    knob->sweepAngle = 270;
+    knob->rotationOffset = 90;
+    EXPECT_NEAR(knob->getIndicatorAngle() * 360, 90, 1e-3);
+    EXPECT_NEAR(knob->angleOfValue(0) * 360, 315, 1e-6);
+    EXPECT_EQ(knob->valueAtAngle(0.25f), 18000);
+    // The ring zone turns with the arc: the middle of the gap is now straight left.
+    EXPECT_EQ(knob->getAlphaAt(at(0.75f, 10)), 0);
+    EXPECT_EQ(knob->getAlphaAt(at(0.5f, 10)), 255);
+    // A wider grab angle of the style widens it.
+    style.grabAngle = 50.0f;
+    EXPECT_EQ(knob->getAlphaAt(at(0.75f, 10)), 255);
 }
 
 TEST_F(Knobs, ClampsAndDisabledDefault) {
