@@ -88,10 +88,9 @@ TEST(ParameterUnits, AttributesReplaceOnlyWhatTheyNameOfTheUnitsFormat)
     using Attributes = FloatPluginParameter::Attributes;
     const struct {
         Attributes attributes;
-        float value;
-        const char* text;
-        const char* typed;
-        float read;
+        float value; // shown as text
+        const char *text, *typed;
+        float read; // from typed
     } cases[] = {
         // the ratio unit's number format stays, its separator does not
         {{.minimum = 1.0f, .maximum = 20.0f, .unit = &ratioParameterUnit, .separator = " "}, 4.0f, "4.00 :1", "8:1", 8.0f},
