@@ -19,7 +19,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 FloatPluginParameter& makeFloat(RecordingOwner& owner, std::vector<std::unique_ptr<FloatPluginParameter>>& keep,
                                 const FloatPluginParameter::Attributes& attributes)
 {
-    keep.push_back(std::make_unique<FloatPluginParameter>(&owner, "P" + std::to_string(keep.size()), attributes));
+    keep.push_back(
+        std::make_unique<FloatPluginParameter>(&owner, std::string("P").append(std::to_string(keep.size())), attributes));
     return *keep.back();
 }
 
