@@ -60,7 +60,7 @@ void EQMatchBands::writeBand(std::int32_t band, const Result& r) {
     s.slope.setValue(float(orderToSlope(r.order)), 0);
     s.frequency.setValue(float(std::log(float(r.frequency)) / std::log(2.0)), 0);
     s.gain.setValue(gainToDb(r.gain), 0);
-    s.q.setValue(s.q.getFormat().valueInverse(unscaleQForShape(r.shape, r.q)), 0);
+    s.q.setValue(s.q.getFormat().fromProcessingValue(unscaleQForShape(r.shape, r.q)), 0);
     s.stereoPlacement.setValue(float(StereoPlacement::Stereo), 0);
 }
 

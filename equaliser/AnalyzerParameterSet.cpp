@@ -2,49 +2,51 @@
 
 #include "equaliser/GlobalParameterHelp.h"
 
-AnalyzerParameterSet::AnalyzerParameterSet(GenericParameterOwner* owner)
-    : PluginParameterSet(owner, "Analyzer"),
-      showPreProcessing(this, "Analyzer Show Pre-Processing"),
-      showPostProcessing(this, "Analyzer Show Post-Processing"),
-      showSideChain(this, "Analyzer Show Side-chain"),
-      range(this, "Analyzer Range"),
-      resolution(this, "Analyzer Resolution"),
-      speed(this, "Analyzer Speed"),
-      tilt(this, "Analyzer Tilt"),
-      freeze(this, "Analyzer Freeze"),
-      spectrumGrab(this, "Spectrum Grab")
+namespace {
+
+IndexedPluginParameter<bool>::Attributes curve()
 {
+    return {.minimum = 0, .maximum = 1, .defaultValue = true, .items = "Disabled,Enabled", .help = globalhelp::analyzerShow};
 }
 
-void AnalyzerParameterSet::createParameters()
+} // namespace
+
+AnalyzerParameterSet::AnalyzerParameterSet(GenericParameterOwner* owner)
+    : PluginParameterSet(owner, "Analyzer"),
+      showPreProcessing(this, "Analyzer Show Pre-Processing", curve()),
+      showPostProcessing(this, "Analyzer Show Post-Processing", curve()),
+      showSideChain(this, "Analyzer Show Side-chain", curve()),
+      range(this, "Analyzer Range",
+            {.minimum = 0,
+             .maximum = 2,
+             .defaultValue = AnalyzerRange::Range90dB,
+             .items = "60 dB,90 dB,120 dB",
+             .help = globalhelp::analyzerRange}),
+      resolution(this, "Analyzer Resolution",
+                 {.minimum = 0,
+                  .maximum = 3,
+                  .defaultValue = AnalyzerResolution::Medium,
+                  .items = "Low,Medium,High,Maximum",
+                  .help = globalhelp::analyzerResolution}),
+      speed(this, "Analyzer Speed",
+            {.minimum = 0,
+             .maximum = 4,
+             .defaultValue = AnalyzerSpeed::Medium,
+             .items = "Very Slow,Slow,Medium,Fast,Very Fast",
+             .help = globalhelp::analyzerSpeed}),
+      tilt(this, "Analyzer Tilt",
+           {.minimum = 0,
+            .maximum = 4,
+            .defaultValue = AnalyzerTilt::Tilt4_5,
+            .items = "0 dB/oct,1.5 dB/oct,3 dB/oct,4.5 dB/oct,6 dB/oct",
+            .help = globalhelp::analyzerTilt}),
+      freeze(this, "Analyzer Freeze",
+             {.minimum = 0, .maximum = 1, .defaultValue = false, .items = "Off,On", .help = globalhelp::analyzerFreeze}),
+      spectrumGrab(this, "Spectrum Grab",
+                   {.minimum = 0,
+                    .maximum = 1,
+                    .defaultValue = true,
+                    .items = "Disabled,Enabled",
+                    .help = globalhelp::spectrumGrab})
 {
-    for (IndexedPluginParameter<bool>* curve : {&showPreProcessing, &showPostProcessing, &showSideChain}) {
-        curve->setRange(0, 1, true);
-        curve->setItemNames("Disabled,Enabled");
-        curve->setHelpText(globalhelp::analyzerShow);
-    }
-
-    range.setRange(0, 2, AnalyzerRange::Range90dB);
-    range.setItemNames("60 dB,90 dB,120 dB");
-    range.setHelpText(globalhelp::analyzerRange);
-
-    resolution.setRange(0, 3, AnalyzerResolution::Medium);
-    resolution.setItemNames("Low,Medium,High,Maximum");
-    resolution.setHelpText(globalhelp::analyzerResolution);
-
-    speed.setRange(0, 4, AnalyzerSpeed::Medium);
-    speed.setItemNames("Very Slow,Slow,Medium,Fast,Very Fast");
-    speed.setHelpText(globalhelp::analyzerSpeed);
-
-    tilt.setRange(0, 4, AnalyzerTilt::Tilt4_5);
-    tilt.setItemNames("0 dB/oct,1.5 dB/oct,3 dB/oct,4.5 dB/oct,6 dB/oct");
-    tilt.setHelpText(globalhelp::analyzerTilt);
-
-    freeze.setRange(0, 1, false);
-    freeze.setItemNames("Off,On");
-    freeze.setHelpText(globalhelp::analyzerFreeze);
-
-    spectrumGrab.setRange(0, 1, true);
-    spectrumGrab.setItemNames("Disabled,Enabled");
-    spectrumGrab.setHelpText(globalhelp::spectrumGrab);
 }

@@ -8,10 +8,8 @@
 // bindings: the window reads their values. They also form the analyser's component preset.
 class AnalyzerParameterSet : public PluginParameterSet {
 public:
+    // Builds the nine with their ranges, defaults, items and help texts.
     explicit AnalyzerParameterSet(GenericParameterOwner* owner);
-
-    // Ranges, defaults, items and help texts.
-    void createParameters() override;
 
     IndexedPluginParameter<bool> showPreProcessing;
     IndexedPluginParameter<bool> showPostProcessing;

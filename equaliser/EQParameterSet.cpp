@@ -55,8 +55,9 @@ void EQParameterSet::BandStateParameter::propagateValue(float value)
         target->set(inUse);
 }
 
-EQParameterSet::GainParameter::GainParameter(GenericParameterOwner* owner, const std::string& name)
-    : FloatParamPluginParameter(owner, name), gainScale(this, 1.0f, 0.0f, 2.0f)
+EQParameterSet::GainParameter::GainParameter(GenericParameterOwner* owner, const std::string& name,
+                                             const Attributes& attributes)
+    : FloatParamPluginParameter(owner, name, attributes), gainScale(this, 1.0f, 0.0f, 2.0f)
 {
 }
 
@@ -73,52 +74,44 @@ void EQParameterSet::GainParameter::propertyChanged(const void* property)
 
 EQParameterSet::EQParameterSet(GenericParameterOwner* owner, int32_t bandIndex, const std::string& name)
     : PluginParameterSet(owner, name),
-      state(this, name + " State"),
-      frequency(this, name + " Frequency"),
-      gain(this, name + " Gain"),
-      q(this, name + " Q"),
-      shape(this, name + " Shape"),
-      slope(this, name + " Slope"),
-      stereoPlacement(this, name + " Stereo Placement"),
+      state(this, name + " State",
+            {.minimum = 0,
+             .maximum = 2,
+             .defaultValue = ItemEnableState::Unused,
+             .items = "Disabled,Enabled,Unused",
+             .help = bandhelp::state}),
+      frequency(this, name + " Frequency",
+                {.minimum = minimumFrequency(),
+                 .maximum = maximumFrequency(),
+                 .defaultValue = defaultFrequency(),
+                 .unit = &expFreqParameterUnit,
+                 .help = bandhelp::frequency}),
+      gain(this, name + " Gain",
+           {.minimum = -30.0f, .maximum = 30.0f, .defaultValue = 0.0f, .unit = &dbParameterUnit, .help = bandhelp::gain}),
+      q(this, name + " Q",
+        {.minimum = 0.0f,
+         .maximum = 1.0f,
+         .defaultValue = qToKnob(1.0f),
+         .valueForward = knobToQ,
+         .valueInverse = qToKnob,
+         .help = bandhelp::q}),
+      shape(this, name + " Shape",
+            {.minimum = 0,
+             .maximum = 7,
+             .defaultValue = AnalogFilterPrototype::HighCut,
+             .remap = shapeTable,
+             .items = "Bell,Low Shelf,Low Cut,High Shelf,High Cut,Notch,Band Pass,Tilt Shelf",
+             .help = bandhelp::shape}),
+      slope(this, name + " Slope",
+            {.minimum = 0, .maximum = 8, .defaultValue = EQFilter::Slope12, .items = EQFilter::kSlopeItems, .help = bandhelp::slope}),
+      stereoPlacement(this, name + " Stereo Placement",
+                      {.minimum = 0,
+                       .maximum = 2,
+                       .defaultValue = StereoPlacement::Stereo,
+                       .items = "Left (or Mid),Right (or Side),Stereo",
+                       .help = bandhelp::stereoPlacement}),
       bandIndex(bandIndex)
 {
-}
-
-void EQParameterSet::createParameters()
-{
-    frequency.setRange(minimumFrequency(), maximumFrequency(), defaultFrequency());
-    frequency.setValue(defaultFrequency(), 0);
-    frequency.setUnit(&expFreqParameterUnit);
-    frequency.setHelpText(bandhelp::frequency);
-
-    gain.setRange(-30.0f, 30.0f, 0.0f);
-    gain.setValue(0.0f, 0);
-    gain.setUnit(&dbParameterUnit);
-    gain.setHelpText(bandhelp::gain);
-
-    const float defaultKnob = qToKnob(1.0f);
-    q.setRange(0.0f, 1.0f, defaultKnob);
-    q.setValue(defaultKnob, 0);
-    q.getFormat().valueForward = knobToQ;
-    q.getFormat().valueInverse = qToKnob;
-    q.setHelpText(bandhelp::q);
-
-    shape.setRange(0, 7, AnalogFilterPrototype::HighCut);
-    shape.setRemapTable(shapeTable, 8, 0);
-    shape.setItemNames("Bell,Low Shelf,Low Cut,High Shelf,High Cut,Notch,Band Pass,Tilt Shelf");
-    shape.setHelpText(bandhelp::shape);
-
-    slope.setRange(0, 8, EQFilter::Slope12);
-    slope.setItemNames(EQFilter::kSlopeItems);
-    slope.setHelpText(bandhelp::slope);
-
-    stereoPlacement.setRange(0, 2, StereoPlacement::Stereo);
-    stereoPlacement.setItemNames("Left (or Mid),Right (or Side),Stereo");
-    stereoPlacement.setHelpText(bandhelp::stereoPlacement);
-
-    state.setRange(0, 2, ItemEnableState::Unused);
-    state.setItemNames("Disabled,Enabled,Unused");
-    state.setHelpText(bandhelp::state);
 }
 
 EQParameterSetArray::EQParameterSetArray(GenericParameterOwner* owner)

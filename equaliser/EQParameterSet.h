@@ -52,7 +52,7 @@ public:
     // itself stays unscaled. Each change of the scale re-sends the gain.
     class GainParameter : public FloatParamPluginParameter, public PropertyOwner {
     public:
-        GainParameter(GenericParameterOwner* owner, const std::string& name);
+        GainParameter(GenericParameterOwner* owner, const std::string& name, const Attributes& attributes);
         void propagateValue(float value) override;
         void propertyChanged(const void* property) override;
 
@@ -64,12 +64,10 @@ public:
         using PropPluginParameter<AnalogFilterPrototype::Shape>::PropPluginParameter;
     };
 
-    // Registers the set as group name and constructs its parameters, named
-    // name + " State" ... name + " Stereo Placement".
+    // Registers the set as group name and builds its parameters, named
+    // name + " State" ... name + " Stereo Placement", each with its range,
+    // default, items or unit, mappings and help text.
     EQParameterSet(GenericParameterOwner* owner, int32_t bandIndex, const std::string& name);
-
-    // Ranges, defaults, items, units, mappings and help texts.
-    void createParameters() override;
 
     int32_t getBandIndex() const { return bandIndex; }
 

@@ -15,82 +15,74 @@ float percentToScale(float percent)
 }
 
 GlobalParameters::GlobalParameters(GenericParameterOwner* owner)
-    : processingMode(owner, "Processing Mode"),
-      processingResolution(owner, "Processing Resolution"),
-      channelMode(owner, "Channel Mode"),
-      gainScale(owner, "Gain Scale"),
-      outputLevel(owner, "Output Level"),
-      outputPan(owner, "Output Pan"),
-      bypass(owner, "Bypass"),
-      outputInvertPhase(owner, "Output Invert Phase"),
-      autoGain(owner, "Auto Gain"),
+    : processingMode(owner, "Processing Mode",
+                     {.minimum = 0,
+                      .maximum = 2,
+                      .defaultValue = ProcessingMode::ZeroLatency,
+                      .items = "Zero Latency,Natural Phase,Linear Phase",
+                      .help = globalhelp::processingMode}),
+      processingResolution(owner, "Processing Resolution",
+                           {.minimum = 0,
+                            .maximum = 4,
+                            .defaultValue = ProcessingResolution::Medium,
+                            .items = "Low,Medium,High,Very High,Maximum",
+                            .help = globalhelp::processingResolution}),
+      channelMode(owner, "Channel Mode",
+                  {.minimum = 0,
+                   .maximum = 1,
+                   .defaultValue = LeftRightMode,
+                   .items = "Left/Right,Mid/Side",
+                   .help = globalhelp::channelMode}),
+      gainScale(owner, "Gain Scale",
+                {.minimum = 0.0f,
+                 .maximum = 2.0f,
+                 .defaultValue = 1.0f,
+                 .unit = &percentParameterUnit,
+                 .displayForward = scaleToPercent,
+                 .displayInverse = percentToScale,
+                 .help = globalhelp::gainScale}),
+      outputLevel(owner, "Output Level",
+                  {.minimum = -1.0f,
+                   .maximum = 1.0f,
+                   .defaultValue = 0.0f,
+                   .unit = &dbParameterUnit,
+                   .valueForward = faderToGain,
+                   .valueInverse = gainToFader,
+                   .displayForward = gainToDb,
+                   .displayInverse = dbToGain,
+                   .help = globalhelp::outputLevelPan}),
+      outputPan(owner, "Output Pan", globalhelp::outputLevelPan),
+      bypass(owner, "Bypass",
+             {.minimum = 0,
+              .maximum = 1,
+              .defaultValue = false,
+              .items = "Not Bypassed,Bypassed",
+              .help = globalhelp::bypass}),
+      outputInvertPhase(owner, "Output Invert Phase",
+                        {.minimum = 0,
+                         .maximum = 1,
+                         .defaultValue = false,
+                         .items = "Normal,Inverted",
+                         .help = globalhelp::outputInvertPhase}),
+      // Items "Off" and "On (Deprecated)" form host block 0; "On" gets an alias entry in the next block.
+      autoGain(owner, "Auto Gain",
+               {.minimum = 0,
+                .maximum = 2,
+                .defaultValue = AutoGainMode::Off,
+                .items = "Off,On (Deprecated),On",
+                .blockSplits = {{1, 0}},
+                .help = globalhelp::autoGain}),
       analyzer(owner),
-      displayRange(owner, "Display Range"),
-      receiveMidi(owner, "Receive Midi"),
-      soloBand(owner, "Solo Band")
+      displayRange(owner, "Display Range",
+                   {.minimum = 0,
+                    .maximum = 3,
+                    .defaultValue = DisplayRange::Range12dB,
+                    .items = "3 dB,6 dB,12 dB,30 dB",
+                    .help = globalhelp::displayRange}),
+      receiveMidi(owner, "Receive Midi",
+                  {.minimum = 0, .maximum = 1, .defaultValue = GenericPluginBase::ReceiveMidi, .items = "Enabled,Disabled"}),
+      soloBand(owner, "Solo Band", {.minimum = -1, .maximum = 24, .defaultValue = -1, .automatable = false})
 {
-}
-
-void GlobalParameters::setUpParameters()
-{
-    processingMode.setRange(0, 2, ProcessingMode::ZeroLatency);
-    processingMode.setItemNames("Zero Latency,Natural Phase,Linear Phase");
-    processingMode.setHelpText(globalhelp::processingMode);
-
-    processingResolution.setRange(0, 4, ProcessingResolution::Medium);
-    processingResolution.setItemNames("Low,Medium,High,Very High,Maximum");
-    processingResolution.setHelpText(globalhelp::processingResolution);
-
-    channelMode.setRange(0, 1, LeftRightMode);
-    channelMode.setItemNames("Left/Right,Mid/Side");
-    channelMode.setHelpText(globalhelp::channelMode);
-
-    gainScale.setRange(0.0f, 2.0f, 1.0f);
-    gainScale.setValue(1.0f, 0);
-    gainScale.setUnit(&percentParameterUnit);
-    gainScale.getFormat().displayForward = scaleToPercent;
-    gainScale.getFormat().displayInverse = percentToScale;
-    gainScale.setHelpText(globalhelp::gainScale);
-
-    outputLevel.setRange(-1.0f, 1.0f, 0.0f);
-    outputLevel.setValue(0.0f, 0);
-    outputLevel.getFormat().valueForward = faderToGain;
-    outputLevel.getFormat().valueInverse = gainToFader;
-    outputLevel.getFormat().displayForward = gainToDb;
-    outputLevel.getFormat().displayInverse = dbToGain;
-    outputLevel.setUnit(&dbParameterUnit);
-    outputLevel.setHelpText(globalhelp::outputLevelPan);
-
-    outputPan.setRange(-1.0f, 1.0f, 0.0f);
-    outputPan.setValue(0.0f, 0);
-    outputPan.setHelpText(globalhelp::outputLevelPan);
-
-    bypass.setRange(0, 1, false);
-    bypass.setItemNames("Not Bypassed,Bypassed");
-    bypass.setHelpText(globalhelp::bypass);
-
-    outputInvertPhase.setRange(0, 1, false);
-    outputInvertPhase.setItemNames("Normal,Inverted");
-    outputInvertPhase.setHelpText(globalhelp::outputInvertPhase);
-
-    autoGain.setRange(0, 2, AutoGainMode::Off);
-    autoGain.setItemNames("Off,On (Deprecated),On");
-    autoGain.setHelpText(globalhelp::autoGain);
-
-    analyzer.createParameters();
-
-    displayRange.setRange(0, 3, DisplayRange::Range12dB);
-    displayRange.setItemNames("3 dB,6 dB,12 dB,30 dB");
-    displayRange.setHelpText(globalhelp::displayRange);
-
-    receiveMidi.setRange(0, 1, GenericPluginBase::ReceiveMidi);
-    receiveMidi.setItemNames("Enabled,Disabled");
-
-    soloBand.setRange(-1, 24, -1);
-    soloBand.setAutomatable(false);
-
-    // Items "Off" and "On (Deprecated)" form host block 0; "On" gets an alias entry in the next block.
-    autoGain.addIndexMapping(1, 0);
 }
 
 int32_t GlobalParameters::getSoloedBand() const

@@ -3,7 +3,7 @@
 // The equaliser's 21 global parameters, indices 168 .. 188 when built right after the 24 band sets:
 // processing, channel mode, gain scale, the output stage, the analyser set, the display range, the
 // MIDI switch and the solo band. The parameter model holds one GlobalParameters after its band
-// array, constructs it with its owner, and calls setUpParameters after the bands' set-up.
+// array and constructs it with its owner.
 
 #include <cstdint>
 
@@ -21,16 +21,14 @@ float percentToScale(float percent);
 
 class GlobalParameters {
 public:
-    // Constructs (and so registers) the parameters in index order; ranges come with setUpParameters.
+    // Constructs (and so registers) the parameters in index order, each with its range, default,
+    // items or unit, mappings and help text, and the host block of "Auto Gain" (its item "On" gets a
+    // host entry of its own).
     explicit GlobalParameters(GenericParameterOwner* owner);
     GlobalParameters(const GlobalParameters&) = delete;
     GlobalParameters& operator=(const GlobalParameters&) = delete;
 
-    // Ranges, defaults, items, units, mappings, help texts, and the host block of "Auto Gain"
-    // (its item "On" gets a host entry of its own).
-    void setUpParameters();
-
-    // Binds a band's gain scale to "Gain Scale"; called for band 1 first, after setUpParameters.
+    // Binds a band's gain scale to "Gain Scale"; called for band 1 first.
     void bindBandGainScale(LimitedProperty<float>* bandGainScale) { gainScale.addTarget(bandGainScale); }
 
     // The soloed band 0 .. 23, or -1 for none. "Solo Band" declares 24 as its maximum although there

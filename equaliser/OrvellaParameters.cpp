@@ -14,8 +14,5 @@ OrvellaParameters::OrvellaParameters(GenericPluginBase* owner) : bands(owner), g
 void OrvellaParameters::setUpParameters()
 {
     for (int32_t i = 0; i < bands.getSetCount(); ++i)
-        bands.getSet(i)->createParameters();
-    globals.setUpParameters();
-    for (int32_t i = 0; i < bands.getSetCount(); ++i)
         globals.bindBandGainScale(&bands.getSet(i)->gain.gainScale);
 }

@@ -17,13 +17,14 @@ public:
     static constexpr int32_t kParametersPerBand = EQParameterSet::kParameterCount;
     static constexpr int32_t kParameterCount = 189;
 
-    // Constructs (so registers) every parameter and configures the owner.
+    // Constructs (so registers) every parameter, complete with its range,
+    // default, items or unit, mappings and help text, and configures the owner.
     explicit OrvellaParameters(GenericPluginBase* owner);
     OrvellaParameters(const OrvellaParameters&) = delete;
     OrvellaParameters& operator=(const OrvellaParameters&) = delete;
 
-    // Ranges, defaults, items, units, mappings, help texts and bindings; the
-    // derived class calls it once after its own base is initialised.
+    // Binds every band's gain scale to "Gain Scale"; the derived class calls
+    // it once after its own base is initialised.
     void setUpParameters();
 
     // Band 0 .. 23; null outside.

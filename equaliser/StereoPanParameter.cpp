@@ -60,11 +60,9 @@ bool readNumberFrom(const std::string& text, std::size_t pos, std::size_t end, f
 
 } // namespace
 
-StereoPanParameter::StereoPanParameter(GenericParameterOwner* owner, const std::string& name)
-    : LimFloatPropPluginParameter(owner, name)
+StereoPanParameter::StereoPanParameter(GenericParameterOwner* owner, const std::string& name, const std::string& help)
+    : LimFloatPropPluginParameter(owner, name, {.minimum = -1.0f, .maximum = 1.0f, .defaultValue = 0.0f, .help = help})
 {
-    setRange(-1.0f, 1.0f, 0.0f);
-    value = 0.0f;
 }
 
 std::string StereoPanParameter::getChannelName(int channel) const

@@ -10,7 +10,8 @@
 // that form back as well as "L 6", "6 / 0" and a plain pan value.
 class StereoPanParameter : public LimFloatPropPluginParameter {
 public:
-    StereoPanParameter(GenericParameterOwner* owner, const std::string& name);
+    // Range -1 .. 1, default and value 0.
+    StereoPanParameter(GenericParameterOwner* owner, const std::string& name, const std::string& help = {});
 
     std::string formatValue(float value) const override;
     // Refuses texts that name both channels as attenuated, a channel that does not exist, or no

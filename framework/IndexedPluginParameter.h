@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -60,6 +61,26 @@ inline bool readLeadingInt(const std::string& text, int32_t& out)
 
 } // namespace paramconv
 
+// Everything an indexed parameter is built with, as one aggregate (designated initialisers
+// read as a table). An empty display name means the name.
+template <typename T>
+struct IndexedParameterAttributes {
+    // Declared index range; a remap table replaces it.
+    int32_t minimum = 0;
+    int32_t maximum = 1;
+    T defaultValue{};
+    // remap[i - remapBase] is the T value of index i; the table is not owned.
+    std::span<const T> remap{};
+    int32_t remapBase = 0;
+    // Comma-separated names, one for every index from the lowest.
+    std::string items{};
+    // (last item index of a block, block number) for items added in later versions.
+    std::vector<std::pair<int32_t, int32_t>> blockSplits{};
+    std::string help{};
+    std::string displayName{};
+    bool automatable = true;
+};
+
 // A stepped parameter: hosts, presets and the window see an item index, the
 // parameter stores a value of its enumeration type T.
 template <typename T>
@@ -68,44 +89,21 @@ public:
     // (last item index of a block, block number)
     using BlockSplit = std::pair<int32_t, int32_t>;
 
-    IndexedPluginParameter(GenericParameterOwner* owner, const std::string& name)
-        : AbstractPluginParameter(owner, IndexedKind, name)
+    using Attributes = IndexedParameterAttributes<T>;
+
+    // The value starts at the default, without a change notice.
+    IndexedPluginParameter(GenericParameterOwner* owner, const std::string& name, const Attributes& attributes = {})
+        : AbstractPluginParameter(owner, IndexedKind, name, attributes.displayName, attributes.help,
+                                  attributes.automatable),
+          defaultEnum(attributes.defaultValue),
+          maximumIndex(attributes.remap.empty() ? attributes.maximum
+                                                : attributes.remapBase + static_cast<int32_t>(attributes.remap.size()) - 1),
+          minimumIndex(attributes.remap.empty() ? attributes.minimum : attributes.remapBase),
+          remapTable(attributes.remap.empty() ? nullptr : attributes.remap.data()),
+          remapCount(static_cast<int32_t>(attributes.remap.size())), baseIndex(attributes.remapBase),
+          current(attributes.defaultValue), itemNames(splitItems(attributes.items)), blockSplits(attributes.blockSplits)
     {
     }
-
-    // Declared range and default; value := default. Forgets the item names and
-    // points them back at the own list. Sends no change notice.
-    void setRange(int32_t declaredMin, int32_t declaredMax, T defaultT)
-    {
-        declaredMinimum = declaredMin;
-        declaredMaximum = declaredMax;
-        defaultEnum = defaultT;
-        current = defaultT;
-        itemNames = &ownItemNames;
-        ownItemNames.clear();
-        updateLimits();
-    }
-
-    // table[i - base] is the T value of index i; the table is not owned.
-    void setRemapTable(const T* table, int32_t count, int32_t base)
-    {
-        remapTable = count > 0 ? table : nullptr;
-        remapCount = remapTable != nullptr ? count : 0;
-        baseIndex = base;
-        updateLimits();
-    }
-
-    // Fills the own item list from a comma-separated text and uses it.
-    void setItemNames(const std::string& commaList)
-    {
-        splitAtCommas(commaList, ownItemNames);
-        itemNames = &ownItemNames;
-    }
-
-    // Uses another list of names (not owned); null returns to the own list.
-    void useItemNames(const std::vector<std::string>* names) { itemNames = names != nullptr ? names : &ownItemNames; }
-
-    void addIndexMapping(int32_t lastItemIndex, int32_t block) { blockSplits.emplace_back(lastItemIndex, block); }
 
     void setEnumValue(T t) { this->setValue(static_cast<float>(indexOf(t)), 0); }
     T getEnumValue() const { return current; }
@@ -113,7 +111,7 @@ public:
     int32_t getIndexValue() const { return indexOf(current); }
     int32_t getMinimumIndex() const { return minimumIndex; }
     int32_t getMaximumIndex() const { return maximumIndex; }
-    std::vector<std::string> getItemNames() const { return *itemNames; }
+    std::vector<std::string> getItemNames() const { return itemNames; }
     const std::vector<BlockSplit>& getBlockSplits() const { return blockSplits; }
 
     // The T value of index i, and the index of a T value.
@@ -172,7 +170,7 @@ public:
 
     bool parseText(const std::string& text, float& out) const override
     {
-        const std::vector<std::string>& names = *itemNames;
+        const std::vector<std::string>& names = itemNames;
         if (!names.empty()) {
             for (size_t k = 0; k < names.size(); ++k) {
                 if (names[k] == text) {
@@ -211,7 +209,7 @@ public:
     std::string formatValue(float value) const override
     {
         const int32_t i = indexFromValue(value);
-        const std::vector<std::string>& names = *itemNames;
+        const std::vector<std::string>& names = itemNames;
         if (!names.empty()) {
             const int64_t position = static_cast<int64_t>(i) - minimumIndex;
             if (position >= 0 && position < static_cast<int64_t>(names.size()))
@@ -248,7 +246,7 @@ public:
             owner->parameterChanged(index, static_cast<float>(i), flags);
     }
 
-    bool isNumeric() const override { return itemNames->empty(); }
+    bool isNumeric() const override { return itemNames.empty(); }
 
 private:
     struct Segment {
@@ -271,30 +269,24 @@ private:
         return s;
     }
 
-    void updateLimits()
+    static std::vector<std::string> splitItems(const std::string& commaList)
     {
-        if (remapTable != nullptr) {
-            minimumIndex = baseIndex;
-            maximumIndex = baseIndex + remapCount - 1;
-        } else {
-            minimumIndex = declaredMinimum;
-            maximumIndex = declaredMaximum;
-        }
+        std::vector<std::string> names;
+        if (!commaList.empty())
+            splitAtCommas(commaList, names);
+        return names;
     }
 
-    T defaultEnum = paramconv::intToEnum<T>(0);
-    int32_t maximumIndex = 1;
-    int32_t minimumIndex = 0;
-    const T* remapTable = nullptr;
-    int32_t remapCount = 0;
-    int32_t baseIndex = 0;
-    int32_t declaredMaximum = 1;
-    int32_t declaredMinimum = 0;
+    const T defaultEnum;
+    const int32_t maximumIndex;
+    const int32_t minimumIndex;
+    const T* const remapTable;
+    const int32_t remapCount;
+    const int32_t baseIndex;
     // Set on host threads, read on the audio thread.
-    SharedValue<T> current{paramconv::intToEnum<T>(0)};
-    const std::vector<std::string>* itemNames = &ownItemNames;
-    std::vector<std::string> ownItemNames;
-    std::vector<BlockSplit> blockSplits;
+    SharedValue<T> current;
+    const std::vector<std::string> itemNames;
+    const std::vector<BlockSplit> blockSplits;
 };
 
 // A parameter of class B that hands its value to bound observable values of
@@ -302,7 +294,11 @@ private:
 template <typename P, typename B>
 class GenericPropPluginParameter : public B {
 public:
-    GenericPropPluginParameter(GenericParameterOwner* owner, const std::string& name) : B(owner, name) {}
+    GenericPropPluginParameter(GenericParameterOwner* owner, const std::string& name,
+                               const typename B::Attributes& attributes = {})
+        : B(owner, name, attributes)
+    {
+    }
 
     void addTarget(P* target) { targets.push_back(target); }
     const std::vector<P*>& getTargets() const { return targets; }
@@ -315,8 +311,9 @@ protected:
 template <typename T>
 class PropPluginParameter : public GenericPropPluginParameter<Property<T>, IndexedPluginParameter<T>> {
 public:
-    PropPluginParameter(GenericParameterOwner* owner, const std::string& name)
-        : GenericPropPluginParameter<Property<T>, IndexedPluginParameter<T>>(owner, name)
+    PropPluginParameter(GenericParameterOwner* owner, const std::string& name,
+                        const typename IndexedPluginParameter<T>::Attributes& attributes = {})
+        : GenericPropPluginParameter<Property<T>, IndexedPluginParameter<T>>(owner, name, attributes)
     {
     }
 
@@ -332,8 +329,8 @@ public:
 // processing value and clamp it to their own range.
 class LimFloatPropPluginParameter : public GenericPropPluginParameter<LimitedProperty<float>, FloatPluginParameter> {
 public:
-    LimFloatPropPluginParameter(GenericParameterOwner* owner, const std::string& name)
-        : GenericPropPluginParameter<LimitedProperty<float>, FloatPluginParameter>(owner, name)
+    LimFloatPropPluginParameter(GenericParameterOwner* owner, const std::string& name, const Attributes& attributes = {})
+        : GenericPropPluginParameter<LimitedProperty<float>, FloatPluginParameter>(owner, name, attributes)
     {
     }
 

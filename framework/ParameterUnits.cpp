@@ -10,7 +10,7 @@ bool FloatPluginParameterUnit::parseText(const std::string&, float&) const
     return false;
 }
 
-void FloatPluginParameterUnit::configure(FloatPluginParameter::ValueFormat&) const {}
+void FloatPluginParameterUnit::configure(Format&) const {}
 
 const FloatPluginParameterUnit::SuffixEntry* FloatPluginParameterUnit::findSuffix(const std::string& typed) const
 {
@@ -33,9 +33,9 @@ bool FreqParameterUnit::parseText(const std::string& text, float& out) const
     return true;
 }
 
-void FreqParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void FreqParameterUnit::configure(Format& format) const
 {
-    format.customFormatter = formatFrequency;
+    format.formatter = formatFrequency;
 }
 
 bool ExpFreqParameterUnit::parseText(const std::string& text, float& out) const
@@ -43,41 +43,41 @@ bool ExpFreqParameterUnit::parseText(const std::string& text, float& out) const
     return parseNoteToLog2Frequency(text, out);
 }
 
-void ExpFreqParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void ExpFreqParameterUnit::configure(Format& format) const
 {
-    format.customFormatter = formatFrequency;
+    format.formatter = formatFrequency;
     format.displayForward = fromLog2;
     format.displayInverse = toLog2;
 }
 
-void DBParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void DBParameterUnit::configure(Format& format) const
 {
-    format.customFormatter = formatDecibelsPrecise;
+    format.formatter = formatDecibelsPrecise;
 }
 
-void DBRangeParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void DBRangeParameterUnit::configure(Format& format) const
 {
     format.numberFormat = "%.2f";
 }
 
-void OctavesParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void OctavesParameterUnit::configure(Format& format) const
 {
     format.displayForward = octavesToSemitones;
     format.displayInverse = semitonesToOctaves;
 }
 
-void PercentParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void PercentParameterUnit::configure(Format& format) const
 {
     format.numberFormat = "*3f";
 }
 
-void RatioParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void RatioParameterUnit::configure(Format& format) const
 {
     format.numberFormat = "%.2f";
-    format.separator.set(std::string());
+    format.separator.clear();
 }
 
-void SlopeParameterUnit::configure(FloatPluginParameter::ValueFormat& format) const
+void SlopeParameterUnit::configure(Format& format) const
 {
     format.numberFormat = "%.1f";
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Units of float parameters: the words a user may type after a number, the unit text shown after
-// it, and the formatting and display mapping they install in a parameter's value format.
+// it, and the formatting and display mapping they give a parameter's value format when it is built.
 // Units are stateless process-wide singletons; a parameter points to one and never owns it.
 // Their tables are constant data, so the singletons are usable from any static initialiser.
 
@@ -21,6 +21,15 @@ public:
         MappingFunction function;
     };
 
+    // What a unit installs in the value format of a parameter built with it.
+    struct Format {
+        std::string numberFormat = "%.3f";
+        std::string separator = " ";
+        FloatPluginParameter::Formatter formatter = nullptr;
+        FloatPluginParameter::Mapping displayForward = FloatPluginParameter::ValueFormat::identity;
+        FloatPluginParameter::Mapping displayInverse = FloatPluginParameter::ValueFormat::identity;
+    };
+
     // The first entry is the primary suffix; there is at least one.
     template <std::size_t N>
     constexpr explicit FloatPluginParameterUnit(const SuffixEntry (&table)[N]) : suffixes(table), count(N)
@@ -32,8 +41,8 @@ public:
 
     // Reads a text that does not begin with a number (starting at its first non-blank). [any]
     virtual bool parseText(const std::string& text, float& out) const;
-    // Installs formatter and mappings; called once by FloatPluginParameter::setUnit.
-    virtual void configure(FloatPluginParameter::ValueFormat& format) const;
+    // Fills in formatter and mappings; called once while a parameter's value format is built.
+    virtual void configure(Format& format) const;
 
     std::string getPrimarySuffix() const { return std::string(suffixes[0].suffix); }
     // The first entry whose suffix equals the typed one ignoring case, or null.
@@ -53,7 +62,7 @@ class FreqParameterUnit : public FloatPluginParameterUnit {
 public:
     constexpr FreqParameterUnit() : FloatPluginParameterUnit(table) {}
     bool parseText(const std::string& text, float& out) const override;
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
 
     static constexpr SuffixEntry table[] = {
         {"Hz", 1.0f, identity},
@@ -72,7 +81,7 @@ class ExpFreqParameterUnit : public FreqParameterUnit {
 public:
     constexpr ExpFreqParameterUnit() = default;
     bool parseText(const std::string& text, float& out) const override;
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
 };
 
 class MsParameterUnit : public FloatPluginParameterUnit {
@@ -110,21 +119,21 @@ public:
 class DBParameterUnit : public DBParameterUnitBase {
 public:
     constexpr DBParameterUnit() = default;
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
 };
 
 // Shows "%.2f".
 class DBRangeParameterUnit : public DBParameterUnitBase {
 public:
     constexpr DBRangeParameterUnit() = default;
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
 };
 
 // Stored in octaves, shown in semitones.
 class OctavesParameterUnit : public FloatPluginParameterUnit {
 public:
     constexpr OctavesParameterUnit() : FloatPluginParameterUnit(table) {}
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
     static constexpr SuffixEntry table[] = {
         {"semitones", 1.0f, identity}, {"semitone", 1.0f, identity}, {"octaves", 12.0f, identity},
         {"octave", 12.0f, identity},   {"oct", 12.0f, identity},     {"notes", 1.0f, identity},
@@ -135,7 +144,7 @@ public:
 class PercentParameterUnit : public FloatPluginParameterUnit {
 public:
     constexpr PercentParameterUnit() : FloatPluginParameterUnit(table) {}
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
     static constexpr SuffixEntry table[] = {{"%", 1.0f, identity}};
 };
 
@@ -143,14 +152,14 @@ public:
 class RatioParameterUnit : public FloatPluginParameterUnit {
 public:
     constexpr RatioParameterUnit() : FloatPluginParameterUnit(table) {}
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
     static constexpr SuffixEntry table[] = {{":1", 1.0f, identity}};
 };
 
 class SlopeParameterUnit : public FloatPluginParameterUnit {
 public:
     constexpr SlopeParameterUnit() : FloatPluginParameterUnit(table) {}
-    void configure(FloatPluginParameter::ValueFormat& format) const override;
+    void configure(Format& format) const override;
     static constexpr SuffixEntry table[] = {{"dB/oct", 1.0f, identity}};
 };
 

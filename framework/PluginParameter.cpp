@@ -12,8 +12,11 @@
 // ---------------------------------------------------------------------------
 // AbstractPluginParameter
 
-AbstractPluginParameter::AbstractPluginParameter(GenericParameterOwner* owner, int32_t kind, const std::string& name)
-    : name(name), displayName(name), owner(owner), kind(kind)
+AbstractPluginParameter::AbstractPluginParameter(GenericParameterOwner* owner, int32_t kind, const std::string& name,
+                                                 const std::string& displayName, const std::string& helpText,
+                                                 bool automatable)
+    : automatable(automatable), name(name), displayName(displayName.empty() ? name : displayName), helpText(helpText),
+      owner(owner), kind(kind)
 {
     if (owner != nullptr)
         index = owner->addParameter(this);
@@ -58,6 +61,23 @@ size_t scanMinusInfinity(const std::string& text, size_t pos, float& x)
 
 } // namespace
 
+FloatPluginParameter::ValueFormat::ValueFormat(const FloatPluginParameter* owner, const Attributes& attributes)
+    : displayOffset(attributes.displayOffset), displayScale(attributes.displayScale),
+      valueForward(attributes.valueForward != nullptr ? attributes.valueForward : identity),
+      valueInverse(attributes.valueInverse != nullptr ? attributes.valueInverse : identity),
+      valueOffset(attributes.valueOffset), owner(owner), valueScale(attributes.valueScale), unit(attributes.unit)
+{
+    FloatPluginParameterUnit::Format installed;
+    if (unit != nullptr)
+        unit->configure(installed);
+    separator = attributes.separator.value_or(installed.separator);
+    numberFormat = attributes.numberFormat.value_or(installed.numberFormat);
+    displayForward = attributes.displayForward != nullptr ? attributes.displayForward : installed.displayForward;
+    displayInverse = attributes.displayInverse != nullptr ? attributes.displayInverse : installed.displayInverse;
+    unitText = attributes.unitText.value_or(unit != nullptr ? unit->getPrimarySuffix() : std::string());
+    customFormatter = attributes.formatter != nullptr ? attributes.formatter : installed.formatter;
+}
+
 float FloatPluginParameter::ValueFormat::toDisplayValue(float v) const
 {
     const float p = toProcessingValue(v);
@@ -74,7 +94,7 @@ std::string FloatPluginParameter::ValueFormat::formatValue(float v) const
     const float shown = toDisplayValue(v);
     std::string text = customFormatter != nullptr ? customFormatter(shown) : formatNumber(shown, numberFormat);
     if (!unitText.empty()) {
-        text += separator.get();
+        text += separator;
         text += unitText;
     }
     return text;
@@ -149,8 +169,11 @@ bool FloatPluginParameter::ValueFormat::parseText(const std::string& input, floa
 // ---------------------------------------------------------------------------
 // FloatPluginParameter
 
-FloatPluginParameter::FloatPluginParameter(GenericParameterOwner* owner, const std::string& name)
-    : AbstractPluginParameter(owner, FloatKind, name)
+FloatPluginParameter::FloatPluginParameter(GenericParameterOwner* owner, const std::string& name,
+                                           const Attributes& attributes)
+    : AbstractPluginParameter(owner, FloatKind, name, attributes.displayName, attributes.help, attributes.automatable),
+      format(this, attributes), defaultValue(attributes.defaultValue), maximum(attributes.maximum),
+      minimum(attributes.minimum), value(clampToRange(attributes.defaultValue))
 {
 }
 
@@ -184,22 +207,6 @@ void FloatPluginParameter::setValue(float newValue, int32_t flags)
     value = clamped;
     if (owner != nullptr)
         owner->parameterChanged(index, clamped, flags);
-}
-
-void FloatPluginParameter::setRange(float minimumValue, float maximumValue, float defaultV)
-{
-    minimum = minimumValue;
-    maximum = maximumValue;
-    defaultValue = defaultV;
-}
-
-void FloatPluginParameter::setUnit(const FloatPluginParameterUnit* newUnit)
-{
-    format.unit = newUnit;
-    if (newUnit != nullptr) {
-        format.unitText = newUnit->getPrimarySuffix();
-        newUnit->configure(format);
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ class FloatPluginParameterUnit;
 class RampedValue;
 
 // Base of every plug-in parameter. Registers with its owner on construction
-// and keeps the index it receives.
+// and keeps the index it receives. Names, help text and the automation flag
+// are fixed at construction.
 class AbstractPluginParameter {
 public:
     enum Kind : int32_t { FloatKind = 0, IndexedKind = 1 };
@@ -20,7 +22,6 @@ public:
     // Single-precision epsilon used for every float comparison of values.
     static constexpr float Epsilon = 1.1920929e-7f;
 
-    AbstractPluginParameter(GenericParameterOwner* owner, int32_t kind, const std::string& name);
     AbstractPluginParameter(const AbstractPluginParameter&) = delete;
     AbstractPluginParameter& operator=(const AbstractPluginParameter&) = delete;
     virtual ~AbstractPluginParameter();
@@ -46,67 +47,111 @@ public:
     void resetToDefault() { setValue(getDefaultValue(), 0); }
 
     bool isAutomatable() const { return automatable; }
-    void setAutomatable(bool on) { automatable = on; }
     std::string getName() const { return name; }
     std::string getDisplayName() const { return displayName; }
-    void setDisplayName(const std::string& text) { displayName = text; }
     std::string getHelpText() const { return helpText; }
-    void setHelpText(const std::string& text) { helpText = text; }
     int32_t getIndex() const { return index; }
     int32_t getKind() const { return kind; }
     GenericParameterOwner* getOwner() const { return owner; }
 
 protected:
-    bool automatable = true;
-    std::string name;
+    // An empty display name means the name.
+    AbstractPluginParameter(GenericParameterOwner* owner, int32_t kind, const std::string& name,
+                            const std::string& displayName, const std::string& helpText, bool automatable);
+
+    const bool automatable;
+    const std::string name;
     int32_t index = -1;
-    std::string displayName;
-    std::string helpText;
+    const std::string displayName;
+    const std::string helpText;
     GenericParameterOwner* owner;
-    int32_t kind;
+    const int32_t kind;
+};
+
+// Everything a float parameter is built with, as one aggregate (designated
+// initialisers read as a table). A unit installs its own formatting and display
+// mapping first; the fields given here then replace what they name. Null
+// mappings and unset texts leave the unit's choice, or without a unit the
+// identity, "%.3f", " " and no unit text. An empty display name means the name.
+struct FloatParameterAttributes {
+    using Mapping = float (*)(float);
+    using Formatter = std::string (*)(float);
+
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+    const FloatPluginParameterUnit* unit = nullptr;
+    // Stored value -> processing value: valueForward (v) * valueScale + valueOffset.
+    Mapping valueForward = nullptr;
+    Mapping valueInverse = nullptr;
+    float valueScale = 1.0f;
+    float valueOffset = 0.0f;
+    // Processing value -> shown number: displayForward (p * displayScale + displayOffset).
+    Mapping displayForward = nullptr;
+    Mapping displayInverse = nullptr;
+    float displayScale = 1.0f;
+    float displayOffset = 0.0f;
+    std::optional<std::string> numberFormat{};
+    Formatter formatter = nullptr;
+    std::optional<std::string> unitText{};
+    std::optional<std::string> separator{};
+    std::string help{};
+    std::string displayName{};
+    bool automatable = true;
 };
 
 // A continuous parameter with a 32-bit float value.
 class FloatPluginParameter : public AbstractPluginParameter {
 public:
-    using Mapping = float (*)(float);
-    using Formatter = std::string (*)(float);
+    using Mapping = FloatParameterAttributes::Mapping;
+    using Formatter = FloatParameterAttributes::Formatter;
+    using Attributes = FloatParameterAttributes;
 
     // Converts between the stored value, the processing value, the shown
-    // number and text.
+    // number and text. Built once with its parameter and never changed, so
+    // any thread may read it.
     class ValueFormat {
     public:
-        explicit ValueFormat(FloatPluginParameter* owner) : owner(owner) {}
-
-        Property<std::string> separator{nullptr, std::string(" ")};
-        std::string numberFormat = "%.3f";
-        Mapping displayForward = identity;
-        Mapping displayInverse = identity;
-        float displayOffset = 0.0f;
-        float displayScale = 1.0f;
-        std::string unitText;
-        Formatter customFormatter = nullptr;
-        Mapping valueForward = identity;
-        Mapping valueInverse = identity;
-        float valueOffset = 0.0f;
-        FloatPluginParameter* owner;
-        float valueScale = 1.0f;
-        const FloatPluginParameterUnit* unit = nullptr;
+        ValueFormat(const FloatPluginParameter* owner, const Attributes& attributes);
+        ValueFormat(const ValueFormat&) = delete;
+        ValueFormat& operator=(const ValueFormat&) = delete;
 
         // Stored value -> value handed to bound targets.
         float toProcessingValue(float value) const { return valueForward(value) * valueScale + valueOffset; }
         // Stored value -> shown number, and back. Neither clamps.
         float toDisplayValue(float value) const;
         float fromDisplayValue(float shown) const;
+        float fromProcessingValue(float processing) const { return valueInverse((processing - valueOffset) / valueScale); }
 
         std::string formatValue(float value) const;
         // Writes out and returns true only for accepted text.
         bool parseText(const std::string& text, float& out) const;
 
+        const std::string& getUnitText() const { return unitText; }
+        const FloatPluginParameterUnit* getUnit() const { return unit; }
+
         static float identity(float x) { return x; }
+
+    private:
+        std::string separator;
+        std::string numberFormat;
+        Mapping displayForward;
+        Mapping displayInverse;
+        float displayOffset;
+        float displayScale;
+        std::string unitText;
+        Formatter customFormatter;
+        Mapping valueForward;
+        Mapping valueInverse;
+        float valueOffset;
+        const FloatPluginParameter* owner;
+        float valueScale;
+        const FloatPluginParameterUnit* unit;
     };
 
-    FloatPluginParameter(GenericParameterOwner* owner, const std::string& name);
+    // Range, default, unit and mappings come from the attributes; the value
+    // starts at the default (clamped to the range) without a change notice.
+    FloatPluginParameter(GenericParameterOwner* owner, const std::string& name, const Attributes& attributes = {});
 
     float fromDisplayValue(float shown) const override { return format.fromDisplayValue(shown); }
     float toDisplayValue(float value) const override { return format.toDisplayValue(value); }
@@ -121,32 +166,25 @@ public:
     void setValue(float newValue, int32_t flags) override;
     bool isNumeric() const override { return true; }
 
-    // Writes range and default; the value is left alone (set it with setValue).
-    void setRange(float minimumValue, float maximumValue, float defaultValue);
-    void setDefaultValue(float v) { defaultValue = v; }
-    // Stores the unit, takes its primary suffix as unit text, lets it configure the format.
-    void setUnit(const FloatPluginParameterUnit* unit);
-
-    ValueFormat& getFormat() { return format; }
     const ValueFormat& getFormat() const { return format; }
 
     // Clamps to [minimum, maximum]; NaN gives the minimum.
     float clampToRange(float v) const;
 
 protected:
-    ValueFormat format{this};
-    float defaultValue = 0.0f;
-    float maximum = 1.0f;
-    float minimum = 0.0f;
+    const ValueFormat format;
+    const float defaultValue;
+    const float maximum;
+    const float minimum;
     // Set on host threads, read on the audio thread.
-    SharedValue<float> value{0.0f};
+    SharedValue<float> value;
 };
 
 // A float parameter that drives bound ramped control values (not owned).
 class FloatParamPluginParameter : public FloatPluginParameter {
 public:
-    FloatParamPluginParameter(GenericParameterOwner* owner, const std::string& name)
-        : FloatPluginParameter(owner, name)
+    FloatParamPluginParameter(GenericParameterOwner* owner, const std::string& name, const Attributes& attributes = {})
+        : FloatPluginParameter(owner, name, attributes)
     {
     }
 

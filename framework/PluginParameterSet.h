@@ -26,8 +26,6 @@ public:
     int32_t addParameter(AbstractPluginParameter* parameter) override;
     int32_t addParameterGroup(const std::string& name) override { return owner->addParameterGroup(name); }
 
-    virtual void createParameters() {}
-
     int32_t collectParameters(ParameterList& list) const;
     // Takes the values of another set of the same kind, position by position.
     void copyValuesFrom(const PluginParameterSet& other);

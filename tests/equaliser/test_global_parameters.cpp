@@ -45,7 +45,6 @@ public:
 struct Fixture {
     GlobalsOwner owner;
     GlobalParameters globals{&owner};
-    Fixture() { globals.setUpParameters(); }
 };
 
 // Fader position of a level in dB above -21.6 dB: linear in dB up to +36 dB at +1.
@@ -129,16 +128,15 @@ TEST(GlobalParameters, FreshDefaultsAndTheirTexts)
     EXPECT_FALSE(f.globals.autoGain.isNumeric());
 }
 
-TEST(GlobalParameters, SetUpTellsTheOwnerOnlyOfGainScale)
+TEST(GlobalParameters, ConstructionTellsTheOwnerNothingAndLeavesEveryDefaultInPlace)
 {
     GlobalsOwner owner;
     GlobalParameters globals(&owner);
-    globals.setUpParameters();
-    // indexed parameters take their defaults silently; of the float ones only "Gain Scale" moves
-    ASSERT_EQ(owner.changes.size(), 1u);
-    EXPECT_EQ(owner.changes[0].index, 171);
-    EXPECT_FLOAT_EQ(owner.changes[0].value, 1.0f);
-    EXPECT_EQ(owner.changes[0].flags, 0);
+    EXPECT_TRUE(owner.changes.empty());
+    for (int32_t i = 168; i < owner.getParameterCount(); ++i) {
+        const AbstractPluginParameter* p = owner.getParameter(i);
+        EXPECT_EQ(p->getValue(), p->getDefaultValue()) << p->getName();
+    }
 }
 
 TEST(GlobalParameters, ItemListsAndParsing)

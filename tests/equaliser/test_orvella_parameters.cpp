@@ -140,7 +140,7 @@ TEST(OrvellaParameters, AllParametersMatchTheIndexTable)
             EXPECT_EQ(p->formatValue(-1.0f), "-1");
             EXPECT_EQ(p->formatValue(24.0f), "24");
         } else {
-            EXPECT_EQ(static_cast<const FloatPluginParameter*>(p)->getFormat().unitText, e.items);
+            EXPECT_EQ(static_cast<const FloatPluginParameter*>(p)->getFormat().getUnitText(), e.items);
         }
     }
 

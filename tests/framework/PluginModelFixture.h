@@ -36,9 +36,9 @@ public:
         for (int32_t i = 0; i < kParameterCount; ++i) {
             std::string name(1, 'P');
             name += char('0' + i);
-            params.push_back(std::make_unique<FloatPluginParameter>(this, name));
-            params.back()->setRange(0.0f, 1.0f, 0.25f * float(i));
-            params.back()->setValue(0.25f * float(i), 0);
+            params.push_back(std::make_unique<FloatPluginParameter>(
+                this, name,
+                FloatPluginParameter::Attributes{.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.25f * float(i)}));
         }
         if (init)
             initialize("Test Product");

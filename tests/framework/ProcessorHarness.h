@@ -97,11 +97,6 @@ public:
 
     // delay: samples by which each channel's graph delays the input (also the reported latency).
     explicit TestProcessor(std::int32_t channelCount = 2, std::int32_t delay = 0) : GenericPluginProcessor(channelCount) {
-        gain.setRange(-1.0f, 1.0f, 1.0f);
-        gain.setValue(1.0f, FromHost);
-        bypassParameter.setRange(0.0f, 1.0f, 0.0f);
-        receiveMidi.setRange(0.0f, 1.0f, 0.0f);
-        other.setRange(0.0f, 10.0f, 0.0f);
         setBypassParameter(&bypassParameter);
         setMidiStateParameter(&receiveMidi);
         initialize();
@@ -142,10 +137,10 @@ public:
 
     Probe& probe(std::int32_t c) { return testChannels[std::size_t(c)]->probe; }
 
-    FloatParamPluginParameter gain{this, "Gain"};
-    FloatPluginParameter bypassParameter{this, "Bypass"};
-    FloatPluginParameter receiveMidi{this, "Receive Midi"};
-    FloatPluginParameter other{this, "Other"};
+    FloatParamPluginParameter gain{this, "Gain", {.minimum = -1.0f, .maximum = 1.0f, .defaultValue = 1.0f}};
+    FloatPluginParameter bypassParameter{this, "Bypass", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
+    FloatPluginParameter receiveMidi{this, "Receive Midi", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
+    FloatPluginParameter other{this, "Other", {.minimum = 0.0f, .maximum = 10.0f, .defaultValue = 0.0f}};
     std::vector<TestChannel*> testChannels;
     std::vector<Note> notes;
     std::vector<std::int32_t> applied;

@@ -19,8 +19,7 @@ enum class Mode : int32_t { A = 0, B = 1, C = 2, D = 3, E = 5, F = 9 };
 TEST(IndexedPluginParameter, FromNormalizedTakesTheNearestStepAndClampsHostInput)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> p(&owner, "Steps");
-    p.setRange(0, 8, 0);
+    IndexedPluginParameter<int> p(&owner, "Steps", {.minimum = 0, .maximum = 8, .defaultValue = 0});
     EXPECT_EQ(p.getKind(), AbstractPluginParameter::IndexedKind);
     const std::pair<float, float> cases[] = {
         {0.5f, 4}, {0.0624f, 0}, {0.0626f, 1}, {1.2f, 8}, {0.0f, 0}, {1.0f, 8}, {-0.3f, 0},
@@ -36,9 +35,9 @@ TEST(IndexedPluginParameter, FromNormalizedTakesTheNearestStepAndClampsHostInput
 TEST(IndexedPluginParameter, SetValueTruncatesClampsAndReportsOnlyANewIndex)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> p(&owner, "Steps");
-    p.setRange(-1, 24, -1);
+    IndexedPluginParameter<int> p(&owner, "Steps", {.minimum = -1, .maximum = 24, .defaultValue = -1});
     EXPECT_EQ(p.getValue(), -1.0f);
+    EXPECT_TRUE(owner.changes.empty());
     struct Case {
         float input;
         float stored;
@@ -65,9 +64,7 @@ TEST(IndexedPluginParameter, RemapTableMapsIndicesToValuesAndBack)
 {
     static const Mode table[] = {Mode::E, Mode::D, Mode::F};
     RecordingOwner owner;
-    IndexedPluginParameter<Mode> p(&owner, "Mode");
-    p.setRange(0, 7, Mode::F);
-    p.setRemapTable(table, 3, 0);
+    IndexedPluginParameter<Mode> p(&owner, "Mode", {.minimum = 0, .maximum = 7, .defaultValue = Mode::F, .remap = table});
     EXPECT_EQ(p.getMinimum(), 0.0f);
     EXPECT_EQ(p.getMaximum(), 2.0f);
     EXPECT_EQ(p.getDefaultValue(), 2.0f);
@@ -85,12 +82,36 @@ TEST(IndexedPluginParameter, RemapTableMapsIndicesToValuesAndBack)
     EXPECT_EQ(p.getValue(), 2.0f);
 }
 
+TEST(IndexedPluginParameter, AttributesGiveTextsAutomationAndARemapTableFromItsBase)
+{
+    static const Mode table[] = {Mode::C, Mode::A, Mode::E};
+    RecordingOwner owner;
+    IndexedPluginParameter<Mode> p(&owner, "Mode",
+                                   {.defaultValue = Mode::A,
+                                    .remap = table,
+                                    .remapBase = 2,
+                                    .items = "Cee,Ay,Ee",
+                                    .help = "Which mode.",
+                                    .displayName = "Md",
+                                    .automatable = false});
+    EXPECT_EQ(p.getMinimum(), 2.0f);
+    EXPECT_EQ(p.getMaximum(), 4.0f);
+    EXPECT_EQ(p.getValue(), 3.0f);
+    EXPECT_EQ(p.formatValue(4.0f), "Ee");
+    float out = 0.0f;
+    EXPECT_TRUE(p.parseText("cee", out));
+    EXPECT_EQ(out, 2.0f);
+    EXPECT_EQ(p.getDisplayName(), "Md");
+    EXPECT_EQ(p.getHelpText(), "Which mode.");
+    EXPECT_FALSE(p.isAutomatable());
+    EXPECT_TRUE(owner.changes.empty());
+}
+
 TEST(IndexedPluginParameter, ItemNamesFormatAndParse)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> p(&owner, "Auto Gain");
-    p.setRange(0, 2, 0);
-    p.setItemNames("Off,On (Deprecated),On");
+    IndexedPluginParameter<int> p(&owner, "Auto Gain",
+                                  {.minimum = 0, .maximum = 2, .defaultValue = 0, .items = "Off,On (Deprecated),On"});
     EXPECT_FALSE(p.isNumeric());
     EXPECT_EQ(p.formatValue(1.0f), "On (Deprecated)");
     EXPECT_EQ(p.formatValue(kNaN), "Off");
@@ -117,9 +138,8 @@ TEST(IndexedPluginParameter, ItemNamesFormatAndParse)
 TEST(IndexedPluginParameter, ShortItemListNeverReadsPastItsEnd)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> p(&owner, "Short");
-    p.setRange(-1, 5, 0);
-    p.setItemNames("minus one,zero");
+    IndexedPluginParameter<int> p(&owner, "Short",
+                                  {.minimum = -1, .maximum = 5, .defaultValue = 0, .items = "minus one,zero"});
     EXPECT_EQ(p.formatValue(-1.0f), "minus one");
     EXPECT_EQ(p.formatValue(0.0f), "zero");
     EXPECT_EQ(p.formatValue(4.0f), "4");
@@ -129,8 +149,7 @@ TEST(IndexedPluginParameter, ShortItemListNeverReadsPastItsEnd)
 TEST(IndexedPluginParameter, WithoutNamesShowsThePlainIndex)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> p(&owner, "Solo Band");
-    p.setRange(-1, 24, -1);
+    IndexedPluginParameter<int> p(&owner, "Solo Band", {.minimum = -1, .maximum = 24, .defaultValue = -1});
     EXPECT_TRUE(p.isNumeric());
     EXPECT_EQ(p.formatValue(-1.0f), "-1");
     EXPECT_EQ(p.formatValue(17.0f), "17");
@@ -154,10 +173,9 @@ TEST(IndexedPluginParameter, WithoutNamesShowsThePlainIndex)
 TEST(IndexedPluginParameter, BlockSegmentsSplitAGrownItemList)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> p(&owner, "Auto Gain");
-    p.setRange(0, 2, 0);
-    p.setItemNames("Off,On (Deprecated),On");
-    p.addIndexMapping(1, 0);
+    IndexedPluginParameter<int> p(
+        &owner, "Auto Gain",
+        {.minimum = 0, .maximum = 2, .defaultValue = 0, .items = "Off,On (Deprecated),On", .blockSplits = {{1, 0}}});
     EXPECT_EQ(p.indexOfEnumValue(0), 1);
     EXPECT_EQ(p.indexOfEnumValue(1), -1);
 
@@ -193,9 +211,7 @@ TEST(PropPluginParameter, PropagatesTheEnumValueToBoundProperties)
     static const Mode table[] = {Mode::E, Mode::D, Mode::F};
     RecordingOwner owner;
     CountingPropertyOwner watcher;
-    PropPluginParameter<Mode> p(&owner, "Mode");
-    p.setRange(0, 2, Mode::E);
-    p.setRemapTable(table, 3, 0);
+    PropPluginParameter<Mode> p(&owner, "Mode", {.minimum = 0, .maximum = 2, .defaultValue = Mode::E, .remap = table});
     Property<Mode> x(&watcher, Mode::A);
     Property<Mode> y(&watcher, Mode::F);
     p.addTarget(&x);
@@ -216,9 +232,8 @@ TEST(PropPluginParameter, BoolNotifiesOnlyPropertiesThatWereFalse)
 {
     RecordingOwner owner;
     CountingPropertyOwner watcher;
-    PropPluginParameter<bool> p(&owner, "Switch");
-    p.setRange(0, 1, false);
-    p.setItemNames("Normal,Inverted");
+    PropPluginParameter<bool> p(&owner, "Switch",
+                                {.minimum = 0, .maximum = 1, .defaultValue = false, .items = "Normal,Inverted"});
     Property<bool> a(&watcher, false), b(&watcher, true), c(&watcher, false);
     p.addTarget(&a);
     p.addTarget(&b);
@@ -235,9 +250,8 @@ TEST(LimFloatPropPluginParameter, SendsTheProcessingValueClampedByEachTarget)
 {
     RecordingOwner owner;
     CountingPropertyOwner watcher;
-    LimFloatPropPluginParameter p(&owner, "Scale");
-    p.setRange(0.0f, 4.0f, 1.0f);
-    p.getFormat().valueScale = 2.0f;
+    LimFloatPropPluginParameter p(&owner, "Scale",
+                                  {.minimum = 0.0f, .maximum = 4.0f, .defaultValue = 1.0f, .valueScale = 2.0f});
     LimitedProperty<float> wide(&watcher, 0.0f, 0.0f, 100.0f);
     LimitedProperty<float> narrow(&watcher, 0.0f, 0.0f, 2.0f);
     p.addTarget(&wide);

@@ -11,18 +11,11 @@ namespace {
 class ThreeSet : public PluginParameterSet {
 public:
     ThreeSet(GenericParameterOwner* owner, const std::string& name)
-        : PluginParameterSet(owner, name), level(this, name + " Level"), mode(this, name + " Mode"),
-          amount(this, name + " Amount")
+        : PluginParameterSet(owner, name),
+          level(this, name + " Level", {.minimum = -10.0f, .maximum = 10.0f, .defaultValue = 2.0f}),
+          mode(this, name + " Mode", {.minimum = 0, .maximum = 3, .defaultValue = 1}),
+          amount(this, name + " Amount", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.5f})
     {
-    }
-
-    void createParameters() override
-    {
-        level.setRange(-10.0f, 10.0f, 2.0f);
-        level.setValue(2.0f, 0);
-        mode.setRange(0, 3, 1);
-        amount.setRange(0.0f, 1.0f, 0.5f);
-        amount.setValue(0.5f, 0);
     }
 
     FloatPluginParameter level;
@@ -92,8 +85,6 @@ TEST(PluginParameterSet, ResetNotifiesOnlyChangedParametersAndCopyTakesEveryValu
 {
     RecordingOwner owner;
     ThreeSetArray array(&owner, 2);
-    for (int s = 0; s < 2; ++s)
-        array.getSet(s)->createParameters();
     ThreeSet& a = *array.getSet(0);
     ThreeSet& b = *array.getSet(1);
     a.level.setValue(-4.0f, 0);

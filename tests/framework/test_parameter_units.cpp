@@ -10,10 +10,8 @@ namespace {
 // A parameter without owner, with a range and a unit.
 std::unique_ptr<FloatPluginParameter> makeParameter(const FloatPluginParameterUnit* unit, float minimum, float maximum)
 {
-    auto p = std::make_unique<FloatPluginParameter>(nullptr, "test");
-    p->setRange(minimum, maximum, minimum);
-    p->setUnit(unit);
-    return p;
+    return std::make_unique<FloatPluginParameter>(
+        nullptr, "test", FloatPluginParameter::Attributes{.minimum = minimum, .maximum = maximum, .defaultValue = minimum, .unit = unit});
 }
 
 const double kLog2Of440 = std::log2(440.0);
@@ -34,8 +32,8 @@ TEST(ParameterUnits, PrimarySuffixBecomesTheUnitText)
     for (const auto& c : cases) {
         EXPECT_EQ(c.unit->getPrimarySuffix(), c.suffix);
         auto p = makeParameter(c.unit, 0.0f, 1.0f);
-        EXPECT_EQ(p->getFormat().unitText, c.suffix);
-        EXPECT_EQ(p->getFormat().unit, c.unit);
+        EXPECT_EQ(p->getFormat().getUnitText(), c.suffix);
+        EXPECT_EQ(p->getFormat().getUnit(), c.unit);
     }
 }
 
@@ -68,6 +66,54 @@ TEST(ParameterUnits, TextsShownForTypicalValues)
     for (const auto& c : cases) {
         auto p = makeParameter(c.unit, c.minimum, c.maximum);
         EXPECT_EQ(p->formatValue(c.value), c.text) << c.text;
+    }
+}
+
+namespace {
+
+float timesHundred(float x)
+{
+    return x * 100.0f;
+}
+
+float hundredth(float x)
+{
+    return x * 0.01f;
+}
+
+} // namespace
+
+TEST(ParameterUnits, AttributesReplaceOnlyWhatTheyNameOfTheUnitsFormat)
+{
+    using Attributes = FloatPluginParameter::Attributes;
+    const struct {
+        Attributes attributes;
+        float value; // shown as text
+        const char *text, *typed;
+        float read; // from typed
+    } cases[] = {
+        // the ratio unit's number format stays, its separator does not
+        {{.minimum = 1.0f, .maximum = 20.0f, .unit = &ratioParameterUnit, .separator = " "}, 4.0f, "4.00 :1", "8:1", 8.0f},
+        // a scale shown in percent (the unit's "*3f" digits apply to the mapped number)
+        {{.minimum = 0.0f,
+          .maximum = 2.0f,
+          .unit = &percentParameterUnit,
+          .displayForward = timesHundred,
+          .displayInverse = hundredth},
+         0.45678f, "45.68 %", "150 %", 1.5f},
+        // another unit text; the unit's suffixes still read typed texts
+        {{.minimum = 0.0f, .maximum = 96.0f, .unit = &slopeParameterUnit, .unitText = "dB per octave"},
+         12.0f, "12.0 dB per octave", "24 dB/oct", 24.0f},
+        // the frequency formatter beats a number format; the log2 display mapping stays
+        {{.minimum = 3.321928f, .maximum = 14.872674f, .unit = &expFreqParameterUnit, .numberFormat = "%.1f"},
+         9.965784f, "1000.0 Hz", "2k", 10.965784f},
+    };
+    for (const auto& c : cases) {
+        FloatPluginParameter p(nullptr, "test", c.attributes);
+        EXPECT_EQ(p.formatValue(c.value), c.text);
+        float out = -1.0f;
+        ASSERT_TRUE(p.parseText(c.typed, out)) << c.typed;
+        EXPECT_NEAR(out, c.read, 1e-5) << c.typed;
     }
 }
 

@@ -17,15 +17,17 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 FloatPluginParameter& makeFloat(RecordingOwner& owner, std::vector<std::unique_ptr<FloatPluginParameter>>& keep,
+                                const FloatPluginParameter::Attributes& attributes)
+{
+    keep.push_back(
+        std::make_unique<FloatPluginParameter>(&owner, std::string("P").append(std::to_string(keep.size())), attributes));
+    return *keep.back();
+}
+
+FloatPluginParameter& makeFloat(RecordingOwner& owner, std::vector<std::unique_ptr<FloatPluginParameter>>& keep,
                                 float lo, float hi, float value, const std::string& unitText = "")
 {
-    keep.push_back(std::make_unique<FloatPluginParameter>(&owner, "P" + std::to_string(keep.size())));
-    FloatPluginParameter& p = *keep.back();
-    p.setRange(lo, hi, value);
-    p.setValue(value, 0);
-    p.getFormat().unitText = unitText;
-    owner.changes.clear();
-    return p;
+    return makeFloat(owner, keep, {.minimum = lo, .maximum = hi, .defaultValue = value, .unitText = unitText});
 }
 
 float doublingForward(float x) { return x * 2.0f; }
@@ -52,6 +54,32 @@ TEST(FloatPluginParameter, RegistersInConstructionOrderAndStartsAtZeroInUnitRang
     EXPECT_EQ(a.getMinimum(), 0.0f);
     EXPECT_EQ(a.getMaximum(), 1.0f);
     EXPECT_EQ(a.getValue(), 0.0f);
+    EXPECT_TRUE(owner.changes.empty());
+}
+
+TEST(FloatPluginParameter, AttributesGiveRangeDefaultNamesAndStartValueWithoutANotice)
+{
+    RecordingOwner owner;
+    FloatPluginParameter p(&owner, "Level",
+                           {.minimum = -10.0f,
+                            .maximum = 10.0f,
+                            .defaultValue = 2.5f,
+                            .help = "How loud.",
+                            .displayName = "Lvl",
+                            .automatable = false});
+    EXPECT_EQ(p.getMinimum(), -10.0f);
+    EXPECT_EQ(p.getMaximum(), 10.0f);
+    EXPECT_EQ(p.getDefaultValue(), 2.5f);
+    EXPECT_EQ(p.getValue(), 2.5f);
+    EXPECT_EQ(p.getName(), "Level");
+    EXPECT_EQ(p.getDisplayName(), "Lvl");
+    EXPECT_EQ(p.getHelpText(), "How loud.");
+    EXPECT_FALSE(p.isAutomatable());
+    EXPECT_TRUE(owner.changes.empty());
+    // A default outside the range starts the value at the nearer end; the default stays as given.
+    FloatPluginParameter high(&owner, "High", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 3.0f});
+    EXPECT_EQ(high.getValue(), 1.0f);
+    EXPECT_EQ(high.getDefaultValue(), 3.0f);
     EXPECT_TRUE(owner.changes.empty());
 }
 
@@ -103,20 +131,24 @@ TEST(FloatPluginParameter, DisplayChainAppliesValueThenDisplayMappingAndInverts)
 {
     RecordingOwner owner;
     std::vector<std::unique_ptr<FloatPluginParameter>> keep;
-    FloatPluginParameter& p = makeFloat(owner, keep, 0.0f, 10.0f, 1.0f);
-    auto& f = p.getFormat();
-    f.valueForward = doublingForward;
-    f.valueInverse = doublingInverse;
-    f.valueScale = 3.0f;
-    f.valueOffset = 1.0f;
-    f.displayScale = 0.5f;
-    f.displayOffset = -2.0f;
-    f.displayForward = pow2;
-    f.displayInverse = log2f_;
+    FloatPluginParameter& p = makeFloat(owner, keep,
+                                        {.minimum = 0.0f,
+                                         .maximum = 10.0f,
+                                         .defaultValue = 1.0f,
+                                         .valueForward = doublingForward,
+                                         .valueInverse = doublingInverse,
+                                         .valueScale = 3.0f,
+                                         .valueOffset = 1.0f,
+                                         .displayForward = pow2,
+                                         .displayInverse = log2f_,
+                                         .displayScale = 0.5f,
+                                         .displayOffset = -2.0f});
+    const auto& f = p.getFormat();
     // v = 2: p = 2*2*3 + 1 = 13; shown = 2^(13*0.5 - 2) = 2^4.5
     EXPECT_FLOAT_EQ(f.toProcessingValue(2.0f), 13.0f);
     EXPECT_NEAR(p.toDisplayValue(2.0f), std::pow(2.0, 4.5), 1e-4);
     EXPECT_NEAR(p.fromDisplayValue(static_cast<float>(std::pow(2.0, 4.5))), 2.0f, 1e-5);
+    EXPECT_FLOAT_EQ(f.fromProcessingValue(13.0f), 2.0f);
 }
 
 TEST(FloatPluginParameter, ScaleRelativeIsProportionalUnlessTheReferenceShowsZero)
@@ -127,9 +159,10 @@ TEST(FloatPluginParameter, ScaleRelativeIsProportionalUnlessTheReferenceShowsZer
     EXPECT_FLOAT_EQ(p.scaleRelative(3.0f, 4.0f, 8.0f), 6.0f);
     EXPECT_FLOAT_EQ(p.scaleRelative(3.0f, 0.0f, 5.0f), 8.0f);
     // The shown numbers decide: with an offset the reference 0 no longer shows 0.
-    p.getFormat().displayOffset = 1.0f; // shown = v + 1
-    EXPECT_FLOAT_EQ(p.scaleRelative(3.0f, 0.0f, 1.0f), (4.0f * 2.0f) - 1.0f);
-    EXPECT_FLOAT_EQ(p.scaleRelative(3.0f, -1.0f, 1.0f), 5.0f);
+    FloatPluginParameter& shifted = makeFloat(
+        owner, keep, {.minimum = -100.0f, .maximum = 100.0f, .displayOffset = 1.0f}); // shown = v + 1
+    EXPECT_FLOAT_EQ(shifted.scaleRelative(3.0f, 0.0f, 1.0f), (4.0f * 2.0f) - 1.0f);
+    EXPECT_FLOAT_EQ(shifted.scaleRelative(3.0f, -1.0f, 1.0f), 5.0f);
 }
 
 TEST(FloatPluginParameter, FormatsNumberSeparatorAndUnitText)
@@ -138,14 +171,20 @@ TEST(FloatPluginParameter, FormatsNumberSeparatorAndUnitText)
     std::vector<std::unique_ptr<FloatPluginParameter>> keep;
     FloatPluginParameter& hz = makeFloat(owner, keep, 0.0f, 1000.0f, 0.0f, "Hz");
     EXPECT_EQ(hz.formatValue(440.0f), "440.000 Hz");
-    hz.getFormat().separator.set("");
-    EXPECT_EQ(hz.formatValue(440.0f), "440.000Hz");
+    FloatPluginParameter& joined =
+        makeFloat(owner, keep, {.minimum = 0.0f, .maximum = 1000.0f, .unitText = "Hz", .separator = ""});
+    EXPECT_EQ(joined.formatValue(440.0f), "440.000Hz");
     FloatPluginParameter& plain = makeFloat(owner, keep, 0.0f, 1000.0f, 0.0f);
     EXPECT_EQ(plain.formatValue(440.0f), "440.000");
-    plain.getFormat().numberFormat = "%.1f";
-    EXPECT_EQ(plain.formatValue(-0.01f), "0.0");
-    plain.getFormat().customFormatter = [](float x) { return std::string(x > 0 ? "up" : "down"); };
-    EXPECT_EQ(plain.formatValue(1.0f), "up");
+    FloatPluginParameter& coarse = makeFloat(owner, keep, {.minimum = 0.0f, .maximum = 1000.0f, .numberFormat = "%.1f"});
+    EXPECT_EQ(coarse.formatValue(-0.01f), "0.0");
+    FloatPluginParameter& worded =
+        makeFloat(owner, keep,
+                  {.minimum = 0.0f,
+                   .maximum = 1000.0f,
+                   .numberFormat = "%.1f",
+                   .formatter = [](float x) { return std::string(x > 0 ? "up" : "down"); }});
+    EXPECT_EQ(worded.formatValue(1.0f), "up");
 }
 
 TEST(FloatPluginParameter, ParsesTypedTextWithoutUnit)
@@ -205,9 +244,14 @@ TEST(FloatPluginParameter, ParsingGoesThroughTheInverseDisplayChainAndClampsToTh
     RecordingOwner owner;
     std::vector<std::unique_ptr<FloatPluginParameter>> keep;
     // Stored as log2 Hz 10 .. 30000, shown in Hz.
-    FloatPluginParameter& p = makeFloat(owner, keep, std::log2(10.0f), std::log2(30000.0f), 10.0f, "Hz");
-    p.getFormat().displayForward = pow2;
-    p.getFormat().displayInverse = log2f_;
+    FloatPluginParameter& p = makeFloat(owner, keep,
+                                        {.minimum = std::log2(10.0f),
+                                         .maximum = std::log2(30000.0f),
+                                         .defaultValue = 10.0f,
+                                         .displayForward = pow2,
+                                         .displayInverse = log2f_,
+                                         .numberFormat = "%.4f",
+                                         .unitText = "Hz"});
     float out = 0;
     ASSERT_TRUE(p.parseText("2000", out));
     EXPECT_NEAR(out, std::log2(2000.0), 1e-5);
@@ -218,7 +262,6 @@ TEST(FloatPluginParameter, ParsingGoesThroughTheInverseDisplayChainAndClampsToTh
     // Round trip through the shown text.
     for (float hz : {10.0f, 31.5f, 440.0f, 1000.0f, 12345.0f, 30000.0f}) {
         const float stored = std::log2(hz);
-        p.getFormat().numberFormat = "%.4f";
         ASSERT_TRUE(p.parseText(p.formatValue(stored), out)) << hz;
         EXPECT_NEAR(std::exp2(out), hz, hz * 1e-6) << hz;
     }
@@ -255,10 +298,8 @@ TEST(FloatParamPluginParameter, PropagatesTheProcessingValueToEveryBoundRamp)
     RampedValue a(&environment, 0.0f), b(&environment, 0.0f);
     a.setLimits(-100.0f, 100.0f);
     b.setLimits(0.0f, 5.0f);
-    FloatParamPluginParameter p(&owner, "Driven");
-    p.setRange(0.0f, 10.0f, 0.0f);
-    p.getFormat().valueForward = doublingForward;
-    p.getFormat().valueOffset = 1.0f;
+    FloatParamPluginParameter p(&owner, "Driven",
+                                {.minimum = 0.0f, .maximum = 10.0f, .valueForward = doublingForward, .valueOffset = 1.0f});
     p.addTarget(&a);
     p.addTarget(&b);
     p.setValue(3.0f, 0);

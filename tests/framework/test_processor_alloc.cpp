@@ -18,8 +18,6 @@ namespace {
 class QuietProcessor : public GenericPluginProcessor {
 public:
     explicit QuietProcessor(std::uint32_t latency) : GenericPluginProcessor(2) {
-        gain.setRange(0.0f, 1.0f, 1.0f);
-        bypass.setRange(0.0f, 1.0f, 0.0f);
         setBypassParameter(&bypass);
         initialize();
         for (int c = 0; c < 2; ++c) {
@@ -39,8 +37,8 @@ public:
     }
     std::int32_t getTailSize() override { return 1000; }
 
-    FloatParamPluginParameter gain{this, "Gain"};
-    FloatPluginParameter bypass{this, "Bypass"};
+    FloatParamPluginParameter gain{this, "Gain", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 1.0f}};
+    FloatPluginParameter bypass{this, "Bypass", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
     std::vector<VolumeFilter*> volumes;
 };
 

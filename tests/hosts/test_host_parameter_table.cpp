@@ -23,21 +23,25 @@ struct SevenParameterOwner : RecordingOwner {
     {
         for (int i = 0; i < 7; ++i) {
             if (i == 2) {
-                auto shape = std::make_unique<IndexedPluginParameter<int>>(this, "Band Shape");
-                shape->setRange(0, 4, 0);
-                shape->setItemNames("Zero,One,Two,Three,Four");
-                shape->addIndexMapping(2, 0);
-                shape->setDisplayName("Shape");
+                auto shape = std::make_unique<IndexedPluginParameter<int>>(
+                    this, "Band Shape",
+                    IndexedPluginParameter<int>::Attributes{.minimum = 0,
+                                                            .maximum = 4,
+                                                            .defaultValue = 0,
+                                                            .items = "Zero,One,Two,Three,Four",
+                                                            .blockSplits = {{2, 0}},
+                                                            .displayName = "Shape"});
                 indexed = shape.get();
                 parameters_.push_back(std::move(shape));
             } else if (i == 4) {
-                auto plain = std::make_unique<IndexedPluginParameter<int>>(this, "Plain");
-                plain->setRange(0, 3, 1);
-                plain->setItemNames("A,B,C,D");
+                auto plain = std::make_unique<IndexedPluginParameter<int>>(
+                    this, "Plain",
+                    IndexedPluginParameter<int>::Attributes{.minimum = 0, .maximum = 3, .defaultValue = 1, .items = "A,B,C,D"});
                 parameters_.push_back(std::move(plain));
             } else {
-                auto f = std::make_unique<FloatPluginParameter>(this, std::string("F").append(std::to_string(i)));
-                f->setRange(-10.0f, 10.0f, 0.0f);
+                auto f = std::make_unique<FloatPluginParameter>(
+                    this, std::string("F").append(std::to_string(i)),
+                    FloatPluginParameter::Attributes{.minimum = -10.0f, .maximum = 10.0f, .defaultValue = 0.0f});
                 parameters_.push_back(std::move(f));
             }
             if (i == 4)
@@ -202,10 +206,8 @@ TEST(HostParameterTable, RefreshReportsOnlyRealChanges)
 TEST(HostParameterTable, ThreeBlocksNameAliasesAndCountStepsPerBlock)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> mode(&owner, "Mode");
-    mode.setRange(0, 5, 0);
-    mode.addIndexMapping(1, 0);
-    mode.addIndexMapping(3, 1);
+    IndexedPluginParameter<int> mode(&owner, "Mode",
+                                     {.minimum = 0, .maximum = 5, .defaultValue = 0, .blockSplits = {{1, 0}, {3, 1}}});
     FloatPluginParameter second(&owner, "Second");
     owner.addParameterBlockEnd(second);
     FloatPluginParameter third(&owner, "Third");
@@ -227,8 +229,7 @@ TEST(HostParameterTable, ThreeBlocksNameAliasesAndCountStepsPerBlock)
 TEST(HostParameterTable, StepCountAgreesWithNormalisationForANegativeMinimum)
 {
     RecordingOwner owner;
-    IndexedPluginParameter<int> solo(&owner, "Solo Band");
-    solo.setRange(-1, 24, -1);
+    IndexedPluginParameter<int> solo(&owner, "Solo Band", {.minimum = -1, .maximum = 24, .defaultValue = -1});
     HostParameterTable table = makeTable(owner);
     const int32_t steps = table.getEntryStepCount(0);
     ASSERT_EQ(steps, 25);
