@@ -13,6 +13,8 @@
 #include "tests/gui/FakeUserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+
 namespace {
 
 class QuietAdapter : public GenericPlugin::Adapter {

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 constexpr int kBlock = 256;

@@ -11,6 +11,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 
+using namespace dsp;
+
 namespace {
 
 long heapBytes() {

@@ -12,6 +12,8 @@
 
 #include "dsp/fft/Kernels.h"
 
+namespace dsp {
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -441,3 +443,4 @@ void AnalogFilterPrototype::setScaling(double a, double b) {
     for (std::int32_t k = 0; k < sectionCount; ++k) sections[k].setScaling(a, b);
 }
 
+} // namespace dsp

@@ -12,6 +12,8 @@
 #include "dsp/BiquadCascadeKernels.h"
 #include "dsp/fft/Kernels.h"
 
+namespace dsp {
+
 // ---------------------------------------------------------------------------------------------
 // SegmentList
 
@@ -699,3 +701,5 @@ void BiquadFilter::computeResponses(const double* sets, std::int32_t count, cons
         for (std::int32_t i = 0; i < m; ++i) out[start + i] = std::complex<float>(float(hr[i]), float(hi[i]));
     }
 }
+
+} // namespace dsp

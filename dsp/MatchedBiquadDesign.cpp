@@ -6,6 +6,8 @@
 #include <numbers>
 #include <utility>
 
+namespace dsp {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -675,3 +677,5 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets
     if (robust) *robust = replaced;
     return fallbacks;
 }
+
+} // namespace dsp

@@ -15,6 +15,8 @@
 
 #include "dsp/AnalogFilterPrototype.h"
 
+namespace dsp {
+
 constexpr std::int32_t kBiquadCoefficients = 5;
 
 // Match frequencies in radians per sample; f4 = 0 stands for Nyquist.
@@ -82,3 +84,5 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, double* set
 // tells whether they did. Returns the number of sections that fell back.
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, double* sets, bool* robust = nullptr,
                                   double top = kAudibleTop);
+
+} // namespace dsp

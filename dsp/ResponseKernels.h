@@ -5,6 +5,8 @@
 #include <complex>
 #include <cstdint>
 
+namespace dsp {
+
 // The product over the biquad sections (five values b0 b1 b2 a1 a2 each) multiplied into
 // (hr, hi) on the first bins of m; returns how many bins it did (0 at width 2).
 std::int32_t biquadResponsesWide(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
@@ -18,3 +20,5 @@ std::int32_t powerResponsesWide(float* out, const float* w, std::int32_t count, 
 
 // (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n);
+
+} // namespace dsp

@@ -18,6 +18,8 @@
 #include "gui/UserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+
 namespace editor {
 
 namespace {

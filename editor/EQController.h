@@ -157,7 +157,7 @@ public:
     private:
         gui::Graph::Table curveTable, responseTable;
         // The decibel kernel reads and writes whole aligned groups of four.
-        AlignedArray<float> dbScratch;
+        dsp::AlignedArray<float> dbScratch;
         void refreshTables();
         // The Q on the gain scale (cut shapes drag their Q vertically) and back.
         float qAsGain(float q) const;

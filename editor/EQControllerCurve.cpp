@@ -16,6 +16,8 @@
 #include "gui/UserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+
 namespace editor {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/OrvellaPlugin.h"
 
+using namespace dsp;
+
 namespace {
 
 constexpr float kGainFloorDb = -180.0f;

@@ -19,7 +19,7 @@ public:
         float gain = 1.0f;
         std::int32_t order = 2;
         float q = 0.70710678f;
-        std::int32_t shape = AnalogFilterPrototype::Bell;
+        std::int32_t shape = dsp::AnalogFilterPrototype::Bell;
     };
 
     // What the last apply() met: all asked bands written, fewer results than asked, or no free

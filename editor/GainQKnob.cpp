@@ -5,6 +5,8 @@
 #include "equaliser/OrvellaPlugin.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+
 namespace editor {
 
 GainQKnob::GainQKnob(EQController& display, GenericPluginInterface& window, int x, gui::Knob::Style& style, int kind)

@@ -22,6 +22,8 @@
 #include "gui/Text.h"
 #include "gui/ToggleButton.h"
 
+using namespace dsp;
+
 namespace {
 
 constexpr gui::Color kMultiSelectionTint{255, 196, 53, 255};

@@ -138,7 +138,7 @@ public:
 
     OrvellaPlugin& getOrvella() const { return *orvella; }
     OrvellaSettings& getOrvellaSettings() const;
-    RealTimeFrequencyAnalyzer& getAnalyser() { return analyser; }
+    dsp::RealTimeFrequencyAnalyzer& getAnalyser() { return analyser; }
     gui::Button::Style& getButtonStyle(int i) { return *buttonStyles[size_t(i)]; }
     gui::Knob::Style& getKnobStyle(int i) { return *knobStyles[size_t(i)]; }
     gui::Switch::Style& getSliderStyle() { return *sliderStyle; }
@@ -257,7 +257,7 @@ private:
     bool isMono() const;
 
     OrvellaPlugin* orvella;
-    RealTimeFrequencyAnalyzer analyser;
+    dsp::RealTimeFrequencyAnalyzer analyser;
     gui::MoveAnimation* panelMoveAnimation = nullptr;
     int lastShownBand = -1;
     VerticalLayout lastVerticalLayout;

@@ -40,4 +40,4 @@ std::pair<float, float> computeBandEdges(float q, float frequency, std::int32_t 
 // Designs the band's analog prototype and places its characteristic frequency at w0 (the caller's
 // frequency unit: radians per sample for the digital design, Hz for displays).
 void designBandPrototype(std::int32_t shape, std::int32_t slopeIndex, float gainDb, float q, double w0,
-                         AnalogFilterPrototype& prototype);
+                         dsp::AnalogFilterPrototype& prototype);

@@ -6,6 +6,8 @@
 
 #include "dsp/MatchedBiquadDesign.h"
 
+using namespace dsp;
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;

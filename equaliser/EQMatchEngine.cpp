@@ -6,6 +6,8 @@
 #include "dsp/fft/Kernels.h"
 #include "equaliser/EQBandDesign.h"
 
+using namespace dsp;
+
 
 namespace {
 

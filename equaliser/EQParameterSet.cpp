@@ -6,6 +6,8 @@
 #include "foundation/ValueText.h"
 #include "framework/ParameterUnits.h"
 
+using namespace dsp;
+
 namespace {
 
 // ln x in single precision, divided by ln 2 in double, rounded to single.

@@ -29,7 +29,7 @@ public:
     static constexpr int32_t kParameterCount = 7;
 
     // Item index <-> filter shape of the "Shape" parameter.
-    static const AnalogFilterPrototype::Shape shapeTable[8];
+    static const dsp::AnalogFilterPrototype::Shape shapeTable[8];
 
     // Log2 Hz bounds and default of "Frequency": 10 Hz, 30 kHz, 1 kHz.
     static float minimumFrequency();
@@ -59,9 +59,9 @@ public:
         LimitedProperty<float> gainScale;
     };
 
-    class ShapeParameter : public PropPluginParameter<AnalogFilterPrototype::Shape> {
+    class ShapeParameter : public PropPluginParameter<dsp::AnalogFilterPrototype::Shape> {
     public:
-        using PropPluginParameter<AnalogFilterPrototype::Shape>::PropPluginParameter;
+        using PropPluginParameter<dsp::AnalogFilterPrototype::Shape>::PropPluginParameter;
     };
 
     // Registers the set as group name and constructs its parameters, named

@@ -4,6 +4,8 @@
 #include "equaliser/GlobalParameterHelp.h"
 #include "framework/ParameterUnits.h"
 
+using namespace dsp;
+
 float scaleToPercent(float scale)
 {
     return scale * 100.0f;

@@ -12,6 +12,8 @@
 #include "foundation/SettingSerializer.h"
 #include "framework/PresetFiles.h"
 
+using namespace dsp;
+
 namespace {
 void syncBool(SettingSerializer& serializer, const char* name, Property<bool>& p) {
     p.set(serializer.serializeBool(name, p.get(), p.get()));

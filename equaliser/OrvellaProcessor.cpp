@@ -13,6 +13,8 @@
 #include <new>
 #include <utility>
 
+using namespace dsp;
+
 namespace {
 
 constexpr std::int32_t kLinearPhaseLengths[5] = {4096, 8192, 16384, 32768, 131072};

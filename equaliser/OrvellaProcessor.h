@@ -83,14 +83,14 @@ public:
     };
 
     // Nodes whose input mask the path sets (auto-run nodes that must pull their input).
-    class PathConvolver : public Convolver {
+    class PathConvolver : public dsp::Convolver {
     public:
-        using Convolver::Convolver;
+        using dsp::Convolver::Convolver;
         void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
     };
-    class PathDelay : public wave::DelayFilter {
+    class PathDelay : public dsp::wave::DelayFilter {
     public:
-        using wave::DelayFilter::DelayFilter;
+        using dsp::wave::DelayFilter::DelayFilter;
         void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
     };
 
@@ -138,19 +138,19 @@ public:
     float computeAutoGain();
     // Angular frequencies of the analysis points at the current rate.
     void updateFrequencyTable();
-    const AlignedArray<float>& getAnalysisOmegas() const { return analysisOmegas; }
+    const dsp::AlignedArray<float>& getAnalysisOmegas() const { return analysisOmegas; }
     BandResponse& getBandResponse(std::int32_t k) const { return *bandResponses[k]; }
-    ResponseKernelPlan* getKernelPlan() const { return plan.get(); }
-    DiscreteFrequencyResponseSource::Mapping& getResponseMapping() { return responseMapping; }
-    const AlignedArray<float>& getBinOmegas() const { return binOmegas; }
+    dsp::ResponseKernelPlan* getKernelPlan() const { return plan.get(); }
+    dsp::DiscreteFrequencyResponseSource::Mapping& getResponseMapping() { return responseMapping; }
+    const dsp::AlignedArray<float>& getBinOmegas() const { return binOmegas; }
     // cos and sin of the bin omegas in double precision (Natural Phase only, else empty).
-    const AlignedArray<double>& getBinCosines() const { return binCosines; }
-    const AlignedArray<double>& getBinSines() const { return binSines; }
+    const dsp::AlignedArray<double>& getBinCosines() const { return binCosines; }
+    const dsp::AlignedArray<double>& getBinSines() const { return binSines; }
     OrvellaChannel* getOrvellaChannel(std::int32_t c) const;
-    RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
-    LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
+    dsp::RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
+    dsp::LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
     // Converter 0 encodes left/right to mid/side, 1 and 2 decode; null with one channel.
-    MidSideConverter* getConverter(std::int32_t i) const { return i >= 0 && i < 3 ? converters[i].get() : nullptr; }
+    dsp::MidSideConverter* getConverter(std::int32_t i) const { return i >= 0 && i < 3 ? converters[i].get() : nullptr; }
 
     // Whether band set k (0..23) acts on channel c: one channel, placement "Stereo", or equal to c.
     bool bandActsOnChannel(std::int32_t band, std::int32_t channel) const;
@@ -172,16 +172,16 @@ private:
     void workerLoop();
     void stopWorker();
 
-    std::unique_ptr<RealTimeAudioBuffer> capture;
-    AlignedArray<float> powerScratch;
-    AlignedArray<float> analysisOmegas;
-    AlignedArray<float> combinedPower;
+    std::unique_ptr<dsp::RealTimeAudioBuffer> capture;
+    dsp::AlignedArray<float> powerScratch;
+    dsp::AlignedArray<float> analysisOmegas;
+    dsp::AlignedArray<float> combinedPower;
     std::unique_ptr<BandResponse> bandResponses[OrvellaParameters::kBandCount];
-    AlignedArray<float> binScratch[2];
-    std::unique_ptr<ResponseKernelPlan> plan;
-    AlignedArray<float> binOmegas;
-    AlignedArray<double> binCosines;
-    AlignedArray<double> binSines;
+    dsp::AlignedArray<float> binScratch[2];
+    std::unique_ptr<dsp::ResponseKernelPlan> plan;
+    dsp::AlignedArray<float> binOmegas;
+    dsp::AlignedArray<double> binCosines;
+    dsp::AlignedArray<double> binSines;
     // Bins one channel computed, kept for the other: they are its own while the key (the epoch, the
     // counting bands, the gain) is the same. One run of bins first .. end - 1.
     struct SharedBins {
@@ -199,18 +199,18 @@ private:
     };
     // Natural Phase: the band products A and D, four values a bin.
     SharedBins naturalShare;
-    AlignedArray<double> naturalProducts;
+    dsp::AlignedArray<double> naturalProducts;
     // Linear Phase: the channel responses of a rebuild's bins.
     SharedBins linearShare;
     std::vector<std::complex<float>> linearResponses;
     // Advanced by every band update and path rebuild: products of an older epoch are stale.
     std::uint64_t responseEpoch = 1;
-    DiscreteFrequencyResponseSource::Mapping responseMapping;
+    dsp::DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
     bool applyingQueue = false;
-    std::unique_ptr<MidSideConverter> converters[3];
-    std::unique_ptr<LevelPanConverter> levelPan;
+    std::unique_ptr<dsp::MidSideConverter> converters[3];
+    std::unique_ptr<dsp::LevelPanConverter> levelPan;
 
     // The running path's mode (see getBuiltMode).
     std::int32_t builtMode = 0;
@@ -238,28 +238,28 @@ private:
 class OrvellaProcessor::BandResponse {
 public:
     // The prototype's complex response on the kernel's bins (Natural Phase).
-    class AnalogResponse : public CachedDiscreteFrequencyResponseSource {
+    class AnalogResponse : public dsp::CachedDiscreteFrequencyResponseSource {
     public:
-        AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
-            : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
+        AnalogResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype)
+            : dsp::CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
               prototype(prototype) {}
         // Cached on `bins` bins (built before the mapping has the grid).
-        AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype, std::int32_t bins)
-            : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
+        AnalogResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype, std::int32_t bins)
+            : dsp::CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
               prototype(prototype) {}
         Complex computeResponse(std::int32_t bin) override;
         void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
 
     private:
         OrvellaProcessor* processor;
-        AnalogFilterPrototype& prototype;
+        dsp::AnalogFilterPrototype& prototype;
     };
 
     // The response of the digital sections the band filter runs (Natural Phase).
-    class BiquadResponse : public CachedDiscreteFrequencyResponseSource {
+    class BiquadResponse : public dsp::CachedDiscreteFrequencyResponseSource {
     public:
-        BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype);
-        BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype, std::int32_t bins);
+        BiquadResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype);
+        BiquadResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype, std::int32_t bins);
         Complex computeResponse(std::int32_t bin) override;
         void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
         // Redesigns the sections from the prototype, as the band filter does.
@@ -267,8 +267,8 @@ public:
 
     private:
         OrvellaProcessor* processor;
-        AnalogFilterPrototype& prototype;
-        double sections[5 * BiquadFilter::kMaxSections];
+        dsp::AnalogFilterPrototype& prototype;
+        double sections[5 * dsp::BiquadFilter::kMaxSections];
     };
 
     BandResponse(OrvellaProcessor* processor, EQParameterSet* set);
@@ -290,8 +290,8 @@ public:
     // that is not enabled keeps its last values.
     void update();
 
-    const AlignedArray<float>& getBandPower() const { return bandPower; }
-    const AnalogFilterPrototype& getPrototype() const { return prototype; }
+    const dsp::AlignedArray<float>& getBandPower() const { return bandPower; }
+    const dsp::AnalogFilterPrototype& getPrototype() const { return prototype; }
     // Changes whenever the band's responses do.
     std::uint64_t getVersion() const { return version; }
 
@@ -302,15 +302,15 @@ public:
 
 private:
     std::unique_ptr<AnalogResponse> analogResponse;
-    AlignedArray<float> bandPower;
+    dsp::AlignedArray<float> bandPower;
     std::unique_ptr<BiquadResponse> biquadResponse;
     EQParameterSet* set;
     OrvellaProcessor* processor;
-    AnalogFilterPrototype prototype;
+    dsp::AnalogFilterPrototype prototype;
     std::uint64_t version = 0;
 };
 
-class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel, public DiscreteFrequencyResponseSource {
+class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel, public dsp::DiscreteFrequencyResponseSource {
 public:
     static constexpr std::int32_t kBandCount = OrvellaParameters::kBandCount;
 
@@ -335,12 +335,12 @@ public:
 
     // The nodes of one path of a channel.
     struct PathNodes {
-        std::unique_ptr<FrequencyResponseKernel> kernel;
+        std::unique_ptr<dsp::FrequencyResponseKernel> kernel;
         std::unique_ptr<PathConvolver> convolver;
         std::unique_ptr<PathDelay> inputDelay;
         std::unique_ptr<PathDelay> sideChainDelay;
         // The products of the bands that did not move, kept between Natural Phase rebuilds.
-        AlignedArray<double> steadyProducts;
+        dsp::AlignedArray<double> steadyProducts;
     };
     // Deletes the convolver, its kernel and the delays.
     void clearPath();
@@ -363,43 +363,43 @@ public:
     void multiplyBandPowers(float* out);
 
     BandFilter& getBand(std::int32_t k) { return *bands[k]; }
-    wave::Producer* getChainInput();
+    dsp::wave::Producer* getChainInput();
     std::int32_t getSoloBand() const { return soloBand; }
     EQFilter& getSoloPreFilter() { return *soloPreFilter; }
     EQFilter& getSoloFilter() { return *soloFilter; }
-    Mixer& getMixer() { return *mixer; }
-    VolumeFilter& getOutputStage() { return *outputStage; }
-    VolumeFilter& getAutoGainStage() { return *autoGainStage; }
-    LevelMeter& getLevelMeter() { return *levelMeter; }
-    Router* getInputRouter() const { return inputRouter.get(); }
-    Router* getPreRouter() const { return preRouter.get(); }
-    Router* getOutputRouter() const { return outputRouter.get(); }
+    dsp::Mixer& getMixer() { return *mixer; }
+    dsp::VolumeFilter& getOutputStage() { return *outputStage; }
+    dsp::VolumeFilter& getAutoGainStage() { return *autoGainStage; }
+    dsp::LevelMeter& getLevelMeter() { return *levelMeter; }
+    dsp::Router* getInputRouter() const { return inputRouter.get(); }
+    dsp::Router* getPreRouter() const { return preRouter.get(); }
+    dsp::Router* getOutputRouter() const { return outputRouter.get(); }
 
 private:
     std::unique_ptr<BandFilter> bands[kBandCount];
     std::unique_ptr<PathConvolver> convolver;
     std::unique_ptr<PathDelay> inputDelay;
     std::unique_ptr<PathDelay> sideChainDelay;
-    std::unique_ptr<FrequencyResponseKernel> kernel;
+    std::unique_ptr<dsp::FrequencyResponseKernel> kernel;
     std::complex<double> heldResponse{0.0, 0.0};
     // Natural Phase: the products over the bands that kept their responses while others changed
     // (keyed by those bands), so that each later rebuild multiplies in only the changed ones; the
     // bands' versions then, and at the last sampling.
     SharedBins steady;
-    AlignedArray<double> steadyProducts;
+    dsp::AlignedArray<double> steadyProducts;
     std::uint64_t steadyKey = 0;
     std::uint64_t steadyVersions[kBandCount] = {};
     std::uint64_t seenVersions[kBandCount] = {};
     bool kernelCostDue = false;
-    std::unique_ptr<Router> inputRouter;
-    std::unique_ptr<Router> preRouter;
-    std::unique_ptr<Router> outputRouter;
-    std::unique_ptr<LevelMeter> levelMeter;
+    std::unique_ptr<dsp::Router> inputRouter;
+    std::unique_ptr<dsp::Router> preRouter;
+    std::unique_ptr<dsp::Router> outputRouter;
+    std::unique_ptr<dsp::LevelMeter> levelMeter;
     OrvellaProcessor* processor;
     std::int32_t soloBand = -1;
     std::unique_ptr<EQFilter> soloPreFilter;
     std::unique_ptr<EQFilter> soloFilter;
-    std::unique_ptr<Mixer> mixer;
-    std::unique_ptr<VolumeFilter> outputStage;
-    std::unique_ptr<VolumeFilter> autoGainStage;
+    std::unique_ptr<dsp::Mixer> mixer;
+    std::unique_ptr<dsp::VolumeFilter> outputStage;
+    std::unique_ptr<dsp::VolumeFilter> autoGainStage;
 };

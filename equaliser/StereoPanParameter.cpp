@@ -5,6 +5,8 @@
 #include "dsp/Mapping.h"
 #include "foundation/ValueText.h"
 
+using namespace dsp;
+
 namespace {
 
 bool isDigit(char c)

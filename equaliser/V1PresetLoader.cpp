@@ -9,6 +9,8 @@
 #include "foundation/BinaryFile.h"
 #include "equaliser/OrvellaPlugin.h"
 
+using namespace dsp;
+
 namespace {
 
 // Position of the display-range value in an old file.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace dsp;
+
 namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <istream>
 
+using namespace dsp;
+
 namespace {
 
 void refuse(BinaryDataReader& reader) {

@@ -2,6 +2,8 @@
 
 #include "dsp/wave/RampedValue.h"
 
+using namespace dsp;
+
 void FloatParamPluginParameter::propagateValue(float v)
 {
     for (RampedValue* source : sources)

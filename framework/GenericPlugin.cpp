@@ -31,6 +31,8 @@
 #include "foundation/windows/SetupDocsInstaller.h"
 #endif
 
+using namespace dsp;
+
 namespace {
 
 // Objects all instances of the process share.

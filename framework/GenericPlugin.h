@@ -272,7 +272,7 @@ public:
     // graph would refuse (wave::Environment::setSampleRate) leaves the old one.
     float getSampleRate() const { return sampleRate; }
     void setSampleRate(float rate) {
-        if (rate >= wave::Environment::kMinSampleRate && rate <= wave::Environment::kMaxSampleRate) sampleRate = rate;
+        if (rate >= dsp::wave::Environment::kMinSampleRate && rate <= dsp::wave::Environment::kMaxSampleRate) sampleRate = rate;
     }
 
     void setChannelCount(int32_t count);

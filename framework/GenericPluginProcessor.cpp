@@ -16,6 +16,8 @@
 #define ORVELLA_HAVE_MXCSR 1
 #endif
 
+using namespace dsp;
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;

@@ -5,6 +5,8 @@
 
 #include "foundation/ValueText.h"
 
+using namespace dsp;
+
 bool FloatPluginParameterUnit::parseText(const std::string&, float&) const
 {
     return false;

@@ -18,7 +18,7 @@ public:
     struct SuffixEntry {
         std::string_view suffix;
         float factor;
-        MappingFunction function;
+        dsp::MappingFunction function;
     };
 
     // The first entry is the primary suffix; there is at least one.
@@ -101,8 +101,8 @@ public:
     constexpr DBParameterUnitBase() : FloatPluginParameterUnit(table) {}
     static constexpr SuffixEntry table[] = {
         {"dB", 1.0f, identity},
-        {"x", 1.0f, gainToDb},
-        {"*", 1.0f, gainToDb},
+        {"x", 1.0f, dsp::gainToDb},
+        {"*", 1.0f, dsp::gainToDb},
     };
 };
 

@@ -9,7 +9,7 @@
 #include "framework/GenericParameterOwner.h"
 
 class FloatPluginParameterUnit;
-class RampedValue;
+namespace dsp { class RampedValue; }
 
 // Base of every plug-in parameter. Registers with its owner on construction
 // and keeps the index it receives.
@@ -150,15 +150,15 @@ public:
     {
     }
 
-    void addTarget(RampedValue* source) { sources.push_back(source); }
-    const std::vector<RampedValue*>& getTargets() const { return sources; }
+    void addTarget(dsp::RampedValue* source) { sources.push_back(source); }
+    const std::vector<dsp::RampedValue*>& getTargets() const { return sources; }
 
     // Sets every bound ramp's target to the processing value, with the
     // automatic ramp time. Audio thread only.
     void propagateValue(float value) override;
 
 protected:
-    std::vector<RampedValue*> sources;
+    std::vector<dsp::RampedValue*> sources;
 };
 
 // A plain ordered list of parameters (not owned).

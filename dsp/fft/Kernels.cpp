@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace dsp {
+
 namespace {
 
 bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
@@ -286,3 +288,5 @@ void multiplyByPowerResponse(float* output, const float* frequencies, std::int32
         _mm_store_ps(output + i, _mm_mul_ps(_mm_load_ps(output + i), _mm_div_ps(num, den)));
     }
 }
+
+} // namespace dsp

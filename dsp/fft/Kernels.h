@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 // ---- FIR ------------------------------------------------------------------------------------------
 
 // output[i] = sum over j < taps of coefficients[j] * input[i - j], for i < count.
@@ -61,3 +63,5 @@ void multiplyByPowerResponse(float* output, const float* frequencies, std::int32
                              const double* p);
 void multiplyByPowerResponseScalar(float* output, const float* frequencies, std::int32_t count,
                                    const double* p);
+
+} // namespace dsp

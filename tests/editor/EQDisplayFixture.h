@@ -21,7 +21,7 @@ namespace eqtest {
 using editor::EQController;
 
 // A magnitude spectrum the test sets; flat unless shaped.
-struct ScriptedSpectrum : SpectrumSource {
+struct ScriptedSpectrum : dsp::SpectrumSource {
     std::vector<float> bins = std::vector<float>(4096, 0.0f);
     std::uint32_t updates = 0;
     void lock() override {}

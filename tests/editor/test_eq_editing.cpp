@@ -7,6 +7,8 @@
 #include "gui/Menu.h"
 #include "tests/editor/EQDisplayFixture.h"
 
+using namespace dsp;
+
 namespace {
 
 using eqtest::EQDisplayFixture;

@@ -11,6 +11,8 @@
 #include "tests/editor/EQDisplayFixture.h"
 #include "tools/generators/PngWriter.h"
 
+using namespace dsp;
+
 namespace {
 
 using eqtest::EQDisplayFixture;

@@ -17,6 +17,8 @@
 #include "gui/ToggleButton.h"
 #include "tests/editor/PanelFixture.h"
 
+using namespace dsp;
+
 namespace {
 
 enum ShapeItem { Bell = 0, LowShelf = 1, LowCut = 2, HighShelf = 3, HighCut = 4, Notch = 5, BandPass = 6 };

@@ -11,6 +11,8 @@
 #include "equaliser/OrvellaPlugin.h"
 #include "tests/window/WindowFixture.h"
 
+using namespace dsp;
+
 namespace {
 
 using Result = EQMatchBands::Result;

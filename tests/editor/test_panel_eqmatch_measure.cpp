@@ -15,6 +15,8 @@
 #include "tests/window/WindowFixture.h"
 #include "window/displays/AnalyserPresenter.h"
 
+using namespace dsp;
+
 namespace {
 
 struct Band {

@@ -77,7 +77,7 @@ inline FidelityGrid coarseAccuracyGrid() {
 }
 
 struct BandCase {
-    AnalogFilterPrototype::Shape shape;
+    dsp::AnalogFilterPrototype::Shape shape;
     int slope;
     float db, q;
     double hz, rate;
@@ -87,13 +87,13 @@ struct BandCase {
 // per slope, centre, Q and rate.
 template <typename F>
 void forEachBand(const FidelityGrid& g, F&& f) {
-    using S = AnalogFilterPrototype::Shape;
+    using S = dsp::AnalogFilterPrototype::Shape;
     const S shapes[] = {S::Bell, S::LowShelf, S::HighShelf, S::TiltShelf, S::LowCut, S::HighCut, S::BandPass, S::Notch};
     for (double rate : g.rates)
         for (S s : shapes)
             for (int slope = 0; slope < 9; ++slope) {
                 if (!isSlopeAllowedForShape(s, slope)) continue;
-                const bool gainShape = AnalogFilterPrototype::isGainShape(s);
+                const bool gainShape = dsp::AnalogFilterPrototype::isGainShape(s);
                 for (std::size_t gi = 0; gi < (gainShape ? g.gains.size() : 1); ++gi)
                     for (float q : g.qs)
                         for (double hz : g.centres) f(BandCase{s, slope, gainShape ? g.gains[gi] : 0.0f, q, hz, rate});
@@ -103,16 +103,16 @@ void forEachBand(const FidelityGrid& g, F&& f) {
 // The band filter's design of a case (from pass-through sets): gains below 0.01 dB design at +-0.01 dB, and below 0.05 dB the
 // filtered signal is blended in by 20 |gain| (the returned wet gain).
 // robust, when given, tells whether the screen sent the band to the robust design.
-inline float designCase(const BandCase& c, AnalogFilterPrototype& p, double* sets, bool* robust = nullptr) {
+inline float designCase(const BandCase& c, dsp::AnalogFilterPrototype& p, double* sets, bool* robust = nullptr) {
     float wet = 1, db = c.db;
-    if (AnalogFilterPrototype::isGainShape(c.shape)) {
+    if (dsp::AnalogFilterPrototype::isGainShape(c.shape)) {
         const float a = std::fabs(c.db);
         if (a < 0.05f) wet = 20 * a;
         if (a < 0.01f) db = c.db >= 0 ? 0.01f : -0.01f;
     }
     designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
     for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
-    designMatchedBiquads(p, sets, robust, audibleTop(c.rate));
+    dsp::designMatchedBiquads(p, sets, robust, dsp::audibleTop(c.rate));
     return wet;
 }
 
@@ -139,7 +139,7 @@ public:
     }
 
     // The excursion of a designed band (p, sets, blended in by wet) with gain db.
-    Excursion excursion(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
+    Excursion excursion(dsp::AnalogFilterPrototype& p, const double* sets, float wet, float db) {
         return measure(p, sets, wet, db).outside;
     }
 
@@ -150,8 +150,8 @@ public:
         Excursion outside;
         Excursion distance;
     };
-    Standing measure(AnalogFilterPrototype& p, const double* sets, float wet, float db) {
-        const bool gainShape = AnalogFilterPrototype::isGainShape(p.getShape());
+    Standing measure(dsp::AnalogFilterPrototype& p, const double* sets, float wet, float db) {
+        const bool gainShape = dsp::AnalogFilterPrototype::isGainShape(p.getShape());
         const double g = std::pow(10.0, db / 10.0);
         double lo = gainShape ? std::min(1.0, g) : 1.0, hi = gainShape ? std::max(1.0, g) : 1.0;
         p.getMagnitudes(analogAt.data(), analogPower.data(), std::int32_t(analogAt.size()));
@@ -230,7 +230,7 @@ struct Comparison {
     bool robust = false;
 };
 
-inline Comparison compareWithMatched(const BandCase& c, AnalogFilterPrototype& p, FidelityProbe& probe) {
+inline Comparison compareWithMatched(const BandCase& c, dsp::AnalogFilterPrototype& p, FidelityProbe& probe) {
     double sets[40], other[40];
     Comparison r;
     const float wet = designCase(c, p, sets, &r.robust);
@@ -239,10 +239,10 @@ inline Comparison compareWithMatched(const BandCase& c, AnalogFilterPrototype& p
         for (int i = 0; i < 40; ++i) other[i] = i % 5 == 0 ? 1 : 0;
     };
     passThrough();
-    designMatchedSections(p, other);
+    dsp::designMatchedSections(p, other);
     r.matched = r.robust ? probe.measure(p, other, wet, c.db) : r.chosen;
     passThrough();
-    designBilinearBiquads(p, other);
+    dsp::designBilinearBiquads(p, other);
     r.bilinear = r.robust ? r.chosen : probe.measure(p, other, wet, c.db);
     return r;
 }

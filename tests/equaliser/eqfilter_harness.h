@@ -20,7 +20,7 @@ struct BasicBand {
     }
 
     // Sets the band at once (no ramps).
-    void set(AnalogFilterPrototype::Shape shape, int slope, double hz, float gainDb, float q) {
+    void set(dsp::AnalogFilterPrototype::Shape shape, int slope, double hz, float gainDb, float q) {
         filter.shape = shape;
         filter.slope = EQFilter::Slope(slope);
         filter.getFrequencySource().jump(float(std::log2(hz)));
@@ -49,8 +49,8 @@ struct BasicBand {
         return render(in, blockSize, [](std::size_t) {});
     }
 
-    wave::Environment env;
-    wave::Input input{&env};
+    dsp::wave::Environment env;
+    dsp::wave::Input input{&env};
     FilterT filter{&env};
 };
 

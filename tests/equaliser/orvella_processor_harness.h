@@ -63,7 +63,7 @@ inline double toDb(double g) { return 20.0 * std::log10(g); }
 
 // Gain in dB of the analog band prototype at hz.
 inline double prototypeDb(int shapeItem, int slope, float gainDb, float q, double f0, double hz, double rate = 44100.0) {
-    AnalogFilterPrototype proto;
+    dsp::AnalogFilterPrototype proto;
     const double w0 = double(float(f0 * 2.0 * std::numbers::pi / rate));
     designBandPrototype(EQParameterSet::shapeTable[shapeItem], slope, gainDb, q, w0, proto);
     return 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));

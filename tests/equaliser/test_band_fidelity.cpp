@@ -11,6 +11,8 @@
 #include "eqfilter_harness.h"
 #include "orvella_processor_harness.h"
 
+using namespace dsp;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

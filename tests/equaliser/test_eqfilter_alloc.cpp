@@ -12,6 +12,8 @@
 
 #include "tests/support/CountingAllocator.h"
 
+using namespace dsp;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

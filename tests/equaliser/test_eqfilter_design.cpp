@@ -5,6 +5,8 @@
 
 #include "equaliser/EQBandDesign.h"
 
+using namespace dsp;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

@@ -11,6 +11,8 @@
 #include "dsp/MatchedBiquadDesign.h"
 #include "eqfilter_harness.h"
 
+using namespace dsp;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

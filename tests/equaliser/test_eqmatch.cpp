@@ -9,6 +9,8 @@
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/EQMatchEngine.h"
 
+using namespace dsp;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

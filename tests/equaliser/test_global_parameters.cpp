@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 // Records changes and groups; 168 placeholder parameters stand for the band sets, so the global

@@ -11,6 +11,8 @@
 #include "equaliser/OrvellaParameters.h"
 #include "tests/framework/RecordingOwner.h"
 
+using namespace dsp;
+
 namespace {
 
 // A model-like owner holding the equaliser's parameters.

@@ -13,6 +13,7 @@
 #include "orvella_processor_harness.h"
 
 using namespace ptest;
+using namespace dsp;
 
 namespace {
 

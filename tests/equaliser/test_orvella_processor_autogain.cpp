@@ -9,6 +9,7 @@
 #include "orvella_processor_harness.h"
 
 using namespace ptest;
+using namespace dsp;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 constexpr float kCanary = -12345.678f;

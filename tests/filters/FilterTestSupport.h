@@ -13,7 +13,7 @@
 
 namespace filtertest {
 
-using Shape = AnalogFilterPrototype::Shape;
+using Shape = dsp::AnalogFilterPrototype::Shape;
 
 inline constexpr Shape kShapes[] = {Shape::HighCut,   Shape::LowShelf, Shape::LowCut,   Shape::HighShelf,
                                     Shape::TiltShelf, Shape::Bell,     Shape::BandPass, Shape::Notch};
@@ -30,7 +30,7 @@ inline float prototypeQ(int shape, float q) {
 }
 
 // Designs and scales a band prototype at f Hz for the given rate.
-inline void designBand(AnalogFilterPrototype& p, int shape, int order, float gainDb, float q, double f,
+inline void designBand(dsp::AnalogFilterPrototype& p, int shape, int order, float gainDb, float q, double f,
                        double rate) {
     const float gain = std::exp(gainDb * 0.1151292546497023f);
     p.design(shape, order, prototypeQ(shape, q), gain, 0.70710678f);
@@ -87,10 +87,10 @@ namespace filtertest {
 
 // Largest |dB(digital) - dB(analog)| over 20 Hz .. 20 kHz (or below Nyquist) of one band.
 inline double bandDeviationDb(int shape, int order, float gainDb, float q, double f, double rate) {
-    AnalogFilterPrototype p;
+    dsp::AnalogFilterPrototype p;
     designBand(p, shape, order, gainDb, q, f, rate);
     double sets[40] = {};
-    designMatchedBiquads(p, sets);
+    dsp::designMatchedBiquads(p, sets);
     const double top = std::min(20000.0, rate * 0.5 * 0.999);
     double worst = 0;
     constexpr int kPoints = 600;
@@ -111,12 +111,12 @@ struct AccuracyRow {
     float qMin, qMax;
 };
 inline constexpr AccuracyRow kAccuracyRows[] = {
-    {"Bell +12 dB, Q 0.5-8", AnalogFilterPrototype::Bell, 12, 0.5f, 8},
-    {"Bell -12 dB, Q 0.5-8", AnalogFilterPrototype::Bell, -12, 0.5f, 8},
-    {"Low Shelf +12 dB, Q 0.5-2", AnalogFilterPrototype::LowShelf, 12, 0.5f, 2},
-    {"Low Shelf -12 dB, Q 0.5-2", AnalogFilterPrototype::LowShelf, -12, 0.5f, 2},
-    {"High Shelf +12 dB, Q 0.5-2", AnalogFilterPrototype::HighShelf, 12, 0.5f, 2},
-    {"High Shelf -12 dB, Q 0.5-2", AnalogFilterPrototype::HighShelf, -12, 0.5f, 2},
+    {"Bell +12 dB, Q 0.5-8", dsp::AnalogFilterPrototype::Bell, 12, 0.5f, 8},
+    {"Bell -12 dB, Q 0.5-8", dsp::AnalogFilterPrototype::Bell, -12, 0.5f, 8},
+    {"Low Shelf +12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::LowShelf, 12, 0.5f, 2},
+    {"Low Shelf -12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::LowShelf, -12, 0.5f, 2},
+    {"High Shelf +12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::HighShelf, 12, 0.5f, 2},
+    {"High Shelf -12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::HighShelf, -12, 0.5f, 2},
 };
 inline constexpr double kAccuracyGroups[] = {1000, 5000, 15000, 18000};
 

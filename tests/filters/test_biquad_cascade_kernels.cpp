@@ -17,6 +17,8 @@
 #include "dsp/KernelTable.h"
 #include "dsp/fft/Kernels.h"
 
+using namespace dsp;
+
 namespace {
 
 constexpr int kMaxSections = 8;

@@ -18,11 +18,11 @@
 
 // Passes its input on and records each pull: the frame count and the environment's position.
 // With smoothing on it runs a double-precision one-pole low pass, state that a NaN would poison.
-class Probe : public wave::Filter {
+class Probe : public dsp::wave::Filter {
 public:
-    explicit Probe(wave::Environment* environment) : Filter(environment) {}
+    explicit Probe(dsp::wave::Environment* environment) : Filter(environment) {}
 
-    bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
+    bool filter(const dsp::AlignedArray<float>* input, dsp::AlignedArray<float>* output, std::int32_t frames,
                 std::uint32_t) override {
         pieces.push_back(frames);
         positions.push_back(environment->getPosition());
@@ -75,9 +75,9 @@ public:
     public:
         TestChannel(TestProcessor* processor, std::int32_t delay)
             : Channel(processor), volume(processor->getEnvironment()), probe(processor->getEnvironment()) {
-            wave::Producer* head = getMainInput();
+            dsp::wave::Producer* head = getMainInput();
             if (delay > 0) {
-                delayNode = std::make_unique<wave::DelayFilter>(processor->getEnvironment(), delay);
+                delayNode = std::make_unique<dsp::wave::DelayFilter>(processor->getEnvironment(), delay);
                 delayNode->setExtraSamples(delay);
                 delayNode->sampleRateChanged();
                 delayNode->setInput(head);
@@ -89,8 +89,8 @@ public:
         }
         void parameterChanged(std::int32_t index) override { seen.push_back(index); }
 
-        std::unique_ptr<wave::DelayFilter> delayNode;
-        VolumeFilter volume;
+        std::unique_ptr<dsp::wave::DelayFilter> delayNode;
+        dsp::VolumeFilter volume;
         Probe probe;
         std::vector<std::int32_t> seen;
     };

@@ -11,6 +11,8 @@
 #include "dsp/wave/RampedValue.h"
 #include "framework/PluginParameter.h"
 
+using namespace dsp;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

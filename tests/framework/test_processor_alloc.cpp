@@ -12,6 +12,8 @@
 
 #include "tests/support/CountingAllocator.h"
 
+using namespace dsp;
+
 namespace {
 
 // Per channel: input -> gain; no recording nodes.

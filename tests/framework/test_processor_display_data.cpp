@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+using namespace dsp;
+
 namespace {
 
 std::vector<std::string> journal;

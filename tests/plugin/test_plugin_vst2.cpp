@@ -15,6 +15,7 @@
 #include "hosts/HostParameterTable.h"
 
 using namespace e2e;
+using namespace dsp;
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace dsp;
+
 namespace {
 
 // 24 blocks of 4096 samples of a 1 kHz sine at -12 dBFS on both channels at 44.1 kHz; after each

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace dsp;
+
 namespace window {
 
 namespace {
