@@ -14,6 +14,7 @@
 #include "window/GenericPluginInterface.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

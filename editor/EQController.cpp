@@ -19,6 +19,7 @@
 #include "window/GenericPluginInterface.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace editor {
 

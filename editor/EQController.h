@@ -28,7 +28,7 @@
 #include "window/ParameterValueDisplay.h"
 #include "window/displays/FrequencyGainDisplay.h"
 
-class AbstractPluginParameter;
+namespace framework { class AbstractPluginParameter; }
 class EQParameterSet;
 class GenericPluginInterface;
 class OrvellaPlugin;
@@ -82,7 +82,7 @@ public:
         Property<bool> selected{this, false};
 
         // Links parameter i (BandValue order); loads every value once all seven are present.
-        void setParameter(int i, AbstractPluginParameter* parameter);
+        void setParameter(int i, framework::AbstractPluginParameter* parameter);
         // The seven parameters of a band set.
         void linkBand(EQParameterSet& set);
         void setValue(int i, float v);
@@ -148,7 +148,7 @@ public:
         int index = -1;
         bool layoutStable = true;
         bool layoutValid = false;
-        AbstractPluginParameter* parameters[7] = {};
+        framework::AbstractPluginParameter* parameters[7] = {};
         float values[7] = {};
         std::unique_ptr<gui::Bitmap> peakBitmap, selectBitmap;
         int handleX = 0, handleY = 0;
@@ -266,7 +266,7 @@ public:
     void setImages();
     void setImages(gui::Bitmap* curvePeak, gui::Bitmap* curveSelect, gui::Bitmap* const labels[4],
                    gui::Bitmap* soloBorder);
-    AbstractPluginParameter* soloParameter = nullptr;
+    framework::AbstractPluginParameter* soloParameter = nullptr;
 
     // gui::Control
     void getContentRect(gui::Rect& out) const override;

@@ -17,6 +17,7 @@
 #include "window/GenericPluginInterface.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace editor {
 

@@ -6,7 +6,7 @@
 
 #include "gui/Knob.h"
 
-class AbstractPluginParameter;
+namespace framework { class AbstractPluginParameter; }
 class GenericPluginInterface;
 class OrvellaPlugin;
 

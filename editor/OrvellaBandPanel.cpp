@@ -23,6 +23,7 @@
 #include "gui/ToggleButton.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <functional>
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.

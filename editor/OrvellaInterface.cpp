@@ -27,6 +27,7 @@
 #include "window/displays/PianoDisplay.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 // Window gains of the display range items, in dB of half the visible range.

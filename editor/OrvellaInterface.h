@@ -248,7 +248,7 @@ private:
     LayoutBuilder& startBuilder();
     // A select button placed with the animator, width given; items of the parameter when set.
     gui::SelectButton* createSelectButton(int x, int y, int width, gui::Button::Style* style,
-                                          AbstractPluginParameter* choices);
+                                          framework::AbstractPluginParameter* choices);
     // Leaves the model and releases what the tree's controls point at.
     void teardown();
     void refreshOutputCaption();

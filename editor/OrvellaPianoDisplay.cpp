@@ -13,6 +13,8 @@
 #include "gui/RootControl.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 using editor::EQController;
 using OrvellaPianoDisplay = OrvellaInterface::OrvellaPianoDisplay;
 

@@ -4,6 +4,8 @@
 
 #include "editor/OrvellaInterface.h"
 
+using namespace framework;
+
 GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)
 {

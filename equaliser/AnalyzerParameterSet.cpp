@@ -2,6 +2,8 @@
 
 #include "equaliser/GlobalParameterHelp.h"
 
+using namespace framework;
+
 AnalyzerParameterSet::AnalyzerParameterSet(GenericParameterOwner* owner)
     : PluginParameterSet(owner, "Analyzer"),
       showPreProcessing(this, "Analyzer Show Pre-Processing"),

@@ -7,6 +7,7 @@
 #include "framework/ParameterUnits.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

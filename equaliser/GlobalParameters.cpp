@@ -5,6 +5,7 @@
 #include "framework/ParameterUnits.h"
 
 using namespace dsp;
+using namespace framework;
 
 float scaleToPercent(float scale)
 {

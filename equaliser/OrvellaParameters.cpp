@@ -1,5 +1,7 @@
 #include "equaliser/OrvellaParameters.h"
 
+using namespace framework;
+
 OrvellaParameters::OrvellaParameters(GenericPluginBase* owner) : bands(owner), globals(owner)
 {
     owner->setMonoSupported(true);

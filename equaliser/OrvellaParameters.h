@@ -18,7 +18,7 @@ public:
     static constexpr int32_t kParameterCount = 189;
 
     // Constructs (so registers) every parameter and configures the owner.
-    explicit OrvellaParameters(GenericPluginBase* owner);
+    explicit OrvellaParameters(framework::GenericPluginBase* owner);
     OrvellaParameters(const OrvellaParameters&) = delete;
     OrvellaParameters& operator=(const OrvellaParameters&) = delete;
 

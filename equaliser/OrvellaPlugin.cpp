@@ -13,6 +13,7 @@
 #include "framework/PresetFiles.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 void syncBool(SettingSerializer& serializer, const char* name, Property<bool>& p) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

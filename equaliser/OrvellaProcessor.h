@@ -53,7 +53,7 @@ std::int32_t getKernelLength(std::int32_t mode, std::int32_t resolution, float s
 // Latency of a mode with its kernel: 0, length / 2 + 64 (Natural Phase), length / 2 + 1024 (Linear).
 std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sampleRate);
 
-class OrvellaProcessor : public GenericPluginProcessor, public OrvellaParameters {
+class OrvellaProcessor : public framework::GenericPluginProcessor, public OrvellaParameters {
 public:
     static constexpr std::int32_t kCaptureFrameSize = 256;
     static constexpr std::int32_t kCaptureFrames = 8192 / 256 + 4;
@@ -310,7 +310,7 @@ private:
     std::uint64_t version = 0;
 };
 
-class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel, public dsp::DiscreteFrequencyResponseSource {
+class OrvellaProcessor::OrvellaChannel : public framework::GenericPluginProcessor::Channel, public dsp::DiscreteFrequencyResponseSource {
 public:
     static constexpr std::int32_t kBandCount = OrvellaParameters::kBandCount;
 

@@ -6,6 +6,7 @@
 #include "foundation/ValueText.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -8,9 +8,9 @@
 // The output pan, -1 .. 1: positive values attenuate the first channel, negative ones the second.
 // Its text names the attenuation of both channels, "Left: -6.02 dB / Right: 0 dB", and it reads
 // that form back as well as "L 6", "6 / 0" and a plain pan value.
-class StereoPanParameter : public LimFloatPropPluginParameter {
+class StereoPanParameter : public framework::LimFloatPropPluginParameter {
 public:
-    StereoPanParameter(GenericParameterOwner* owner, const std::string& name);
+    StereoPanParameter(framework::GenericParameterOwner* owner, const std::string& name);
 
     std::string formatValue(float value) const override;
     // Refuses texts that name both channels as attenuated, a channel that does not exist, or no

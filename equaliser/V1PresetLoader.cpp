@@ -10,6 +10,7 @@
 #include "equaliser/OrvellaPlugin.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -12,7 +12,7 @@ class OrvellaPlugin;
 // Old band Q -> current band Q (piecewise linear over eight breakpoints).
 float convertV1Q(float q);
 
-class V1PresetLoader : public CustomPresetLoader {
+class V1PresetLoader : public framework::CustomPresetLoader {
 public:
     static constexpr int32_t kValueCount = 179;
     static constexpr uint32_t kVersion = 2;

@@ -9,6 +9,8 @@
 
 using namespace dsp;
 
+namespace framework {
+
 namespace {
 
 void refuse(BinaryDataReader& reader) {
@@ -133,3 +135,5 @@ void CombinedLevelSource::resetPeaks() {
     if (first) first->resetPeaks();
     if (second) second->resetPeaks();
 }
+
+} // namespace framework

@@ -19,6 +19,8 @@
 class BinaryDataReader;
 class BinaryDataWriter;
 
+namespace framework {
+
 // Writes one audio-frames record from any audio source (locked by the caller). Frames the source
 // cannot give are written as zeros.
 void writeAudioFramesRecord(dsp::AudioSource* source, BinaryDataWriter& writer);
@@ -116,3 +118,5 @@ private:
     dsp::LevelSource* first;
     dsp::LevelSource* second;
 };
+
+} // namespace framework

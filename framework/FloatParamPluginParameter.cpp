@@ -4,8 +4,12 @@
 
 using namespace dsp;
 
+namespace framework {
+
 void FloatParamPluginParameter::propagateValue(float v)
 {
     for (RampedValue* source : sources)
         source->setTarget(format.toProcessingValue(v), -1.0f);
 }
+
+} // namespace framework

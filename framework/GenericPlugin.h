@@ -23,16 +23,19 @@
 #include "framework/PresetManager.h"
 
 class AsyncEventQueue;
-class AudioSourceProxy;
 class BinaryDataReader;
 class BinaryDataWriter;
+class CriticalSection;
+class VersionInfo;
+
+namespace framework {
+
+class AudioSourceProxy;
 class CombinedLevelSource;
 class ControllerMapping;
-class CriticalSection;
 class LevelSourceProxy;
 class ParameterCollection;
 class SpectrumSourceProxy;
-class VersionInfo;
 
 class GenericPlugin : public GenericPluginBase, public MidiMessageReceiver {
 public:
@@ -440,3 +443,5 @@ private:
 
     std::atomic<uint32_t> latency{0};
 };
+
+} // namespace framework

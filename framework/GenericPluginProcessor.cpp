@@ -18,6 +18,8 @@
 
 using namespace dsp;
 
+namespace framework {
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -478,3 +480,5 @@ bool GenericPluginProcessor::Channel::ConnectedSideChainInput::produce(AlignedAr
     setCurrentOutput(zeros());
     return true;
 }
+
+} // namespace framework

@@ -27,6 +27,8 @@
 class BinaryDataReader;
 class BinaryDataWriter;
 
+namespace framework {
+
 class GenericPluginProcessor : public GenericPluginBase {
 public:
     // A MIDI message and its sample offset into the next block (0 for messages without a time).
@@ -329,3 +331,5 @@ private:
     // The piece's input with non-finite samples replaced by 0 (zeros for a missing input).
     dsp::AlignedArray<float> dry[2];
 };
+
+} // namespace framework

@@ -14,6 +14,8 @@
 #include "framework/ParameterConversions.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 namespace paramconv {
 
 template <typename T>
@@ -344,3 +346,5 @@ public:
             target->set(p);
     }
 };
+
+} // namespace framework

@@ -12,6 +12,8 @@
 #include "dsp/Mapping.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 class FloatPluginParameterUnit {
 public:
     // A typed number x followed by suffix means function (x * factor) in the parameter's shown units.
@@ -165,3 +167,5 @@ extern const OctavesParameterUnit octavesParameterUnit;
 extern const PercentParameterUnit percentParameterUnit;
 extern const RatioParameterUnit ratioParameterUnit;
 extern const SlopeParameterUnit slopeParameterUnit;
+
+} // namespace framework

@@ -8,8 +8,11 @@
 #include "foundation/SharedValue.h"
 #include "framework/GenericParameterOwner.h"
 
-class FloatPluginParameterUnit;
 namespace dsp { class RampedValue; }
+
+namespace framework {
+
+class FloatPluginParameterUnit;
 
 // Base of every plug-in parameter. Registers with its owner on construction
 // and keeps the index it receives.
@@ -182,3 +185,5 @@ private:
     GenericParameterOwner* owner;
     std::vector<AbstractPluginParameter*> parameters;
 };
+
+} // namespace framework

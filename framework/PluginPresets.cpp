@@ -6,6 +6,8 @@
 #include "framework/PresetFiles.h"
 #include "framework/PresetManager.h"
 
+namespace framework {
+
 bool GenericPlugin::loadPresetFile(const std::string& path) { return loadPluginPresetFile(*this, path); }
 
 bool GenericPlugin::loadPreset(const Preset& preset)
@@ -169,3 +171,5 @@ bool GenericPlugin::saveParameterToComponentPreset(const AbstractPluginParameter
     }
     return false;
 }
+
+} // namespace framework

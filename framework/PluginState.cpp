@@ -5,6 +5,8 @@
 
 #include "foundation/BinaryDataReader.h"
 
+namespace framework {
+
 // ---------------------------------------------------------------------------------------------
 // Capture and restore
 
@@ -173,3 +175,5 @@ void GenericPlugin::applyParameterValues(const std::vector<float>& values)
     replaceNext = true;
     endUpdate();
 }
+
+} // namespace framework

@@ -8,6 +8,8 @@
 
 #include "framework/GenericPlugin.h"
 
+namespace framework {
+
 struct GenericPlugin::State {
     // "Initial state" for a history's first snapshot, else empty.
     std::string label;
@@ -97,3 +99,5 @@ private:
     bool differFlag = false;
     bool initialized = false;
 };
+
+} // namespace framework

@@ -5,6 +5,8 @@
 #include "foundation/BinaryDataReader.h"
 #include "framework/PluginState.h"
 
+using namespace framework;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();
     const std::vector<float> before = fuzz::valuesOf(p);

@@ -5,6 +5,8 @@
 #include "foundation/BinaryDataReader.h"
 #include "framework/PresetFiles.h"
 
+using namespace framework;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     OrvellaPlugin& p = fuzz::plugin();

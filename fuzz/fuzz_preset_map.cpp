@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+using namespace framework;
+
 namespace {
 
 std::string mapBytes;

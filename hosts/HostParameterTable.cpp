@@ -7,6 +7,8 @@
 #include "foundation/ValueText.h"
 #include "framework/ParameterConversions.h"
 
+using namespace framework;
+
 HostParameterTable::HostParameterTable(GenericPluginBase* owner, GenericParameterOwner* mirror)
     : owner(owner), mirror(mirror)
 {

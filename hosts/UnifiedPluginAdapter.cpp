@@ -10,6 +10,8 @@
 #include "framework/PluginFactory.h"
 #include "framework/PluginParameter.h"
 
+using namespace framework;
+
 UnifiedPluginAdapter::UnifiedPluginAdapter() : lock(CriticalSection::create()) {}
 
 UnifiedPluginAdapter::~UnifiedPluginAdapter() {

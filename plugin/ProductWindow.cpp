@@ -5,6 +5,8 @@
 #include "window/editors/GenericEditorWindow.h"
 #include "window/editors/ProductWindow.h"
 
+using namespace framework;
+
 GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)
 {

@@ -11,6 +11,8 @@
 #include "framework/PluginParameter.h"
 #include "hosts/HostTransport.h"
 
+using namespace framework;
+
 namespace {
 
 constexpr float kSampleRateEpsilon = 1.1920929e-07f;

@@ -13,6 +13,7 @@
 #include "hosts/vst3/sdk/Vst3PluginFactory.h"
 
 using namespace Steinberg;
+using namespace framework;
 
 namespace {
 constexpr const char* kUrl = "https://www.veltrane.com";

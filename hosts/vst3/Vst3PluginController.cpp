@@ -17,6 +17,7 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
 
 const FUID Vst3PluginController::kClassId(0x6F2B8C17, 0xD4A34091, 0xB7E25C3A, 0x1F9E0D84);
 

@@ -20,7 +20,7 @@ struct EditorFixture : windowtest::WindowFixture {
         settings().gainQInteraction = false;
         settings().pianoRoll = false;
         settings().showOutputLevelMeter = true;
-        if (auto* shared = static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings()))
+        if (auto* shared = static_cast<OrvellaSharedSettings*>(framework::GenericPlugin::getSharedSettings()))
             shared->autoAdjustDisplayRange = true;
     }
     OrvellaSettings& settings() { return *static_cast<OrvellaSettings*>(model.getSettings()); }

@@ -7,6 +7,8 @@
 #include "editor/GainQKnob.h"
 #include "tests/editor/EQDisplayFixture.h"
 
+using namespace framework;
+
 namespace {
 
 using editor::gainQInteractionCurve;

@@ -18,6 +18,7 @@
 #include "tests/editor/PanelFixture.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

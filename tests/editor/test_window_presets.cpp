@@ -11,6 +11,8 @@
 #include "gui/SelectButton.h"
 #include "tests/editor/EditorFixture.h"
 
+using namespace framework;
+
 namespace {
 
 using editortest::EditorFixture;

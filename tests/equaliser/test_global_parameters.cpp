@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "tests/framework/RecordingOwner.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "equaliser/OrvellaPlugin.h"
 #include "foundation/SettingSerializer.h"
 
+using namespace framework;
+
 namespace {
 
 // Records every latency report.

@@ -13,6 +13,8 @@
 #include "framework/GenericPlugin.h"
 #include "framework/PresetFiles.h"
 
+using namespace framework;
+
 namespace {
 
 // The product's model, with its values by index.

@@ -48,7 +48,7 @@ public:
     double state = 0.0;
 };
 
-class RecordingAdapter : public GenericPluginProcessor::ProcessorAdapter {
+class RecordingAdapter : public framework::GenericPluginProcessor::ProcessorAdapter {
 public:
     struct Program {
         std::int32_t bank, program;
@@ -62,7 +62,7 @@ public:
     std::vector<std::int32_t> reported;
 };
 
-class TestProcessor : public GenericPluginProcessor {
+class TestProcessor : public framework::GenericPluginProcessor {
 public:
     struct Note {
         bool on;
@@ -96,7 +96,7 @@ public:
     };
 
     // delay: samples by which each channel's graph delays the input (also the reported latency).
-    explicit TestProcessor(std::int32_t channelCount = 2, std::int32_t delay = 0) : GenericPluginProcessor(channelCount) {
+    explicit TestProcessor(std::int32_t channelCount = 2, std::int32_t delay = 0) : framework::GenericPluginProcessor(channelCount) {
         gain.setRange(-1.0f, 1.0f, 1.0f);
         gain.setValue(1.0f, FromHost);
         bypassParameter.setRange(0.0f, 1.0f, 0.0f);
@@ -132,7 +132,7 @@ public:
     }
     void applyParameterChange(std::int32_t index) override {
         applied.push_back(index);
-        GenericPluginProcessor::applyParameterChange(index);
+        framework::GenericPluginProcessor::applyParameterChange(index);
     }
     void rebuildProcessing() override { ++rebuilds; }
     void setBeatPosition(float tempo, float beat) override {
@@ -142,10 +142,10 @@ public:
 
     Probe& probe(std::int32_t c) { return testChannels[std::size_t(c)]->probe; }
 
-    FloatParamPluginParameter gain{this, "Gain"};
-    FloatPluginParameter bypassParameter{this, "Bypass"};
-    FloatPluginParameter receiveMidi{this, "Receive Midi"};
-    FloatPluginParameter other{this, "Other"};
+    framework::FloatParamPluginParameter gain{this, "Gain"};
+    framework::FloatPluginParameter bypassParameter{this, "Bypass"};
+    framework::FloatPluginParameter receiveMidi{this, "Receive Midi"};
+    framework::FloatPluginParameter other{this, "Other"};
     std::vector<TestChannel*> testChannels;
     std::vector<Note> notes;
     std::vector<std::int32_t> applied;
@@ -163,7 +163,7 @@ struct HostBlock {
         for (auto& v : in) inPointers.push_back(v.data());
         for (auto& v : out) outPointers.push_back(v.data());
     }
-    void run(GenericPluginProcessor& p, std::uint32_t* flags = nullptr) {
+    void run(framework::GenericPluginProcessor& p, std::uint32_t* flags = nullptr) {
         p.process(inPointers.data(), std::int32_t(inPointers.size()), outPointers.data(),
                   std::int32_t(outPointers.size()), std::int32_t(out.empty() ? in[0].size() : out[0].size()), flags);
     }

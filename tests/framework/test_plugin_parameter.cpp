@@ -12,6 +12,7 @@
 #include "framework/PluginParameter.h"
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "hosts/HostParameterTable.h"
 #include "tests/framework/RecordingOwner.h"
 
+using namespace framework;
+
 namespace {
 
 struct TestModel : RecordingOwner, OrvellaParameters {

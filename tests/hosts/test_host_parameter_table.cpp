@@ -11,6 +11,8 @@
 #include "hosts/HostParameterTable.h"
 #include "tests/framework/RecordingOwner.h"
 
+using namespace framework;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -18,6 +18,8 @@
 #include "framework/DisplayDataProxies.h"
 #include "framework/PluginParameter.h"
 
+using namespace framework;
+
 namespace {
 
 // A host face over the adapter: mirrors model changes into the processor under the lock, as the

@@ -22,6 +22,8 @@
 #include "framework/ControllerMapping.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
 
+using namespace framework;
+
 namespace {
 
 struct RecordingHost {

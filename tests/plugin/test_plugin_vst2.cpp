@@ -16,6 +16,7 @@
 
 using namespace e2e;
 using namespace dsp;
+using namespace framework;
 
 namespace {
 

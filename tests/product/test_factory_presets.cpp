@@ -9,6 +9,7 @@
 #include "tools/generators/FactoryPresetTable.h"
 
 using namespace product_test;
+using namespace framework;
 namespace fs = std::filesystem;
 
 namespace {

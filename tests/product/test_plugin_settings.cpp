@@ -3,6 +3,7 @@
 #include <filesystem>
 
 using namespace product_test;
+using namespace framework;
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "hosts/UnifiedPluginAdapter.h"
 
 using namespace product_test;
+using namespace framework;
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "window/ABButton.h"
 #include "window/ComponentPresetHandler.h"
 
+using namespace framework;
+
 namespace windowtest {
 namespace {
 

@@ -81,13 +81,13 @@ protected:
     }
 };
 
-inline GenericPluginInterface* createGenericWindow(gui::UserInterface* ui, GenericPlugin* model,
+inline GenericPluginInterface* createGenericWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener) {
     return new GenericEditorWindow(ui, model, listener);
 }
 
 // A window that cannot be built, as when a resource is missing.
-inline GenericPluginInterface* createFailingWindow(gui::UserInterface* ui, GenericPlugin* model,
+inline GenericPluginInterface* createFailingWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener) {
     std::unique_ptr<GenericPluginInterface> w(new GenericPluginInterface(ui, model, listener, std::string()));
     throw std::runtime_error("Resource not found");

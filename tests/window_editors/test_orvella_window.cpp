@@ -11,6 +11,7 @@
 #include "window/displays/FrequencyGainDisplay.h"
 
 using namespace editortest;
+using namespace framework;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "hosts/HostParameterTable.h"
 
 using namespace editortest;
+using namespace framework;
 
 namespace {
 

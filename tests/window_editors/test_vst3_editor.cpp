@@ -13,6 +13,7 @@
 using namespace editortest;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "tools/generators/FactoryPresetTable.h"
 #include "tools/generators/SetupArchiveWriter.h"
 
+using namespace framework;
+
 namespace {
 
 struct Failure {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 using namespace dsp;
+using namespace framework;
 
 namespace window {
 

@@ -4,6 +4,8 @@
 #include "hosts/vst2/Vst2PluginAdapter.h"
 #include "window/editors/EditorWindow.h"
 
+using namespace framework;
+
 Vst2PluginEditor::Vst2PluginEditor(Vst2PluginAdapter* adapter) : AEffEditor(adapter), adapter(adapter) {}
 
 // The adapter closes the editor before it deletes it; a window still open goes with it.

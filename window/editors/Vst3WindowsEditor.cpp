@@ -10,6 +10,7 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
 
 Vst3PluginEditor::Vst3PluginEditor(Vst3PluginController* controller)
     : EditorView(controller), pluginController(controller)
