@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace hosts;
+
 namespace {
 VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;

@@ -9,6 +9,8 @@
 
 using namespace framework;
 
+namespace hosts {
+
 HostParameterTable::HostParameterTable(GenericPluginBase* owner, GenericParameterOwner* mirror)
     : owner(owner), mirror(mirror)
 {
@@ -264,3 +266,5 @@ void HostParameterTable::refreshValues(std::vector<int32_t>* changed)
         }
     }
 }
+
+} // namespace hosts

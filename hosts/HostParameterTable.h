@@ -6,6 +6,8 @@
 
 #include "framework/GenericPluginBase.h"
 
+namespace hosts {
+
 // Lays a plug-in's parameters out as host parameters, block by block, so that
 // host indices and the meaning of normalised values stay fixed when a later
 // version adds parameters or items. A stepped parameter whose item list grew
@@ -78,3 +80,5 @@ private:
     framework::GenericParameterOwner* mirror;
     std::vector<Entry> entries;
 };
+
+} // namespace hosts

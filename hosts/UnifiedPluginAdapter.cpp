@@ -12,6 +12,8 @@
 
 using namespace framework;
 
+namespace hosts {
+
 UnifiedPluginAdapter::UnifiedPluginAdapter() : lock(CriticalSection::create()) {}
 
 UnifiedPluginAdapter::~UnifiedPluginAdapter() {
@@ -124,3 +126,5 @@ void UnifiedPluginAdapter::reportParameterChange(int32_t index) {
     if (!processor) return;
     if (AbstractPluginParameter* p = processor->getParameter(index)) automateParameter(index, p->getValue());
 }
+
+} // namespace hosts

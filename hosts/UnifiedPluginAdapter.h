@@ -22,6 +22,8 @@
 
 class CriticalSection;
 
+namespace hosts {
+
 class UnifiedPluginAdapter : public framework::GenericPlugin::Adapter, public framework::GenericPluginProcessor::ProcessorAdapter {
 public:
     UnifiedPluginAdapter();
@@ -75,3 +77,5 @@ private:
     // bank << 8 | program of the latest program change without an event queue, or -1.
     std::atomic<int32_t> pendingProgram{-1};
 };
+
+} // namespace hosts

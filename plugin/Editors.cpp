@@ -8,6 +8,8 @@
 #include "window/editors/Vst2WindowsEditor.h"
 #include "window/editors/Vst3WindowsEditor.h"
 
+using namespace hosts;
+
 namespace {
 
 // The window's images are resources of the library; a missing one is an empty image.

@@ -13,6 +13,8 @@
 
 using namespace framework;
 
+namespace hosts {
+
 namespace {
 
 constexpr float kSampleRateEpsilon = 1.1920929e-07f;
@@ -462,3 +464,5 @@ void Vst2PluginAdapter::parameterChanged(int32_t index, bool replace) {
 }
 
 void Vst2PluginAdapter::automateParameter(int32_t index, float value) { automateChain(index, value); }
+
+} // namespace hosts

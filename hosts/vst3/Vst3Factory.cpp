@@ -15,6 +15,8 @@
 using namespace Steinberg;
 using namespace framework;
 
+namespace hosts {
+
 namespace {
 constexpr const char* kUrl = "https://www.veltrane.com";
 constexpr const char* kEmail = "support@veltrane.com";
@@ -88,3 +90,5 @@ IPluginFactory* createVst3Factory()
     factory->registerClass(&controllerInfo, &Vst3PluginController::createInstance);
     return factory;
 }
+
+} // namespace hosts

@@ -14,6 +14,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace framework;
 
+namespace hosts {
+
 namespace {
 // Largest state read from a host stream.
 constexpr int64 kMaxStateBytes = 16 << 20;
@@ -150,3 +152,5 @@ tresult readComponentState(IBStream* stream, GenericParameterOwner* owner, std::
     flags = state.flags;
     return kResultOk;
 }
+
+} // namespace hosts

@@ -10,6 +10,8 @@
 namespace framework { class DisplayDataStream; }
 namespace framework { class GenericParameterOwner; }
 
+namespace hosts {
+
 namespace Vst3Message {
 constexpr const char* kDefaultParameterState = "VT_Msg_DefaultParameterState";
 constexpr const char* kPresetName = "VT_Msg_PresetName";
@@ -72,3 +74,5 @@ bool readMessageStream(Steinberg::Vst::IMessage* message, framework::DisplayData
 Steinberg::tresult readComponentState(Steinberg::IBStream* stream, framework::GenericParameterOwner* owner,
                                       std::string& presetName, float& hostBypass, std::uint32_t& flags,
                                       Steinberg::int64 start);
+
+} // namespace hosts

@@ -12,6 +12,8 @@
 #include "framework/GenericPlugin.h"
 #include "hosts/vst3/sdk/Vst3EditController.h"
 
+namespace hosts {
+
 class HostParameterTable;
 
 // An editor view of the controller, told when the controller goes before it.
@@ -130,3 +132,5 @@ private:
     std::string displayBytes;
     framework::DisplayDataStream requestStream;
 };
+
+} // namespace hosts

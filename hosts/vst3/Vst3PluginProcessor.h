@@ -15,6 +15,9 @@
 #include "hosts/vst3/sdk/Vst3Component.h"
 
 class CriticalSection;
+
+namespace hosts {
+
 class HostParameterTable;
 struct HostTransport;
 
@@ -139,3 +142,5 @@ private:
     std::vector<QueueCursor> queueCursors;
     std::int32_t queueCount = 0;
 };
+
+} // namespace hosts

@@ -8,6 +8,7 @@
 #include "tests/framework/RecordingOwner.h"
 
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "tests/framework/RecordingOwner.h"
 
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

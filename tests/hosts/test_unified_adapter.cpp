@@ -19,6 +19,7 @@
 #include "framework/PluginParameter.h"
 
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "hosts/vst2/Vst2PluginAdapter.h"
 
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

@@ -17,6 +17,7 @@
 using namespace e2e;
 using namespace dsp;
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 using namespace product_test;
 using namespace framework;
+using namespace hosts;
 namespace fs = std::filesystem;
 
 namespace {

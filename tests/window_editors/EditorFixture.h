@@ -104,14 +104,14 @@ struct FactoryChoice {
     }
 };
 
-inline AEffEditor* createRecordingEditor(Vst2PluginAdapter* adapter) {
+inline AEffEditor* createRecordingEditor(hosts::Vst2PluginAdapter* adapter) {
     return new RecordingVst2Editor(adapter, FactoryChoice::window(), FactoryChoice::graphicsMode());
 }
 
 class Vst2EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Vst2PluginAdapter::setEditorFactory(&createRecordingEditor);
+        hosts::Vst2PluginAdapter::setEditorFactory(&createRecordingEditor);
         remake(&createGenericWindow);
     }
     // A new effect whose editor builds its window with factory.
@@ -119,14 +119,14 @@ protected:
         FactoryChoice::window() = factory;
         FactoryChoice::graphicsMode() = 0;
         adapter.reset();
-        adapter = std::make_unique<Vst2PluginAdapter>(&FakeVst2Host::callback, 0, "test");
+        adapter = std::make_unique<hosts::Vst2PluginAdapter>(&FakeVst2Host::callback, 0, "test");
         ASSERT_TRUE(adapter->isReady());
         effect = adapter->getAeffect();
     }
     void TearDown() override {
         if (adapter && adapter->getEditor()) adapter->getEditor()->close();
         adapter.reset();
-        Vst2PluginAdapter::setEditorFactory(nullptr);
+        hosts::Vst2PluginAdapter::setEditorFactory(nullptr);
     }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
@@ -136,7 +136,7 @@ protected:
 
     guitest::ArtworkOpener images;
     FakeVst2Host host;
-    std::unique_ptr<Vst2PluginAdapter> adapter;
+    std::unique_ptr<hosts::Vst2PluginAdapter> adapter;
     AEffect* effect = nullptr;
 };
 

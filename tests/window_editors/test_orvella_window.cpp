@@ -12,6 +12,7 @@
 
 using namespace editortest;
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 using namespace editortest;
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

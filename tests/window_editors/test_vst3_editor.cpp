@@ -14,6 +14,7 @@ using namespace editortest;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace framework;
+using namespace hosts;
 
 namespace {
 

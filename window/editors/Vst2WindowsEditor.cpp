@@ -5,6 +5,7 @@
 #include "window/editors/EditorWindow.h"
 
 using namespace framework;
+using namespace hosts;
 
 Vst2PluginEditor::Vst2PluginEditor(Vst2PluginAdapter* adapter) : AEffEditor(adapter), adapter(adapter) {}
 

@@ -21,6 +21,7 @@
 
 using namespace vst3test;
 using namespace framework;
+using namespace hosts;
 using vst3host::Session;
 
 namespace {
