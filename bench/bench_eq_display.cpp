@@ -15,6 +15,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

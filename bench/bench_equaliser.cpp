@@ -13,6 +13,7 @@
 #include "tests/equaliser/band_fidelity.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

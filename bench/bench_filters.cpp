@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

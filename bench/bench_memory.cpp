@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

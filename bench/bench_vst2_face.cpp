@@ -9,6 +9,7 @@
 #include <memory>
 
 using namespace hosts;
+using namespace equaliser;
 
 namespace {
 VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {

@@ -18,6 +18,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace editor {
 

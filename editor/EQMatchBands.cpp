@@ -6,6 +6,7 @@
 #include "equaliser/OrvellaPlugin.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

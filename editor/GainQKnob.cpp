@@ -7,6 +7,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace editor {
 

@@ -24,6 +24,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -28,6 +28,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.

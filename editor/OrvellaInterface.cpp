@@ -28,6 +28,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 // Window gains of the display range items, in dB of half the visible range.

@@ -66,7 +66,7 @@ public:
     static constexpr int kGainScaleZone = 42;
 
     // Takes ownership of the user interface.
-    OrvellaInterface(gui::UserInterface* userInterface, OrvellaPlugin* model, InterfaceListener* listener);
+    OrvellaInterface(gui::UserInterface* userInterface, equaliser::OrvellaPlugin* model, InterfaceListener* listener);
     ~OrvellaInterface() override;
 
     // Band i's colour on the display and the band panel.
@@ -136,8 +136,8 @@ public:
     static VerticalLayout computeVerticalLayout(int H, int h, int range, bool piano, int m, int t, int s);
     const VerticalLayout& getVerticalLayout() const { return lastVerticalLayout; }
 
-    OrvellaPlugin& getOrvella() const { return *orvella; }
-    OrvellaSettings& getOrvellaSettings() const;
+    equaliser::OrvellaPlugin& getOrvella() const { return *orvella; }
+    equaliser::OrvellaSettings& getOrvellaSettings() const;
     dsp::RealTimeFrequencyAnalyzer& getAnalyser() { return analyser; }
     gui::Button::Style& getButtonStyle(int i) { return *buttonStyles[size_t(i)]; }
     gui::Knob::Style& getKnobStyle(int i) { return *knobStyles[size_t(i)]; }
@@ -256,7 +256,7 @@ private:
     void refreshProcessingMode();
     bool isMono() const;
 
-    OrvellaPlugin* orvella;
+    equaliser::OrvellaPlugin* orvella;
     dsp::RealTimeFrequencyAnalyzer analyser;
     gui::MoveAnimation* panelMoveAnimation = nullptr;
     int lastShownBand = -1;

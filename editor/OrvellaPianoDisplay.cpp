@@ -14,6 +14,7 @@
 #include "window/GenericPluginInterface.h"
 
 using namespace framework;
+using namespace equaliser;
 
 using editor::EQController;
 using OrvellaPianoDisplay = OrvellaInterface::OrvellaPianoDisplay;

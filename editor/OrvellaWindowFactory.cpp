@@ -5,6 +5,7 @@
 #include "editor/OrvellaInterface.h"
 
 using namespace framework;
+using namespace equaliser;
 
 GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)

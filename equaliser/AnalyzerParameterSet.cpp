@@ -4,6 +4,8 @@
 
 using namespace framework;
 
+namespace equaliser {
+
 AnalyzerParameterSet::AnalyzerParameterSet(GenericParameterOwner* owner)
     : PluginParameterSet(owner, "Analyzer"),
       showPreProcessing(this, "Analyzer Show Pre-Processing"),
@@ -50,3 +52,5 @@ void AnalyzerParameterSet::createParameters()
     spectrumGrab.setItemNames("Disabled,Enabled");
     spectrumGrab.setHelpText(globalhelp::spectrumGrab);
 }
+
+} // namespace equaliser

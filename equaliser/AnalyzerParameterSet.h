@@ -4,6 +4,8 @@
 #include "framework/IndexedPluginParameter.h"
 #include "framework/PluginParameterSet.h"
 
+namespace equaliser {
+
 // The nine spectrum-analyser settings, registered as the parameter group "Analyzer". They have no
 // bindings: the window reads their values. They also form the analyser's component preset.
 class AnalyzerParameterSet : public framework::PluginParameterSet {
@@ -23,3 +25,5 @@ public:
     framework::IndexedPluginParameter<bool> freeze;
     framework::IndexedPluginParameter<bool> spectrumGrab;
 };
+
+} // namespace equaliser

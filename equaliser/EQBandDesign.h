@@ -15,6 +15,8 @@
 
 #include "dsp/AnalogFilterPrototype.h"
 
+namespace equaliser {
+
 constexpr std::int32_t kEQSlopeCount = 9;
 constexpr float kEQMinimumQ = 0.025f;
 constexpr float kEQMaximumQ = 40.0f;
@@ -41,3 +43,5 @@ std::pair<float, float> computeBandEdges(float q, float frequency, std::int32_t 
 // frequency unit: radians per sample for the digital design, Hz for displays).
 void designBandPrototype(std::int32_t shape, std::int32_t slopeIndex, float gainDb, float q, double w0,
                          dsp::AnalogFilterPrototype& prototype);
+
+} // namespace equaliser

@@ -8,6 +8,8 @@
 
 using namespace dsp;
 
+namespace equaliser {
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -152,3 +154,5 @@ void EQFilter::propertyChanged(const void* property) {
     BiquadFilter::propertyChanged(property);
     if (property == &enabled && enabled.get()) cachedFrequency = -1.0f;
 }
+
+} // namespace equaliser

@@ -17,6 +17,8 @@
 #include "equaliser/EQBandDesign.h"
 #include "foundation/Property.h"
 
+namespace equaliser {
+
 class EQFilter : public dsp::BiquadFilter {
 public:
     // 6, 12, 18, 24, 30, 36, 48, 72, 96 dB/oct = order 1, 2, 3, 4, 5, 6, 8, 12, 16.
@@ -93,3 +95,5 @@ private:
     std::int32_t cachedSections = 1;
     std::uint64_t designCount = 0;
 };
+
+} // namespace equaliser

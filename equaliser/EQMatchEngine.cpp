@@ -8,6 +8,8 @@
 
 using namespace dsp;
 
+namespace equaliser {
+
 
 namespace {
 
@@ -350,3 +352,5 @@ void EQMatchEngine::fitBands() {
         if (std::int32_t(chosenBands.size()) >= bandLimit.get()) break;
     }
 }
+
+} // namespace equaliser

@@ -21,6 +21,8 @@
 #include "dsp/AnalogFilterPrototype.h"
 #include "foundation/Property.h"
 
+namespace equaliser {
+
 class EQMatchEngine {
 public:
     EQMatchEngine();
@@ -104,3 +106,5 @@ private:
     float curveUpperAxis = 0;
     std::vector<std::int32_t> peaks;
 };
+
+} // namespace equaliser

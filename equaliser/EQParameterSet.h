@@ -13,6 +13,8 @@
 #include "framework/PluginParameter.h"
 #include "framework/PluginParameterSet.h"
 
+namespace equaliser {
+
 // Values of a band's "State" parameter. A disabled band is in use but
 // bypassed; an unused band is off.
 enum class ItemEnableState : int32_t { Disabled = 0, Enabled = 1, Unused = 2 };
@@ -92,3 +94,5 @@ public:
 
     explicit EQParameterSetArray(framework::GenericParameterOwner* owner);
 };
+
+} // namespace equaliser

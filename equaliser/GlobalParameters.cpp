@@ -7,6 +7,8 @@
 using namespace dsp;
 using namespace framework;
 
+namespace equaliser {
+
 float scaleToPercent(float scale)
 {
     return scale * 100.0f;
@@ -101,3 +103,5 @@ int32_t GlobalParameters::getSoloedBand() const
     const int32_t band = soloBand.getEnumValue();
     return (band >= 0 && band < 24) ? band : -1;
 }
+
+} // namespace equaliser

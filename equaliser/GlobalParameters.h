@@ -15,6 +15,8 @@
 #include "framework/IndexedPluginParameter.h"
 #include "framework/PluginParameter.h"
 
+namespace equaliser {
+
 // Display mapping of "Gain Scale": the scale factor shown in percent.
 float scaleToPercent(float scale);
 float percentToScale(float percent);
@@ -51,3 +53,5 @@ public:
     framework::PropPluginParameter<framework::GenericPluginBase::MidiState> receiveMidi;   // 187
     framework::IndexedPluginParameter<int> soloBand;                            // 188, -1 .. 24, not automatable
 };
+
+} // namespace equaliser

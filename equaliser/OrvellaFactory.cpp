@@ -5,6 +5,7 @@
 
 #include <new>
 
+using namespace equaliser;
 using namespace framework;
 
 GenericPlugin* framework::createPlugin(std::int32_t channelCount) {

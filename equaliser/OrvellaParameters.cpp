@@ -2,6 +2,8 @@
 
 using namespace framework;
 
+namespace equaliser {
+
 OrvellaParameters::OrvellaParameters(GenericPluginBase* owner) : bands(owner), globals(owner)
 {
     owner->setMonoSupported(true);
@@ -21,3 +23,5 @@ void OrvellaParameters::setUpParameters()
     for (int32_t i = 0; i < bands.getSetCount(); ++i)
         globals.bindBandGainScale(&bands.getSet(i)->gain.gainScale);
 }
+
+} // namespace equaliser

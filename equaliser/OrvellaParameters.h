@@ -11,6 +11,8 @@
 #include "equaliser/GlobalParameters.h"
 #include "framework/GenericPluginBase.h"
 
+namespace equaliser {
+
 class OrvellaParameters {
 public:
     static constexpr int32_t kBandCount = EQParameterSetArray::kBandCount;
@@ -32,3 +34,5 @@ public:
     EQParameterSetArray bands;
     GlobalParameters globals;
 };
+
+} // namespace equaliser

@@ -9,6 +9,8 @@
 #include "equaliser/OrvellaParameters.h"
 #include "framework/GenericPlugin.h"
 
+namespace equaliser {
+
 // Per-instance preferences of the window.
 class OrvellaSettings : public framework::GenericPlugin::Settings {
 public:
@@ -63,3 +65,5 @@ public:
     // The latency the current mode, resolution and sample rate give.
     uint32_t computeLatency() const;
 };
+
+} // namespace equaliser

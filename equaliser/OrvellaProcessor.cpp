@@ -16,6 +16,8 @@
 using namespace dsp;
 using namespace framework;
 
+namespace equaliser {
+
 namespace {
 
 constexpr std::int32_t kLinearPhaseLengths[5] = {4096, 8192, 16384, 32768, 131072};
@@ -1254,3 +1256,5 @@ void OrvellaProcessor::OrvellaChannel::updateSoloFilter() {
     soloFilter->getQSource().setTarget(soloQ);
     soloFilter->getGainSource().setTarget(set->gain.getValue());
 }
+
+} // namespace equaliser

@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+namespace equaliser {
+
 class OrvellaProcessor;
 
 // A new equaliser processor with 1 channel, else 2; null when out of memory.
@@ -403,3 +405,5 @@ private:
     std::unique_ptr<dsp::VolumeFilter> outputStage;
     std::unique_ptr<dsp::VolumeFilter> autoGainStage;
 };
+
+} // namespace equaliser

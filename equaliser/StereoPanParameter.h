@@ -5,6 +5,8 @@
 #include "foundation/Property.h"
 #include "framework/IndexedPluginParameter.h"
 
+namespace equaliser {
+
 // The output pan, -1 .. 1: positive values attenuate the first channel, negative ones the second.
 // Its text names the attenuation of both channels, "Left: -6.02 dB / Right: 0 dB", and it reads
 // that form back as well as "L 6", "6 / 0" and a plain pan value.
@@ -23,3 +25,5 @@ public:
     // 0 names the channels Left and Right, any other value Mid and Side. [ui]
     Property<int> channelNaming{nullptr, 0};
 };
+
+} // namespace equaliser

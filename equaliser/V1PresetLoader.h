@@ -7,6 +7,8 @@
 
 #include "framework/PresetFiles.h"
 
+namespace equaliser {
+
 class OrvellaPlugin;
 
 // Old band Q -> current band Q (piecewise linear over eight breakpoints).
@@ -39,3 +41,5 @@ private:
 // A current preset file first, else a previous-version one; false, with nothing changed,
 // when the file is neither.
 bool loadOrvellaPresetFile(OrvellaPlugin& plugin, const std::string& path);
+
+} // namespace equaliser

@@ -10,8 +10,8 @@
 namespace fuzz {
 
 // Destroyed at exit, before the leak check, so that what it owns is not reported.
-inline OrvellaPlugin& plugin() {
-    static OrvellaPlugin model(2);
+inline equaliser::OrvellaPlugin& plugin() {
+    static equaliser::OrvellaPlugin model(2);
     return model;
 }
 

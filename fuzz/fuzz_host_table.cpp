@@ -8,6 +8,7 @@
 #include <memory>
 
 using namespace hosts;
+using namespace equaliser;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();

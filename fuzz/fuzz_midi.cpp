@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace framework;
+using namespace equaliser;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::unique_ptr<OrvellaProcessor> p = [] {

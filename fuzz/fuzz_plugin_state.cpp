@@ -6,6 +6,7 @@
 #include "framework/PluginState.h"
 
 using namespace framework;
+using namespace equaliser;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();

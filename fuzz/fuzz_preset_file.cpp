@@ -6,6 +6,7 @@
 #include "framework/PresetFiles.h"
 
 using namespace framework;
+using namespace equaliser;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

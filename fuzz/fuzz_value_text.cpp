@@ -7,6 +7,7 @@
 #include <limits>
 
 using namespace framework;
+using namespace equaliser;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);

@@ -6,6 +6,7 @@
 #include "window/editors/ProductWindow.h"
 
 using namespace framework;
+using namespace equaliser;
 
 GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)

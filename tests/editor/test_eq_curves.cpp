@@ -8,6 +8,7 @@
 #include "tests/editor/EQDisplayFixture.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "tests/editor/EQDisplayFixture.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

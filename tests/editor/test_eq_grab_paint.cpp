@@ -12,6 +12,7 @@
 #include "tools/generators/PngWriter.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "tests/window/WindowFixture.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

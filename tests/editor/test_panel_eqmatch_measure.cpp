@@ -16,6 +16,7 @@
 #include "window/displays/AnalyserPresenter.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "window/MidiLearnController.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "window/displays/PianoDisplay.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

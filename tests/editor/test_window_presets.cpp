@@ -12,6 +12,7 @@
 #include "tests/editor/EditorFixture.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -92,7 +92,7 @@ void forEachBand(const FidelityGrid& g, F&& f) {
     for (double rate : g.rates)
         for (S s : shapes)
             for (int slope = 0; slope < 9; ++slope) {
-                if (!isSlopeAllowedForShape(s, slope)) continue;
+                if (!equaliser::isSlopeAllowedForShape(s, slope)) continue;
                 const bool gainShape = dsp::AnalogFilterPrototype::isGainShape(s);
                 for (std::size_t gi = 0; gi < (gainShape ? g.gains.size() : 1); ++gi)
                     for (float q : g.qs)
@@ -110,7 +110,7 @@ inline float designCase(const BandCase& c, dsp::AnalogFilterPrototype& p, double
         if (a < 0.05f) wet = 20 * a;
         if (a < 0.01f) db = c.db >= 0 ? 0.01f : -0.01f;
     }
-    designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
+    equaliser::designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
     for (int i = 0; i < 40; ++i) sets[i] = i % 5 == 0 ? 1 : 0;
     dsp::designMatchedBiquads(p, sets, robust, dsp::audibleTop(c.rate));
     return wet;

@@ -22,7 +22,7 @@ struct BasicBand {
     // Sets the band at once (no ramps).
     void set(dsp::AnalogFilterPrototype::Shape shape, int slope, double hz, float gainDb, float q) {
         filter.shape = shape;
-        filter.slope = EQFilter::Slope(slope);
+        filter.slope = equaliser::EQFilter::Slope(slope);
         filter.getFrequencySource().jump(float(std::log2(hz)));
         filter.getGainSource().jump(gainDb);
         filter.getQSource().jump(q);
@@ -54,7 +54,7 @@ struct BasicBand {
     FilterT filter{&env};
 };
 
-using Band = BasicBand<EQFilter>;
+using Band = BasicBand<equaliser::EQFilter>;
 
 // |H(e^jw)| in dB of an impulse response, at w radians per sample.
 inline double magnitudeDb(const std::vector<float>& h, double w) {

@@ -12,6 +12,7 @@
 #include "orvella_processor_harness.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

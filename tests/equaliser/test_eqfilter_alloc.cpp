@@ -13,6 +13,7 @@
 #include "tests/support/CountingAllocator.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "equaliser/EQBandDesign.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "eqfilter_harness.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

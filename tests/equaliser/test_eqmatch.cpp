@@ -10,6 +10,7 @@
 #include "equaliser/EQMatchEngine.h"
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

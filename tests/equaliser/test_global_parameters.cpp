@@ -12,6 +12,7 @@
 
 using namespace dsp;
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "foundation/SettingSerializer.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 using namespace ptest;
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

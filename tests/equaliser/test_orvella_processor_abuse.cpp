@@ -11,6 +11,7 @@
 
 using namespace ptest;
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

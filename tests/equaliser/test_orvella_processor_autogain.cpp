@@ -10,6 +10,7 @@
 
 using namespace ptest;
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 using namespace ptest;
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

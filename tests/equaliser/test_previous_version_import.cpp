@@ -14,6 +14,7 @@
 #include "framework/PresetFiles.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 using namespace framework;
 using namespace hosts;
+using namespace equaliser;
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 using namespace framework;
 using namespace hosts;
+using namespace equaliser;
 
 namespace {
 

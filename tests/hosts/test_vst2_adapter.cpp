@@ -24,6 +24,7 @@
 
 using namespace framework;
 using namespace hosts;
+using namespace equaliser;
 
 namespace {
 

@@ -18,6 +18,7 @@ using namespace e2e;
 using namespace dsp;
 using namespace framework;
 using namespace hosts;
+using namespace equaliser;
 
 namespace {
 

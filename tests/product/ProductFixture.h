@@ -112,7 +112,7 @@ protected:
     }
 
     // Typed values in the product's key, as the store holds them.
-    static std::string productKey() { return makeProductRegistryKey(OrvellaPlugin::kProductName, 2); }
+    static std::string productKey() { return makeProductRegistryKey(equaliser::OrvellaPlugin::kProductName, 2); }
     static void storeInt(const std::string& key, const std::string& name, int32_t value) {
         framework::GenericPlugin::openSettingsWriter(key)->serializeInt(name, value, value);
     }

@@ -4,6 +4,7 @@
 
 using namespace product_test;
 using namespace framework;
+using namespace equaliser;
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,7 @@
 using namespace product_test;
 using namespace framework;
 using namespace hosts;
+using namespace equaliser;
 namespace fs = std::filesystem;
 
 namespace {

@@ -166,7 +166,7 @@ public:
 
 struct WindowFixture : ::testing::Test {
     guitest::ArtworkOpener artwork;
-    OrvellaPlugin model{2};
+    equaliser::OrvellaPlugin model{2};
     NullAdapter adapter;
     EchoHost host{model};
     HeadlessUserInterface* ui = nullptr;

@@ -9,6 +9,7 @@
 #include "window/ComponentPresetHandler.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace windowtest {
 namespace {

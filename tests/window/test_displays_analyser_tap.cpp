@@ -17,6 +17,7 @@
 #include <cmath>
 
 using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tools/generators/SetupArchiveWriter.h"
 
 using namespace framework;
+using namespace equaliser;
 
 namespace {
 
