@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 constexpr int kBlock = 256;

@@ -17,6 +17,8 @@
 #include <malloc.h>
 #endif
 
+using namespace dsp;
+
 namespace {
 
 // A cheap response (a tilt), so the figures are the convolver's own.

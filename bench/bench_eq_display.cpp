@@ -13,6 +13,10 @@
 #include "tests/gui/FakeUserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 class QuietAdapter : public GenericPlugin::Adapter {

@@ -12,6 +12,9 @@
 #include "equaliser/EQMatchEngine.h"
 #include "tests/equaliser/band_fidelity.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 // Nanoseconds per sample of one Bell band at 48 kHz in 256-sample blocks; with `ramping` its

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+using namespace equaliser;
+
 BENCHMARK_FIGURES("equaliser processor: ns per stereo sample (host blocks of 512)") {
     constexpr int kFrames = 512;
     std::vector<float> in[2], out[2];

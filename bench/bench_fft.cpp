@@ -15,6 +15,8 @@
 #include <fftw3.h>
 #endif
 
+using namespace dsp;
+
 namespace {
 
 std::vector<float> noise(std::int32_t n) {

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <vector>
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 constexpr int kBlock = 256;

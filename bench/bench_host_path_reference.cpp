@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace equaliser;
+
 BENCHMARK_FIGURES("host path reference: 24 bells, ns per stereo frame (48 kHz, blocks of 64)") {
     constexpr int kFrames = 64;
     constexpr int kBlocks = 48000 * 2 / kFrames;

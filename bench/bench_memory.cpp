@@ -11,6 +11,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 long heapBytes() {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+using namespace equaliser;
+
 namespace {
 
 constexpr double kRate = 48000.0;

@@ -20,6 +20,8 @@
 #include <malloc.h>
 #endif
 
+using namespace equaliser;
+
 namespace {
 
 constexpr double kRate = 48000.0;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+using namespace framework;
+
 namespace {
 
 class PassProcessor : public GenericPluginProcessor {

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+using namespace hosts;
+using namespace equaliser;
+
 namespace {
 VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;

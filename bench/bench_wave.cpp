@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 using Noise = bench::NoiseSource;

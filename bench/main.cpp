@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace dsp;
+
 int main(int argc, char** argv) {
     const char* filter = argc > 1 ? argv[1] : nullptr;
     if (const char* w = std::getenv("ORVELLA_BENCH_WIDTH")) {

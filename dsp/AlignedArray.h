@@ -11,6 +11,8 @@
 #include <new>
 #include <type_traits>
 
+namespace dsp {
+
 template <typename T>
 class AlignedArray {
     static_assert(std::is_trivially_copyable_v<T>, "AlignedArray holds plain values");
@@ -115,3 +117,5 @@ private:
     std::int32_t count_ = 0;
     T* data_ = nullptr;
 };
+
+} // namespace dsp

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <utility>
 
+namespace dsp {
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -439,3 +441,4 @@ void AnalogFilterPrototype::setScaling(double a, double b) {
     for (std::int32_t k = 0; k < sectionCount; ++k) sections[k].setScaling(a, b);
 }
 
+} // namespace dsp

@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstdint>
 
+namespace dsp {
+
 class AnalogFilterPrototypeBase {
 public:
     virtual ~AnalogFilterPrototypeBase() = default;
@@ -154,3 +156,4 @@ private:
 void solveComplexQuadratic(double a, std::complex<double> b, double c, std::complex<double>& root1,
                            std::complex<double>& root2);
 
+} // namespace dsp

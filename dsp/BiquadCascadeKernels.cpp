@@ -10,6 +10,8 @@
 #include "dsp/BiquadRunKernels.h"
 #include "dsp/KernelTable.h"
 
+namespace dsp {
+
 #define ORVELLA_INLINE inline __attribute__((always_inline))
 
 namespace {
@@ -536,3 +538,5 @@ void biquadChainRunStereo128(const float* input0, const float* input1, float* ou
 #undef ORVELLA_CHAIN
     rows.giveBack(sections, states0, states1);
 }
+
+} // namespace dsp

@@ -16,6 +16,8 @@
 
 #include "dsp/BiquadCoefficients.h"
 
+namespace dsp {
+
 void biquadCascadeRun(const float* input, float* output, double* states, std::int32_t sections,
                       const BiquadCoefficients* coefficients, std::int32_t stride, const std::uint32_t* runLengths,
                       std::int32_t runCount);
@@ -56,3 +58,5 @@ void biquadChainRunStereo512(const float* input0, const float* input1, float* ou
                              double* const* states0, double* const* states1, std::int32_t sections,
                              const BiquadCoefficients* const* sets, std::uint32_t frames, float* const* taps0,
                              float* const* taps1);
+
+} // namespace dsp

@@ -23,6 +23,8 @@
 
 #include <utility>
 
+namespace dsp {
+
 #define ORVELLA_INLINE inline __attribute__((always_inline))
 
 namespace {
@@ -312,3 +314,5 @@ void biquadChainRunStereoWide(const float* input0, const float* input1, double* 
         }
     }
 }
+
+} // namespace dsp

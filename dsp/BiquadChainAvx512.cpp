@@ -17,6 +17,8 @@
 
 #include <utility>
 
+namespace dsp {
+
 #define ORVELLA_INLINE inline __attribute__((always_inline))
 
 namespace {
@@ -248,3 +250,5 @@ void biquadChainRunStereoWide512(const float* input0, const float* input1, doubl
     default: break;
     }
 }
+
+} // namespace dsp

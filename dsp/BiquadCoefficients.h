@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace dsp {
+
 struct BiquadCoefficients {
     double b0, b1, b2, a1, a2;
 
@@ -28,3 +30,5 @@ static_assert(offsetof(BiquadCoefficients, b0) == 0 && offsetof(BiquadCoefficien
 inline const double* flatCoefficients(const BiquadCoefficients* sets) {
     return reinterpret_cast<const double*>(sets);
 }
+
+} // namespace dsp

@@ -13,6 +13,8 @@
 #include "dsp/BiquadCascadeKernels.h"
 #include "dsp/BiquadRunKernels.h"
 
+namespace dsp {
+
 // ---------------------------------------------------------------------------------------------
 // SegmentList
 
@@ -698,3 +700,5 @@ void BiquadFilter::computeResponses(const BiquadCoefficients* sets, std::int32_t
         for (std::int32_t i = 0; i < m; ++i) out[start + i] = std::complex<float>(float(hr[i]), float(hi[i]));
     }
 }
+
+} // namespace dsp

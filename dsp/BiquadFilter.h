@@ -20,6 +20,8 @@
 #include "dsp/wave/Producer.h"
 #include "foundation/Property.h"
 
+namespace dsp {
+
 // Run-length list of value tuples: entry j holds a sample count and valuesPerEntry values.
 // Appending values equal to the last entry's grows that entry. The list keeps one slot free: an
 // entry that would take the last free slot is added to the previous entry instead, so a list of
@@ -211,3 +213,5 @@ private:
     bool hasProducedByPartner = false;
     bool outputReadOnlyByNext = false;
 };
+
+} // namespace dsp

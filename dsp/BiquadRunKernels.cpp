@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+namespace dsp {
+
 void biquadRunScalar(const float* input, float* output, double* state, const double* coefficients,
                      std::int32_t stride, const std::uint32_t* runLengths, std::int32_t runCount) {
     double x1 = state[0], x2 = state[1], y1 = state[2], y2 = state[3];
@@ -73,3 +75,5 @@ void biquadRunStereo(const float* input0, const float* input1, float* output0, f
     _mm_storel_pd(state0 + 3, y2);
     _mm_storeh_pd(state1 + 3, y2);
 }
+
+} // namespace dsp

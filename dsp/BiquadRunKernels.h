@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 void biquadRun(const float* input, float* output, double* state, const double* coefficients,
                std::int32_t stride, const std::uint32_t* runLengths, std::int32_t runCount);
 
@@ -22,3 +24,5 @@ void biquadRunStereo(const float* input0, const float* input1, float* output0, f
 // The sample-by-sample reference of both (same arithmetic, same order).
 void biquadRunScalar(const float* input, float* output, double* state, const double* coefficients,
                      std::int32_t stride, const std::uint32_t* runLengths, std::int32_t runCount);
+
+} // namespace dsp

@@ -7,6 +7,8 @@
 
 #include <emmintrin.h>
 
+namespace dsp {
+
 inline std::complex<double> divideComplex(std::complex<double> n, std::complex<double> d) {
     const double c = d.real(), e = d.imag();
     if (std::fabs(c) >= std::fabs(e)) {
@@ -34,3 +36,5 @@ inline void divideComplex2(__m128d nr, __m128d ni, __m128d c, __m128d e, __m128d
     qr = _mm_div_pd(re, s);
     qi = _mm_div_pd(im, s);
 }
+
+} // namespace dsp

@@ -1,5 +1,7 @@
 #include "dsp/CpuFeatures.h"
 
+namespace dsp {
+
 bool cpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool has = [] {
@@ -32,3 +34,5 @@ int cpuVectorBitsAtMost(int bits) {
     if (bits >= 256) return most >= 256 ? 256 : 128;
     return 128;
 }
+
+} // namespace dsp

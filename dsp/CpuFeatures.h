@@ -1,6 +1,8 @@
 // What the CPU offers beyond the SSE2 baseline, read once.
 #pragma once
 
+namespace dsp {
+
 // AVX2 (256-bit integer and double lanes); the wide kernels are chosen by it at run time.
 bool cpuHasAvx2();
 
@@ -12,3 +14,5 @@ int cpuVectorBits();
 // The widest of those the CPU has that is at most `bits` (128 at least): kernel selectors use it to
 // let tests and benchmarks run narrower paths.
 int cpuVectorBitsAtMost(int bits);
+
+} // namespace dsp

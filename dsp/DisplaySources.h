@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 class LockedSource {
 public:
     virtual void lock() = 0;
@@ -40,3 +42,5 @@ public:
     virtual void resetPeaks() = 0;
     virtual ~LevelSource() = default;
 };
+
+} // namespace dsp

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace dsp {
+
 namespace {
 
 constexpr std::int32_t roundUp4(std::int64_t n) { return std::int32_t((n + 3) & ~std::int64_t(3)); }
@@ -226,3 +228,5 @@ void CachedDiscreteMagnitudeResponseSource::resetCache() {
     if (table - 1 >= cache.size()) cache.resize(roundUp4(table));
     cachedCount = 0;
 }
+
+} // namespace dsp

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dsp {
+
 // The magnitude of a power. Rounding can take a power that should be zero (a notch centre) a
 // little below it, and that gives 0 here, as does NaN, never the NaN of a square root.
 inline float magnitudeOfPower(float power) { return power > 0.0f ? std::sqrt(power) : 0.0f; }
@@ -154,3 +156,5 @@ private:
     AlignedArray<float> cache;
     std::int32_t cachedCount = 0;
 };
+
+} // namespace dsp

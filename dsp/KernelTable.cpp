@@ -6,6 +6,8 @@
 #include "dsp/fft/BinProductsAvx2.h"
 #include "dsp/fft/BinProductsAvx512.h"
 
+namespace dsp {
+
 namespace {
 
 std::int32_t noBiquadResponses(const double*, std::int32_t, const double*, const double*, double*, double*,
@@ -90,3 +92,5 @@ const KernelTable& useKernelTable(int bits) {
     active() = &kernelTableFor(bits);
     return *active();
 }
+
+} // namespace dsp

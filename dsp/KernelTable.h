@@ -6,6 +6,8 @@
 
 #include "dsp/BiquadCoefficients.h"
 
+namespace dsp {
+
 struct KernelTable {
     // Register width in bits: 128 (SSE2), 256 (AVX2) or 512 (AVX-512).
     int bits;
@@ -44,3 +46,5 @@ const KernelTable& kernels();
 // Puts kernelTableFor(bits) in force and returns it. For benchmarks (before any audio runs) and
 // for tests of code above the kernels, which restore the previous table afterwards.
 const KernelTable& useKernelTable(int bits);
+
+} // namespace dsp

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace dsp {
+
 namespace {
 
 constexpr int kTaperPoints = 9;
@@ -88,3 +90,5 @@ double besselI0(double x) {
     }
     return sum;
 }
+
+} // namespace dsp

@@ -2,6 +2,8 @@
 // Each forward function has an inverse; they are handed around as pairs of function pointers.
 #pragma once
 
+namespace dsp {
+
 // A value mapping as stored by parameter units and knobs.
 using MappingFunction = float (*)(float);
 
@@ -29,3 +31,5 @@ float semitonesToOctaves(float semitones);
 
 // Modified Bessel function of the first kind, order 0 (for the Kaiser window).
 double besselI0(double x);
+
+} // namespace dsp

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <utility>
 
+namespace dsp {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -678,3 +680,5 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
     if (robust) *robust = replaced;
     return fallbacks;
 }
+
+} // namespace dsp

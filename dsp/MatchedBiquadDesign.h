@@ -13,6 +13,8 @@
 #include "dsp/AnalogFilterPrototype.h"
 #include "dsp/BiquadCoefficients.h"
 
+namespace dsp {
+
 // Match frequencies in radians per sample; f4 = 0 stands for Nyquist.
 struct MatchFrequencies {
     double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
@@ -79,3 +81,5 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoeff
 // tells whether they did. Returns the number of sections that fell back.
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust = nullptr,
                                   double top = kAudibleTop);
+
+} // namespace dsp

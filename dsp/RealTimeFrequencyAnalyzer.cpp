@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace dsp {
+
 namespace {
 
 // Samples per channel one analysis reads at most.
@@ -165,3 +167,5 @@ void RealTimeFrequencyAnalyzer::analyse() {
     for (auto& m : measurements)
         if (m->source) m->source->unlock();
 }
+
+} // namespace dsp

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace dsp {
+
 class RealTimeFrequencyAnalyzer {
 public:
     class SpectrumMeasurement : public SpectrumSource {
@@ -85,3 +87,5 @@ private:
     std::int32_t spectrumLength = 0;
     std::vector<std::int32_t> analysedChannels;
 };
+
+} // namespace dsp

@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+namespace dsp {
+
 std::int32_t biquadResponsesWide(const BiquadCoefficients* sets, std::int32_t count, const double* cosW,
                                  const double* sinW, double* hr, double* hi, std::int32_t m) {
     return kernels().biquadResponses(flatCoefficients(sets), count, cosW, sinW, hr, hi, m);
@@ -72,3 +74,5 @@ void multiplyResponses(double* re, double* im, const std::complex<float>* h, std
         im[i] = p.imag();
     }
 }
+
+} // namespace dsp

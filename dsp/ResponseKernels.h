@@ -7,6 +7,8 @@
 
 #include "dsp/BiquadCoefficients.h"
 
+namespace dsp {
+
 // The product over the biquad sections multiplied into (hr, hi) on the first bins of m; returns how
 // many bins it did (0 at width 2).
 std::int32_t biquadResponsesWide(const BiquadCoefficients* sets, std::int32_t count, const double* cosW,
@@ -31,3 +33,5 @@ void multiplyByPowerResponseScalar(float* output, const float* frequencies, std:
 
 // (re, im)[i] *= h[i] in double precision, as std::complex<double> multiplies finite values.
 void multiplyResponses(double* re, double* im, const std::complex<float>* h, std::int32_t n);
+
+} // namespace dsp

@@ -4,6 +4,8 @@
 
 #include "dsp/ResponseKernelsBody.h"
 
+namespace dsp {
+
 std::int32_t biquadResponsesAvx2(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
                                  double* hr, double* hi, std::int32_t m) {
     return biquadResponsesOver<Avx2Registers>(sets, count, cosW, sinW, hr, hi, m);
@@ -21,3 +23,5 @@ std::int32_t multiplyResponsesAvx2(double* re, double* im, const float* h, std::
 std::int32_t powerResponsesAvx2(float* out, const float* w, std::int32_t count, const double* p) {
     return powerResponsesOver<Avx2Registers>(out, w, count, p);
 }
+
+} // namespace dsp

@@ -4,6 +4,8 @@
 
 #include "dsp/ResponseKernelsBody.h"
 
+namespace dsp {
+
 std::int32_t biquadResponsesAvx512(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
                                    double* hr, double* hi, std::int32_t m) {
     return biquadResponsesOver<Avx512Registers>(sets, count, cosW, sinW, hr, hi, m);
@@ -21,3 +23,5 @@ std::int32_t multiplyResponsesAvx512(double* re, double* im, const float* h, std
 std::int32_t powerResponsesAvx512(float* out, const float* w, std::int32_t count, const double* p) {
     return powerResponsesOver<Avx512Registers>(out, w, count, p);
 }
+
+} // namespace dsp

@@ -6,6 +6,8 @@
 
 #include "dsp/WideRegisters.h"
 
+namespace dsp {
+
 namespace {
 
 // divideComplex per lane: the branch chosen by selecting operands.
@@ -120,3 +122,5 @@ std::int32_t powerResponsesOver(float* out, const float* w, std::int32_t count, 
 }
 
 } // namespace
+
+} // namespace dsp

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 // Every section of `sets` (five values b0 b1 b2 a1 a2 each) multiplied into (hr, hi) at the bins
 // given by their cosines and sines, on the bins below m rounded down to a whole register.
 std::int32_t biquadResponsesAvx2(const double* sets, std::int32_t count, const double* cosW, const double* sinW,
@@ -24,3 +26,5 @@ std::int32_t multiplyResponsesAvx512(double* re, double* im, const float* h, std
 // below count rounded down to a whole register; out and w 16-byte aligned.
 std::int32_t powerResponsesAvx2(float* out, const float* w, std::int32_t count, const double* p);
 std::int32_t powerResponsesAvx512(float* out, const float* w, std::int32_t count, const double* p);
+
+} // namespace dsp

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace dsp {
+
 namespace {
 
 float maxf(float a, float b) { return a > b ? a : b; }  // same NaN rule as maxps: b when unordered
@@ -142,3 +144,5 @@ void linearToDecibels(const float* input, float* output, std::int32_t count) {
     for (; i < count; ++i)
         output[i] = linearToDecibelsScalar(input[i]);
 }
+
+} // namespace dsp

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 // Natural logarithm by a polynomial approximation; values <= 0 (and NaN) give a NaN, +inf gives +inf.
 void logVector(const float* input, float* output, std::int32_t count);
 float logScalar(float x);
@@ -18,3 +20,5 @@ float logScalar(float x);
 // output[i] = max(8.685889 * ln(max(|input[i]|, 1e-10)), -180). In place is allowed.
 void linearToDecibels(const float* input, float* output, std::int32_t count);
 float linearToDecibelsScalar(float x);
+
+} // namespace dsp

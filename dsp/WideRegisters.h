@@ -6,6 +6,8 @@
 #pragma once
 #include <immintrin.h>
 
+namespace dsp {
+
 #define ORVELLA_WIDE_INLINE inline __attribute__((always_inline))
 
 namespace {
@@ -101,3 +103,5 @@ struct Avx512Registers {
 #endif
 
 } // namespace
+
+} // namespace dsp

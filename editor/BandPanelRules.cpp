@@ -5,6 +5,8 @@
 
 #include "dsp/AnalogFilterPrototype.h"
 
+using namespace dsp;
+
 namespace bandpanel {
 
 ControlUse evaluate(const std::vector<SelectedBand>& bands, int referencePlacement) {

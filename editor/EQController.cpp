@@ -18,6 +18,10 @@
 #include "gui/UserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace editor {
 
 namespace {

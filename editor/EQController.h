@@ -28,10 +28,10 @@
 #include "window/ParameterValueDisplay.h"
 #include "window/displays/FrequencyGainDisplay.h"
 
-class AbstractPluginParameter;
-class EQParameterSet;
+namespace framework { class AbstractPluginParameter; }
+namespace equaliser { class EQParameterSet; }
 class GenericPluginInterface;
-class OrvellaPlugin;
+namespace equaliser { class OrvellaPlugin; }
 
 namespace gui {
 class Bitmap;
@@ -82,9 +82,9 @@ public:
         Property<bool> selected{this, false};
 
         // Links parameter i (BandValue order); loads every value once all seven are present.
-        void setParameter(int i, AbstractPluginParameter* parameter);
+        void setParameter(int i, framework::AbstractPluginParameter* parameter);
         // The seven parameters of a band set.
-        void linkBand(EQParameterSet& set);
+        void linkBand(equaliser::EQParameterSet& set);
         void setValue(int i, float v);
         void reloadValues();
         void onParameterChanged(int32_t index);
@@ -97,7 +97,7 @@ public:
         void drag(int phase, gui::Point point, std::uint32_t mods);
         void wheel(int phase, std::uint32_t mods, float amount);
         void applyGainQInteraction(int changed);
-        void initAt(gui::Point point, int origin, std::optional<StereoPlacement> placement);
+        void initAt(gui::Point point, int origin, std::optional<equaliser::StereoPlacement> placement);
         void release();
         bool containsPoint(gui::Point point);
         float getDragGain() const;
@@ -116,10 +116,10 @@ public:
         int shapeKind() const;
         bool hasGain() const;
         bool isCutShape() const;
-        bool isInUse() const { return values[State] != float(ItemEnableState::Unused); }
-        bool isEnabled() const { return values[State] == float(ItemEnableState::Enabled); }
+        bool isInUse() const { return values[State] != float(equaliser::ItemEnableState::Unused); }
+        bool isEnabled() const { return values[State] == float(equaliser::ItemEnableState::Enabled); }
         int slopeItem() const;
-        StereoPlacement placement() const;
+        equaliser::StereoPlacement placement() const;
         // The handle rectangle (the size of the tinted handle bitmap), local to the display.
         gui::Rect handleRect() const;
         // Filter Q of the cached Q value.
@@ -148,7 +148,7 @@ public:
         int index = -1;
         bool layoutStable = true;
         bool layoutValid = false;
-        AbstractPluginParameter* parameters[7] = {};
+        framework::AbstractPluginParameter* parameters[7] = {};
         float values[7] = {};
         std::unique_ptr<gui::Bitmap> peakBitmap, selectBitmap;
         int handleX = 0, handleY = 0;
@@ -157,7 +157,7 @@ public:
     private:
         gui::Graph::Table curveTable, responseTable;
         // The decibel kernel reads and writes whole aligned groups of four.
-        AlignedArray<float> dbScratch;
+        dsp::AlignedArray<float> dbScratch;
         void refreshTables();
         // The Q on the gain scale (cut shapes drag their Q vertically) and back.
         float qAsGain(float q) const;
@@ -262,11 +262,11 @@ public:
     void addCurve(Curve* curve);
     // The 24 curves linked to the model's bands, coloured by colorOf (band index), and the solo
     // parameter; the panel builder's usual set-up in one call.
-    void linkModel(OrvellaPlugin& model);
+    void linkModel(equaliser::OrvellaPlugin& model);
     void setImages();
     void setImages(gui::Bitmap* curvePeak, gui::Bitmap* curveSelect, gui::Bitmap* const labels[4],
                    gui::Bitmap* soloBorder);
-    AbstractPluginParameter* soloParameter = nullptr;
+    framework::AbstractPluginParameter* soloParameter = nullptr;
 
     // gui::Control
     void getContentRect(gui::Rect& out) const override;
@@ -290,7 +290,7 @@ public:
 
     // Operations of the product window.
     // Without a placement, a new band takes that of the band clicked before (in stereo), else the default.
-    int createBandAt(gui::Point point, int origin, std::optional<StereoPlacement> placement);
+    int createBandAt(gui::Point point, int origin, std::optional<equaliser::StereoPlacement> placement);
     void selectAdjacentBand(bool forward);
     bool deleteSelectedBands();
     bool splitSelectedBands();
@@ -307,14 +307,14 @@ public:
     void selectRange(int band);
     int countSelectedBands() const;
     // Bands in use: all, or those of one placement.
-    int countBandsInUse(std::optional<StereoPlacement> placement = std::nullopt) const;
+    int countBandsInUse(std::optional<equaliser::StereoPlacement> placement = std::nullopt) const;
     float maxSelectedDragGain() const;
     int hitTestSumCurves(gui::Point point);
     void setHoveredBand(int band);
     void showBandValues(int band);
     void setSelectedBandsParameter(int parameter, float value);
     void beginBandDrag(std::uint32_t mods);
-    float fitQToNeighbours(int x, StereoPlacement placement) const;
+    float fitQToNeighbours(int x, equaliser::StereoPlacement placement) const;
     bool isStereo() const;
     // The window's MIDI-learn mode: the display then only lets a band be focused.
     bool isMidiLearnOpen() const;
@@ -410,7 +410,7 @@ public:
     int matchAlpha = 0;
     bool coloursCaptured = false;
     // The model's band sets, once linked.
-    OrvellaPlugin* model = nullptr;
+    equaliser::OrvellaPlugin* model = nullptr;
 
 private:
     void prepareContextMenu();

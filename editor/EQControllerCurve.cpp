@@ -16,6 +16,10 @@
 #include "gui/UserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace editor {
 
 namespace {

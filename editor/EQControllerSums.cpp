@@ -14,6 +14,8 @@
 #include "gui/UserInterface.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace equaliser;
+
 namespace editor {
 
 using window::SpectrumPlotter;

@@ -5,6 +5,9 @@
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/OrvellaPlugin.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 constexpr float kGainFloorDb = -180.0f;

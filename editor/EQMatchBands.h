@@ -8,7 +8,7 @@
 
 #include "equaliser/EQMatchEngine.h"
 
-class OrvellaPlugin;
+namespace equaliser { class OrvellaPlugin; }
 
 class EQMatchBands {
 public:
@@ -19,7 +19,7 @@ public:
         float gain = 1.0f;
         std::int32_t order = 2;
         float q = 0.70710678f;
-        std::int32_t shape = AnalogFilterPrototype::Bell;
+        std::int32_t shape = dsp::AnalogFilterPrototype::Bell;
     };
 
     // What the last apply() met: all asked bands written, fewer results than asked, or no free
@@ -30,7 +30,7 @@ public:
     using Fitter = std::function<void(const float* curve, std::int32_t count, std::vector<Result>& results,
                                       std::int32_t& suggested)>;
 
-    explicit EQMatchBands(OrvellaPlugin& model);
+    explicit EQMatchBands(equaliser::OrvellaPlugin& model);
 
     // Forgets the assigned bands (they stay in the model) and fits the curve: count dB values
     // from 2^lowerAxis to 2^upperAxis Hz, measured at sampleRate.
@@ -49,7 +49,7 @@ public:
     const std::vector<std::int32_t>& getAssignedBands() const { return assigned; }
     const std::vector<Result>& getResults() const { return results; }
     std::int32_t getSuggestedCount() const { return suggested; }
-    EQMatchEngine& getEngine() { return engine; }
+    equaliser::EQMatchEngine& getEngine() { return engine; }
 
     // Lowest and highest frequency a fitted band may take, Hz.
     static constexpr float kLowestBandFrequency = 10.0f;
@@ -60,8 +60,8 @@ public:
 private:
     void writeBand(std::int32_t band, const Result& result);
 
-    OrvellaPlugin& model;
-    EQMatchEngine engine;
+    equaliser::OrvellaPlugin& model;
+    equaliser::EQMatchEngine engine;
     std::vector<Result> results;
     std::vector<std::int32_t> assigned;
     std::int32_t suggested = 0;

@@ -75,7 +75,7 @@ private:
     gui::MultiLabel* phaseLabel = nullptr;
     OrvellaInterface& window;
     editor::EQController& display;
-    OrvellaPlugin& model;
+    equaliser::OrvellaPlugin& model;
     gui::MultiLabel* countLabel = nullptr;
     gui::MultiLabel* inputLabel = nullptr;
     gui::MultiLabel* sideChainLabel = nullptr;

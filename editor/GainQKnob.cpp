@@ -5,6 +5,10 @@
 #include "equaliser/OrvellaPlugin.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace editor {
 
 GainQKnob::GainQKnob(EQController& display, GenericPluginInterface& window, int x, gui::Knob::Style& style, int kind)

@@ -6,9 +6,9 @@
 
 #include "gui/Knob.h"
 
-class AbstractPluginParameter;
+namespace framework { class AbstractPluginParameter; }
 class GenericPluginInterface;
-class OrvellaPlugin;
+namespace equaliser { class OrvellaPlugin; }
 
 namespace editor {
 
@@ -28,7 +28,7 @@ public:
 
     EQController* display;
     float startValues[24] = {};
-    OrvellaPlugin* model;
+    equaliser::OrvellaPlugin* model;
     int kind;
     float ownStartValue = 0.0f;
 

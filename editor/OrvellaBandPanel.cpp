@@ -22,6 +22,10 @@
 #include "gui/Text.h"
 #include "gui/ToggleButton.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 constexpr gui::Color kMultiSelectionTint{255, 196, 53, 255};

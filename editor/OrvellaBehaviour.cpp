@@ -26,6 +26,10 @@
 #include "window/MidiLearnController.h"
 #include <functional>
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.
 bool matches(int32_t index, const AbstractPluginParameter& p) { return index == -1 || index == p.getIndex(); }

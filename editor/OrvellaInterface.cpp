@@ -26,6 +26,10 @@
 #include "window/displays/FrequencyGainDisplay.h"
 #include "window/displays/PianoDisplay.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 // Window gains of the display range items, in dB of half the visible range.
 const float kDisplayRanges[4] = {3.0f, 6.0f, 12.0f, 30.0f};

@@ -66,7 +66,7 @@ public:
     static constexpr int kGainScaleZone = 42;
 
     // Takes ownership of the user interface.
-    OrvellaInterface(gui::UserInterface* userInterface, OrvellaPlugin* model, InterfaceListener* listener);
+    OrvellaInterface(gui::UserInterface* userInterface, equaliser::OrvellaPlugin* model, InterfaceListener* listener);
     ~OrvellaInterface() override;
 
     // Band i's colour on the display and the band panel.
@@ -136,9 +136,9 @@ public:
     static VerticalLayout computeVerticalLayout(int H, int h, int range, bool piano, int m, int t, int s);
     const VerticalLayout& getVerticalLayout() const { return lastVerticalLayout; }
 
-    OrvellaPlugin& getOrvella() const { return *orvella; }
-    OrvellaSettings& getOrvellaSettings() const;
-    RealTimeFrequencyAnalyzer& getAnalyser() { return analyser; }
+    equaliser::OrvellaPlugin& getOrvella() const { return *orvella; }
+    equaliser::OrvellaSettings& getOrvellaSettings() const;
+    dsp::RealTimeFrequencyAnalyzer& getAnalyser() { return analyser; }
     gui::Button::Style& getButtonStyle(int i) { return *buttonStyles[size_t(i)]; }
     gui::Knob::Style& getKnobStyle(int i) { return *knobStyles[size_t(i)]; }
     gui::Switch::Style& getSliderStyle() { return *sliderStyle; }
@@ -248,7 +248,7 @@ private:
     LayoutBuilder& startBuilder();
     // A select button placed with the animator, width given; items of the parameter when set.
     gui::SelectButton* createSelectButton(int x, int y, int width, gui::Button::Style* style,
-                                          AbstractPluginParameter* choices);
+                                          framework::AbstractPluginParameter* choices);
     // Leaves the model and releases what the tree's controls point at.
     void teardown();
     void refreshOutputCaption();
@@ -256,8 +256,8 @@ private:
     void refreshProcessingMode();
     bool isMono() const;
 
-    OrvellaPlugin* orvella;
-    RealTimeFrequencyAnalyzer analyser;
+    equaliser::OrvellaPlugin* orvella;
+    dsp::RealTimeFrequencyAnalyzer analyser;
     gui::MoveAnimation* panelMoveAnimation = nullptr;
     int lastShownBand = -1;
     VerticalLayout lastVerticalLayout;

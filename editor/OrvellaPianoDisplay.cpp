@@ -13,6 +13,9 @@
 #include "gui/RootControl.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+using namespace equaliser;
+
 using editor::EQController;
 using OrvellaPianoDisplay = OrvellaInterface::OrvellaPianoDisplay;
 

@@ -54,7 +54,7 @@ public:
 private:
     static constexpr int kBands = EQController::kBandCount;
 
-    AbstractPluginParameter* frequencyParameter(const EQController::Curve& band) const {
+    framework::AbstractPluginParameter* frequencyParameter(const EQController::Curve& band) const {
         return band.parameters[EQController::Frequency];
     }
 

@@ -4,6 +4,9 @@
 
 #include "editor/OrvellaInterface.h"
 
+using namespace framework;
+using namespace equaliser;
+
 GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)
 {

@@ -4,5 +4,5 @@
 
 #include "window/GenericPluginInterface.h"
 
-GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
+GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener);

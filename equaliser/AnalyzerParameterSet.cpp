@@ -2,6 +2,10 @@
 
 #include "equaliser/GlobalParameterHelp.h"
 
+using namespace framework;
+
+namespace equaliser {
+
 namespace {
 
 IndexedPluginParameter<bool>::Attributes curve()
@@ -50,3 +54,5 @@ AnalyzerParameterSet::AnalyzerParameterSet(GenericParameterOwner* owner)
                     .help = globalhelp::spectrumGrab})
 {
 }
+
+} // namespace equaliser

@@ -4,20 +4,24 @@
 #include "framework/IndexedPluginParameter.h"
 #include "framework/PluginParameterSet.h"
 
+namespace equaliser {
+
 // The nine spectrum-analyser settings, registered as the parameter group "Analyzer". They have no
 // bindings: the window reads their values. They also form the analyser's component preset.
-class AnalyzerParameterSet : public PluginParameterSet {
+class AnalyzerParameterSet : public framework::PluginParameterSet {
 public:
     // Builds the nine with their ranges, defaults, items and help texts.
-    explicit AnalyzerParameterSet(GenericParameterOwner* owner);
+    explicit AnalyzerParameterSet(framework::GenericParameterOwner* owner);
 
-    IndexedPluginParameter<bool> showPreProcessing;
-    IndexedPluginParameter<bool> showPostProcessing;
-    IndexedPluginParameter<bool> showSideChain;
-    IndexedPluginParameter<AnalyzerRange> range;
-    IndexedPluginParameter<AnalyzerResolution> resolution;
-    IndexedPluginParameter<AnalyzerSpeed> speed;
-    IndexedPluginParameter<AnalyzerTilt> tilt;
-    IndexedPluginParameter<bool> freeze;
-    IndexedPluginParameter<bool> spectrumGrab;
+    framework::IndexedPluginParameter<bool> showPreProcessing;
+    framework::IndexedPluginParameter<bool> showPostProcessing;
+    framework::IndexedPluginParameter<bool> showSideChain;
+    framework::IndexedPluginParameter<AnalyzerRange> range;
+    framework::IndexedPluginParameter<AnalyzerResolution> resolution;
+    framework::IndexedPluginParameter<AnalyzerSpeed> speed;
+    framework::IndexedPluginParameter<AnalyzerTilt> tilt;
+    framework::IndexedPluginParameter<bool> freeze;
+    framework::IndexedPluginParameter<bool> spectrumGrab;
 };
+
+} // namespace equaliser

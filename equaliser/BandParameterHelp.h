@@ -1,5 +1,7 @@
 #pragma once
 
+namespace equaliser {
+
 // Help texts of the band parameters (the same for every band).
 
 namespace bandhelp {
@@ -49,3 +51,5 @@ inline constexpr const char* stereoPlacement =
     "bands.\n\nSee 'Stereo options' in the help file for more information.";
 
 } // namespace bandhelp
+
+} // namespace equaliser

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <numbers>
 
+using namespace dsp;
+
+namespace equaliser {
+
 namespace {
 
 // A power that rounding took below zero (or NaN) is no power: 0.
@@ -126,3 +130,5 @@ void OrvellaProcessor::BandResponse::update() {
         biquadResponse->resetCache();
     }
 }
+
+} // namespace equaliser

@@ -9,32 +9,34 @@
 #include <cstdint>
 #include <memory>
 
+namespace equaliser {
+
 // One band's analog prototype, designed from its parameters, and its power at the analysis points.
 class OrvellaProcessor::BandResponse {
 public:
     // The prototype's complex response on the kernel's bins (Natural Phase).
-    class AnalogResponse : public CachedDiscreteFrequencyResponseSource {
+    class AnalogResponse : public dsp::CachedDiscreteFrequencyResponseSource {
     public:
-        AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype)
-            : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
+        AnalogResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype)
+            : dsp::CachedDiscreteFrequencyResponseSource(processor->getResponseMapping()), processor(processor),
               prototype(prototype) {}
         // Cached on `bins` bins (built before the mapping has the grid).
-        AnalogResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype, std::int32_t bins)
-            : CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
+        AnalogResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype, std::int32_t bins)
+            : dsp::CachedDiscreteFrequencyResponseSource(processor->getResponseMapping(), bins), processor(processor),
               prototype(prototype) {}
         Complex computeResponse(std::int32_t bin) override;
         void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
 
     private:
         OrvellaProcessor* processor;
-        AnalogFilterPrototype& prototype;
+        dsp::AnalogFilterPrototype& prototype;
     };
 
     // The response of the digital sections the band filter runs (Natural Phase).
-    class BiquadResponse : public CachedDiscreteFrequencyResponseSource {
+    class BiquadResponse : public dsp::CachedDiscreteFrequencyResponseSource {
     public:
-        BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype);
-        BiquadResponse(OrvellaProcessor* processor, AnalogFilterPrototype& prototype, std::int32_t bins);
+        BiquadResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype);
+        BiquadResponse(OrvellaProcessor* processor, dsp::AnalogFilterPrototype& prototype, std::int32_t bins);
         Complex computeResponse(std::int32_t bin) override;
         void computeResponses(std::int32_t firstBin, Complex* out, std::int32_t count) override;
         // Redesigns the sections from the prototype, as the band filter does.
@@ -42,8 +44,8 @@ public:
 
     private:
         OrvellaProcessor* processor;
-        AnalogFilterPrototype& prototype;
-        BiquadCoefficients sections[BiquadFilter::kMaxSections];
+        dsp::AnalogFilterPrototype& prototype;
+        dsp::BiquadCoefficients sections[dsp::BiquadFilter::kMaxSections];
     };
 
     BandResponse(OrvellaProcessor* processor, EQParameterSet* set);
@@ -65,8 +67,8 @@ public:
     // that is not enabled keeps its last values.
     void update();
 
-    const AlignedArray<float>& getBandPower() const { return bandPower; }
-    const AnalogFilterPrototype& getPrototype() const { return prototype; }
+    const dsp::AlignedArray<float>& getBandPower() const { return bandPower; }
+    const dsp::AnalogFilterPrototype& getPrototype() const { return prototype; }
     // Changes whenever the band's responses do.
     std::uint64_t getVersion() const { return version; }
 
@@ -77,10 +79,12 @@ public:
 
 private:
     std::unique_ptr<AnalogResponse> analogResponse;
-    AlignedArray<float> bandPower;
+    dsp::AlignedArray<float> bandPower;
     std::unique_ptr<BiquadResponse> biquadResponse;
     EQParameterSet* set;
     OrvellaProcessor* processor;
-    AnalogFilterPrototype prototype;
+    dsp::AnalogFilterPrototype prototype;
     std::uint64_t version = 0;
 };
+
+} // namespace equaliser

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+using namespace dsp;
+
+namespace equaliser {
+
 
 namespace {
 
@@ -82,3 +86,5 @@ void designBandPrototype(std::int32_t shape, std::int32_t slopeIndex, float gain
     prototype.design(shape, slopeToOrder(shape, slopeIndex), scaleQForShape(shape, q), gain, kSqrtHalf);
     prototype.setScaling(w0, 1.0 / w0);
 }
+
+} // namespace equaliser

@@ -15,6 +15,8 @@
 
 #include "dsp/AnalogFilterPrototype.h"
 
+namespace equaliser {
+
 constexpr std::int32_t kEQSlopeCount = 9;
 constexpr float kEQMinimumQ = 0.025f;
 constexpr float kEQMaximumQ = 40.0f;
@@ -40,4 +42,6 @@ std::pair<float, float> computeBandEdges(float q, float frequency, std::int32_t 
 // Designs the band's analog prototype and places its characteristic frequency at w0 (the caller's
 // frequency unit: radians per sample for the digital design, Hz for displays).
 void designBandPrototype(std::int32_t shape, std::int32_t slopeIndex, float gainDb, float q, double w0,
-                         AnalogFilterPrototype& prototype);
+                         dsp::AnalogFilterPrototype& prototype);
+
+} // namespace equaliser

@@ -6,6 +6,10 @@
 
 #include "dsp/MatchedBiquadDesign.h"
 
+using namespace dsp;
+
+namespace equaliser {
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -146,3 +150,5 @@ void EQFilter::propertyChanged(const void* property) {
     BiquadFilter::propertyChanged(property);
     if (property == &enabled && enabled.get()) cachedFrequency = -1.0f;
 }
+
+} // namespace equaliser

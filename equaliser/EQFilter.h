@@ -17,7 +17,9 @@
 #include "equaliser/EQBandDesign.h"
 #include "foundation/Property.h"
 
-class EQFilter : public BiquadFilter {
+namespace equaliser {
+
+class EQFilter : public dsp::BiquadFilter {
 public:
     // 6, 12, 18, 24, 30, 36, 48, 72, 96 dB/oct = order 1, 2, 3, 4, 5, 6, 8, 12, 16.
     enum Slope : std::int32_t {
@@ -35,7 +37,7 @@ public:
         "6 dB/oct,12 dB/oct,18 dB/oct,24 dB/oct,30 dB/oct,36 dB/oct,48 dB/oct,72 dB/oct,96 dB/oct";
 
     // [construction] 1 kHz, 0 dB, Q 1, Bell, 12 dB/oct.
-    explicit EQFilter(wave::Environment* environment);
+    explicit EQFilter(dsp::wave::Environment* environment);
 
     void updateCoefficients(std::int32_t frames, Cascade& cascade) override;
     // Redesigns from the cached inputs.
@@ -45,18 +47,18 @@ public:
     void propertyChanged(const void* property) override;
 
     // The embedded ramps: frequency in log2 Hz [0, 15], gain in dB [-30, 30], Q [0.025, 40].
-    FloatParameterSource& getFrequencySource() { return frequencySource; }
-    FloatParameterSource& getGainSource() { return gainSource; }
-    FloatParameterSource& getQSource() { return qSource; }
+    dsp::FloatParameterSource& getFrequencySource() { return frequencySource; }
+    dsp::FloatParameterSource& getGainSource() { return gainSource; }
+    dsp::FloatParameterSource& getQSource() { return qSource; }
 
     // The inputs as the band reads them; they point at the embedded ramps unless redirected.
     // A null producer restores the embedded ramp.
-    void setFrequencyInput(wave::Producer* p) { frequencyInput = p ? p : &frequencySource; }
-    void setGainInput(wave::Producer* p) { gainInput = p ? p : &gainSource; }
-    void setQInput(wave::Producer* p) { qInput = p ? p : &qSource; }
+    void setFrequencyInput(dsp::wave::Producer* p) { frequencyInput = p ? p : &frequencySource; }
+    void setGainInput(dsp::wave::Producer* p) { gainInput = p ? p : &gainSource; }
+    void setQInput(dsp::wave::Producer* p) { qInput = p ? p : &qSource; }
 
-    const AnalogFilterPrototype& getPrototype() const { return prototype; }
-    const BiquadCoefficients* getCoefficients() const { return coefficients; }
+    const dsp::AnalogFilterPrototype& getPrototype() const { return prototype; }
+    const dsp::BiquadCoefficients* getCoefficients() const { return coefficients; }
     std::int32_t getSectionCount() const { return getCascade().getSectionCount(); }
     float getWetGain() const { return wetGain; }
     float getCachedFrequency() const { return cachedFrequency; }
@@ -70,26 +72,28 @@ private:
     // Sets the shape and slope designed with and the section count they take.
     void cacheShape(std::int32_t shape, std::int32_t slope);
 
-    wave::Producer* frequencyInput;
-    FloatParameterSource frequencySource;
-    wave::Producer* gainInput;
-    FloatParameterSource gainSource;
-    wave::Producer* qInput;
-    FloatParameterSource qSource;
+    dsp::wave::Producer* frequencyInput;
+    dsp::FloatParameterSource frequencySource;
+    dsp::wave::Producer* gainInput;
+    dsp::FloatParameterSource gainSource;
+    dsp::wave::Producer* qInput;
+    dsp::FloatParameterSource qSource;
 
 public:
-    Property<AnalogFilterPrototype::Shape> shape;
+    Property<dsp::AnalogFilterPrototype::Shape> shape;
     Property<Slope> slope;
 
 private:
-    AnalogFilterPrototype prototype;
-    BiquadCoefficients coefficients[kMaxSections];
+    dsp::AnalogFilterPrototype prototype;
+    dsp::BiquadCoefficients coefficients[kMaxSections];
     float cachedFrequency = -1.0f;
     float cachedGain = 0.0f;
     float wetGain = 1.0f;
     float cachedQ = 1.0f;
-    std::int32_t cachedShape = AnalogFilterPrototype::Bell;
+    std::int32_t cachedShape = dsp::AnalogFilterPrototype::Bell;
     std::int32_t cachedSlope = Slope6;
     std::int32_t cachedSections = 1;
     std::uint64_t designCount = 0;
 };
+
+} // namespace equaliser

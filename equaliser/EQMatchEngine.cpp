@@ -6,6 +6,10 @@
 #include "dsp/VectorMath.h"
 #include "equaliser/EQBandDesign.h"
 
+using namespace dsp;
+
+namespace equaliser {
+
 
 namespace {
 
@@ -348,3 +352,5 @@ void EQMatchEngine::fitBands() {
         if (std::int32_t(chosenBands.size()) >= bandLimit.get()) break;
     }
 }
+
+} // namespace equaliser

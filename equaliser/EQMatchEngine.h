@@ -21,6 +21,8 @@
 #include "dsp/AnalogFilterPrototype.h"
 #include "foundation/Property.h"
 
+namespace equaliser {
+
 class EQMatchEngine {
 public:
     EQMatchEngine();
@@ -57,13 +59,13 @@ public:
     const float* getPointFrequencies() const { return pointFrequencies.data(); }
 
     std::int32_t getBandCount() const { return std::int32_t(chosenBands.size()); }
-    const AnalogFilterPrototype& getBand(std::int32_t i) const { return chosenBands[std::size_t(i)]; }
+    const dsp::AnalogFilterPrototype& getBand(std::int32_t i) const { return chosenBands[std::size_t(i)]; }
     // How many of the chosen bands are worth using.
     std::int32_t getSuggestedCount() const { return suggestedCount; }
 
     // The candidates of the last pass and their errors, in the order tried.
     std::int32_t getCandidateCount() const { return std::int32_t(candidates.size()); }
-    const AnalogFilterPrototype& getCandidate(std::int32_t i) const { return candidates[std::size_t(i)]; }
+    const dsp::AnalogFilterPrototype& getCandidate(std::int32_t i) const { return candidates[std::size_t(i)]; }
     float getCandidateError(std::int32_t i) const { return candidateErrors[std::size_t(i)]; }
 
     // Nearest curve point of a frequency (Hz), clamped to the curve.
@@ -72,30 +74,30 @@ public:
     float getMeanBetween(float f1, float f2) const;
     // Mean square of the residual minus the candidate's response (dB) over the usable points;
     // without a candidate, the mean square of the residual.
-    double measureError(AnalogFilterPrototype* candidate);
+    double measureError(dsp::AnalogFilterPrototype* candidate);
 
 private:
     enum Value { Frequency = 0, FrequencyWithGain = 1, Gain = 2, Q = 3 };
 
     float getTargetGainAt(std::int32_t index) const;
     void updatePrefixSums();
-    void subtractResponse(AnalogFilterPrototype& band);
+    void subtractResponse(dsp::AnalogFilterPrototype& band);
     void findPeaks();
-    void setCandidateValue(AnalogFilterPrototype& c, std::int32_t which, double value);
-    double optimizeCandidate(AnalogFilterPrototype& c, std::int32_t which, double low, double high);
+    void setCandidateValue(dsp::AnalogFilterPrototype& c, std::int32_t which, double value);
+    double optimizeCandidate(dsp::AnalogFilterPrototype& c, std::int32_t which, double low, double high);
     void addCutCandidate(std::int32_t order);
     void addShelfCandidate(std::int32_t order);
     void addBellCandidate(std::int32_t point, std::int32_t order);
-    void redesign(AnalogFilterPrototype& c, float q, float gain);
+    void redesign(dsp::AnalogFilterPrototype& c, float q, float gain);
 
-    AlignedArray<float> residual;
-    AlignedArray<float> pointFrequencies;
+    dsp::AlignedArray<float> residual;
+    dsp::AlignedArray<float> pointFrequencies;
     std::int32_t suggestedCount = 0;
     std::int32_t usablePoints = 0;
     std::vector<float> candidateErrors;
-    std::vector<AnalogFilterPrototype> candidates;
-    std::vector<AnalogFilterPrototype> chosenBands;
-    AlignedArray<float> work;
+    std::vector<dsp::AnalogFilterPrototype> candidates;
+    std::vector<dsp::AnalogFilterPrototype> chosenBands;
+    dsp::AlignedArray<float> work;
     std::vector<float> prefixSums;
 
     // The curve's size and the axis it was given on.
@@ -104,3 +106,5 @@ private:
     float curveUpperAxis = 0;
     std::vector<std::int32_t> peaks;
 };
+
+} // namespace equaliser

@@ -6,6 +6,11 @@
 #include "foundation/ValueText.h"
 #include "framework/ParameterUnits.h"
 
+using namespace dsp;
+using namespace framework;
+
+namespace equaliser {
+
 namespace {
 
 // ln x in single precision, divided by ln 2 in double, rounded to single.
@@ -119,3 +124,5 @@ EQParameterSetArray::EQParameterSetArray(GenericParameterOwner* owner)
     for (int32_t i = 0; i < kBandCount; ++i)
         append(new EQParameterSet(owner, i, std::string("Band ").append(intToString(i + 1))));
 }
+
+} // namespace equaliser

@@ -13,6 +13,8 @@
 #include "framework/PluginParameter.h"
 #include "framework/PluginParameterSet.h"
 
+namespace equaliser {
+
 // Values of a band's "State" parameter. A disabled band is in use but
 // bypassed; an unused band is off.
 enum class ItemEnableState : int32_t { Disabled = 0, Enabled = 1, Unused = 2 };
@@ -24,12 +26,12 @@ enum class StereoPlacement : int32_t { LeftOrMid = 0, RightOrSide = 1, Stereo = 
 float knobToQ(float knob);
 float qToKnob(float q);
 
-class EQParameterSet : public PluginParameterSet {
+class EQParameterSet : public framework::PluginParameterSet {
 public:
     static constexpr int32_t kParameterCount = 7;
 
     // Item index <-> filter shape of the "Shape" parameter.
-    static const AnalogFilterPrototype::Shape shapeTable[8];
+    static const dsp::AnalogFilterPrototype::Shape shapeTable[8];
 
     // Log2 Hz bounds and default of "Frequency": 10 Hz, 30 kHz, 1 kHz.
     static float minimumFrequency();
@@ -38,9 +40,9 @@ public:
 
     // Besides the state properties, drives band-in-use flags: every state but
     // "Unused" means in use.
-    class BandStateParameter : public PropPluginParameter<ItemEnableState> {
+    class BandStateParameter : public framework::PropPluginParameter<ItemEnableState> {
     public:
-        using PropPluginParameter<ItemEnableState>::PropPluginParameter;
+        using framework::PropPluginParameter<ItemEnableState>::PropPluginParameter;
         void addInUseTarget(Property<bool>* target) { inUseTargets.push_back(target); }
         void propagateValue(float value) override;
 
@@ -50,43 +52,45 @@ public:
 
     // A band gain whose bound sources receive gain x gain scale; the value
     // itself stays unscaled. Each change of the scale re-sends the gain.
-    class GainParameter : public FloatParamPluginParameter, public PropertyOwner {
+    class GainParameter : public framework::FloatParamPluginParameter, public PropertyOwner {
     public:
-        GainParameter(GenericParameterOwner* owner, const std::string& name, const Attributes& attributes);
+        GainParameter(framework::GenericParameterOwner* owner, const std::string& name, const Attributes& attributes);
         void propagateValue(float value) override;
         void propertyChanged(const void* property) override;
 
         LimitedProperty<float> gainScale;
     };
 
-    class ShapeParameter : public PropPluginParameter<AnalogFilterPrototype::Shape> {
+    class ShapeParameter : public framework::PropPluginParameter<dsp::AnalogFilterPrototype::Shape> {
     public:
-        using PropPluginParameter<AnalogFilterPrototype::Shape>::PropPluginParameter;
+        using framework::PropPluginParameter<dsp::AnalogFilterPrototype::Shape>::PropPluginParameter;
     };
 
     // Registers the set as group name and builds its parameters, named
     // name + " State" ... name + " Stereo Placement", each with its range,
     // default, items or unit, mappings and help text.
-    EQParameterSet(GenericParameterOwner* owner, int32_t bandIndex, const std::string& name);
+    EQParameterSet(framework::GenericParameterOwner* owner, int32_t bandIndex, const std::string& name);
 
     int32_t getBandIndex() const { return bandIndex; }
 
     BandStateParameter state;
-    FloatParamPluginParameter frequency;
+    framework::FloatParamPluginParameter frequency;
     GainParameter gain;
-    FloatParamPluginParameter q;
+    framework::FloatParamPluginParameter q;
     ShapeParameter shape;
-    PropPluginParameter<EQFilter::Slope> slope;
-    PropPluginParameter<StereoPlacement> stereoPlacement;
+    framework::PropPluginParameter<EQFilter::Slope> slope;
+    framework::PropPluginParameter<StereoPlacement> stereoPlacement;
 
 private:
     int32_t bandIndex;
 };
 
 // The 24 band sets, band 1 first.
-class EQParameterSetArray : public ParameterSetArray<EQParameterSet> {
+class EQParameterSetArray : public framework::ParameterSetArray<EQParameterSet> {
 public:
     static constexpr int32_t kBandCount = 24;
 
-    explicit EQParameterSetArray(GenericParameterOwner* owner);
+    explicit EQParameterSetArray(framework::GenericParameterOwner* owner);
 };
+
+} // namespace equaliser

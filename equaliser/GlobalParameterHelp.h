@@ -1,5 +1,7 @@
 #pragma once
 
+namespace equaliser {
+
 // Help texts of the global and analyser parameters, shown by the window's help hints.
 
 namespace globalhelp {
@@ -83,3 +85,5 @@ inline constexpr char displayRange[] =
     "Tip: When you drag a curve against the boundaries of the current display range, it will enlarge automatically. To turn this off, uncheck Auto-Adjust Display Range on the Help menu.";
 
 } // namespace globalhelp
+
+} // namespace equaliser

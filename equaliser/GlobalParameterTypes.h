@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace equaliser {
+
 enum class ProcessingMode : int32_t { ZeroLatency = 0, NaturalPhase = 1, LinearPhase = 2 };
 
 // Kernel resolution of the linear-phase mode.
@@ -26,3 +28,5 @@ enum class DisplayRange : int32_t { Range3dB = 0, Range6dB = 1, Range12dB = 2, R
 
 // "Channel Mode" values (the parameter's type is int).
 enum ChannelMode : int32_t { LeftRightMode = 0, MidSideMode = 1 };
+
+} // namespace equaliser

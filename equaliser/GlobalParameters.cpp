@@ -4,6 +4,11 @@
 #include "equaliser/GlobalParameterHelp.h"
 #include "framework/ParameterUnits.h"
 
+using namespace dsp;
+using namespace framework;
+
+namespace equaliser {
+
 float scaleToPercent(float scale)
 {
     return scale * 100.0f;
@@ -90,3 +95,5 @@ int32_t GlobalParameters::getSoloedBand() const
     const int32_t band = soloBand.getEnumValue();
     return (band >= 0 && band < 24) ? band : -1;
 }
+
+} // namespace equaliser

@@ -15,6 +15,8 @@
 #include "framework/IndexedPluginParameter.h"
 #include "framework/PluginParameter.h"
 
+namespace equaliser {
+
 // Display mapping of "Gain Scale": the scale factor shown in percent.
 float scaleToPercent(float scale);
 float percentToScale(float percent);
@@ -24,7 +26,7 @@ public:
     // Constructs (and so registers) the parameters in index order, each with its range, default,
     // items or unit, mappings and help text, and the host block of "Auto Gain" (its item "On" gets a
     // host entry of its own).
-    explicit GlobalParameters(GenericParameterOwner* owner);
+    explicit GlobalParameters(framework::GenericParameterOwner* owner);
     GlobalParameters(const GlobalParameters&) = delete;
     GlobalParameters& operator=(const GlobalParameters&) = delete;
 
@@ -35,17 +37,19 @@ public:
     // is no 25th band; that value solos nothing.
     int32_t getSoloedBand() const;
 
-    PropPluginParameter<ProcessingMode> processingMode;              // 168
-    PropPluginParameter<ProcessingResolution> processingResolution;  // 169
-    PropPluginParameter<int> channelMode;                            // 170, ChannelMode values
-    LimFloatPropPluginParameter gainScale;                           // 171, 0 .. 2, shown 0 .. 200 %
-    FloatParamPluginParameter outputLevel;                           // 172, fader position -1 .. 1
+    framework::PropPluginParameter<ProcessingMode> processingMode;              // 168
+    framework::PropPluginParameter<ProcessingResolution> processingResolution;  // 169
+    framework::PropPluginParameter<int> channelMode;                            // 170, ChannelMode values
+    framework::LimFloatPropPluginParameter gainScale;                           // 171, 0 .. 2, shown 0 .. 200 %
+    framework::FloatParamPluginParameter outputLevel;                           // 172, fader position -1 .. 1
     StereoPanParameter outputPan;                                    // 173
-    PropPluginParameter<bool> bypass;                                // 174
-    PropPluginParameter<bool> outputInvertPhase;                     // 175
-    PropPluginParameter<AutoGainMode> autoGain;                      // 176
+    framework::PropPluginParameter<bool> bypass;                                // 174
+    framework::PropPluginParameter<bool> outputInvertPhase;                     // 175
+    framework::PropPluginParameter<AutoGainMode> autoGain;                      // 176
     AnalyzerParameterSet analyzer;                                   // 177 .. 185
-    IndexedPluginParameter<DisplayRange> displayRange;               // 186
-    PropPluginParameter<GenericPluginBase::MidiState> receiveMidi;   // 187
-    IndexedPluginParameter<int> soloBand;                            // 188, -1 .. 24, not automatable
+    framework::IndexedPluginParameter<DisplayRange> displayRange;               // 186
+    framework::PropPluginParameter<framework::GenericPluginBase::MidiState> receiveMidi;   // 187
+    framework::IndexedPluginParameter<int> soloBand;                            // 188, -1 .. 24, not automatable
 };
+
+} // namespace equaliser

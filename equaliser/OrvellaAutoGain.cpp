@@ -9,6 +9,10 @@
 #include <cmath>
 #include <numbers>
 
+using namespace dsp;
+
+namespace equaliser {
+
 namespace {
 
 constexpr float kWeightFrequencies[8] = {10.0f, 20.0f, 30.0f, 60.0f, 90.0f, 6250.0f, 18000.0f, 20000.0f};
@@ -88,3 +92,5 @@ float OrvellaProcessor::computeAutoGain() {
     if (!(sum >= floor)) return 1.0f / floor;
     return 1.0f / sum;
 }
+
+} // namespace equaliser

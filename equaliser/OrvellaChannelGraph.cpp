@@ -10,6 +10,10 @@
 #include <cmath>
 #include <utility>
 
+using namespace dsp;
+
+namespace equaliser {
+
 namespace {
 
 // Natural Phase spectrum sampling cost per bin, in transform work units.
@@ -600,3 +604,5 @@ void OrvellaProcessor::OrvellaChannel::updateSoloFilter() {
     soloFilter->getQSource().setTarget(soloQ);
     soloFilter->getGainSource().setTarget(set->gain.getValue());
 }
+
+} // namespace equaliser

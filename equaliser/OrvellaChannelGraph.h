@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-class OrvellaProcessor::OrvellaChannel : public GenericPluginProcessor::Channel, public DiscreteFrequencyResponseSource {
+namespace equaliser {
+
+class OrvellaProcessor::OrvellaChannel : public framework::GenericPluginProcessor::Channel, public dsp::DiscreteFrequencyResponseSource {
 public:
     static constexpr std::int32_t kBandCount = OrvellaParameters::kBandCount;
 
@@ -40,12 +42,12 @@ public:
 
     // The nodes of one path of a channel.
     struct PathNodes {
-        std::unique_ptr<FrequencyResponseKernel> kernel;
+        std::unique_ptr<dsp::FrequencyResponseKernel> kernel;
         std::unique_ptr<PathConvolver> convolver;
         std::unique_ptr<PathDelay> inputDelay;
         std::unique_ptr<PathDelay> sideChainDelay;
         // The products of the bands that did not move, kept between Natural Phase rebuilds.
-        AlignedArray<double> steadyProducts;
+        dsp::AlignedArray<double> steadyProducts;
     };
     // Deletes the convolver, its kernel and the delays.
     void clearPath();
@@ -68,43 +70,45 @@ public:
     void multiplyBandPowers(float* out);
 
     BandFilter& getBand(std::int32_t k) { return *bands[k]; }
-    wave::Producer* getChainInput();
+    dsp::wave::Producer* getChainInput();
     std::int32_t getSoloBand() const { return soloBand; }
     EQFilter& getSoloPreFilter() { return *soloPreFilter; }
     EQFilter& getSoloFilter() { return *soloFilter; }
-    Mixer& getMixer() { return *mixer; }
-    VolumeFilter& getOutputStage() { return *outputStage; }
-    VolumeFilter& getAutoGainStage() { return *autoGainStage; }
-    LevelMeter& getLevelMeter() { return *levelMeter; }
-    Router* getInputRouter() const { return inputRouter.get(); }
-    Router* getPreRouter() const { return preRouter.get(); }
-    Router* getOutputRouter() const { return outputRouter.get(); }
+    dsp::Mixer& getMixer() { return *mixer; }
+    dsp::VolumeFilter& getOutputStage() { return *outputStage; }
+    dsp::VolumeFilter& getAutoGainStage() { return *autoGainStage; }
+    dsp::LevelMeter& getLevelMeter() { return *levelMeter; }
+    dsp::Router* getInputRouter() const { return inputRouter.get(); }
+    dsp::Router* getPreRouter() const { return preRouter.get(); }
+    dsp::Router* getOutputRouter() const { return outputRouter.get(); }
 
 private:
     std::unique_ptr<BandFilter> bands[kBandCount];
     std::unique_ptr<PathConvolver> convolver;
     std::unique_ptr<PathDelay> inputDelay;
     std::unique_ptr<PathDelay> sideChainDelay;
-    std::unique_ptr<FrequencyResponseKernel> kernel;
+    std::unique_ptr<dsp::FrequencyResponseKernel> kernel;
     std::complex<double> heldResponse{0.0, 0.0};
     // Natural Phase: the products over the bands that kept their responses while others changed
     // (keyed by those bands), so that each later rebuild multiplies in only the changed ones; the
     // bands' versions then, and at the last sampling.
     SharedBins steady;
-    AlignedArray<double> steadyProducts;
+    dsp::AlignedArray<double> steadyProducts;
     std::uint64_t steadyKey = 0;
     std::uint64_t steadyVersions[kBandCount] = {};
     std::uint64_t seenVersions[kBandCount] = {};
     bool kernelCostDue = false;
-    std::unique_ptr<Router> inputRouter;
-    std::unique_ptr<Router> preRouter;
-    std::unique_ptr<Router> outputRouter;
-    std::unique_ptr<LevelMeter> levelMeter;
+    std::unique_ptr<dsp::Router> inputRouter;
+    std::unique_ptr<dsp::Router> preRouter;
+    std::unique_ptr<dsp::Router> outputRouter;
+    std::unique_ptr<dsp::LevelMeter> levelMeter;
     OrvellaProcessor* processor;
     std::int32_t soloBand = -1;
     std::unique_ptr<EQFilter> soloPreFilter;
     std::unique_ptr<EQFilter> soloFilter;
-    std::unique_ptr<Mixer> mixer;
-    std::unique_ptr<VolumeFilter> outputStage;
-    std::unique_ptr<VolumeFilter> autoGainStage;
+    std::unique_ptr<dsp::Mixer> mixer;
+    std::unique_ptr<dsp::VolumeFilter> outputStage;
+    std::unique_ptr<dsp::VolumeFilter> autoGainStage;
 };
+
+} // namespace equaliser

@@ -5,7 +5,10 @@
 
 #include <new>
 
-GenericPlugin* createPlugin(std::int32_t channelCount) {
+using namespace equaliser;
+using namespace framework;
+
+GenericPlugin* framework::createPlugin(std::int32_t channelCount) {
     try {
         return new OrvellaPlugin(channelCount == 1 ? 1 : 2);
     } catch (const std::bad_alloc&) {
@@ -14,7 +17,7 @@ GenericPlugin* createPlugin(std::int32_t channelCount) {
 }
 
 // In a host, mode changes are built off the audio thread while the host renders in real time.
-GenericPluginProcessor* createPluginProcessor(std::int32_t channelCount) {
+GenericPluginProcessor* framework::createPluginProcessor(std::int32_t channelCount) {
     OrvellaProcessor* p = createOrvellaProcessor(channelCount);
     if (p) p->setRebuildsOffThread(true);
     return p;

@@ -5,6 +5,10 @@
 #include "equaliser/BandResponse.h"
 #include "equaliser/OrvellaChannelGraph.h"
 
+using namespace framework;
+
+namespace equaliser {
+
 void OrvellaProcessor::handleParameterChange(std::int32_t index, float, std::int32_t) {
     if (index == -1 || index == globals.processingMode.getIndex() || index == globals.processingResolution.getIndex())
         updateLatency();
@@ -86,3 +90,5 @@ void OrvellaProcessor::applyQueuedParameterChanges() {
     for (auto& c : orvellaChannels)
         if (c && c->isKernelCostDue()) c->updateKernelCost();
 }
+
+} // namespace equaliser

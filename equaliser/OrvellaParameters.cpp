@@ -1,5 +1,9 @@
 #include "equaliser/OrvellaParameters.h"
 
+using namespace framework;
+
+namespace equaliser {
+
 OrvellaParameters::OrvellaParameters(GenericPluginBase* owner) : bands(owner), globals(owner)
 {
     owner->setMonoSupported(true);
@@ -16,3 +20,5 @@ void OrvellaParameters::setUpParameters()
     for (int32_t i = 0; i < bands.getSetCount(); ++i)
         globals.bindBandGainScale(&bands.getSet(i)->gain.gainScale);
 }
+
+} // namespace equaliser

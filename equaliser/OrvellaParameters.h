@@ -11,6 +11,8 @@
 #include "equaliser/GlobalParameters.h"
 #include "framework/GenericPluginBase.h"
 
+namespace equaliser {
+
 class OrvellaParameters {
 public:
     static constexpr int32_t kBandCount = EQParameterSetArray::kBandCount;
@@ -19,7 +21,7 @@ public:
 
     // Constructs (so registers) every parameter, complete with its range,
     // default, items or unit, mappings and help text, and configures the owner.
-    explicit OrvellaParameters(GenericPluginBase* owner);
+    explicit OrvellaParameters(framework::GenericPluginBase* owner);
     OrvellaParameters(const OrvellaParameters&) = delete;
     OrvellaParameters& operator=(const OrvellaParameters&) = delete;
 
@@ -33,3 +35,5 @@ public:
     EQParameterSetArray bands;
     GlobalParameters globals;
 };
+
+} // namespace equaliser

@@ -12,6 +12,11 @@
 #include "foundation/SettingSerializer.h"
 #include "framework/PresetFiles.h"
 
+using namespace dsp;
+using namespace framework;
+
+namespace equaliser {
+
 namespace {
 void syncBool(SettingSerializer& serializer, const char* name, Property<bool>& p) {
     p.set(serializer.serializeBool(name, p.get(), p.get()));
@@ -125,3 +130,5 @@ bool OrvellaPlugin::handleVendorRequest(int32_t request, const float* inputs, fl
     }
     return false;
 }
+
+} // namespace equaliser

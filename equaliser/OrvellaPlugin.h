@@ -9,10 +9,12 @@
 #include "equaliser/OrvellaParameters.h"
 #include "framework/GenericPlugin.h"
 
+namespace equaliser {
+
 // Per-instance preferences of the window.
-class OrvellaSettings : public GenericPlugin::Settings {
+class OrvellaSettings : public framework::GenericPlugin::Settings {
 public:
-    explicit OrvellaSettings(GenericPlugin* plugin) : GenericPlugin::Settings(plugin) {}
+    explicit OrvellaSettings(framework::GenericPlugin* plugin) : framework::GenericPlugin::Settings(plugin) {}
     void serialize(SettingSerializer& serializer) override;
 
     Property<bool> gainQInteraction{this, false};
@@ -21,14 +23,14 @@ public:
 };
 
 // Preferences shared by every instance in the process.
-class OrvellaSharedSettings : public GenericPlugin::SharedSettings {
+class OrvellaSharedSettings : public framework::GenericPlugin::SharedSettings {
 public:
     void serialize(SettingSerializer& serializer) override;
 
     Property<bool> autoAdjustDisplayRange{this, true};
 };
 
-class OrvellaPlugin : public GenericPlugin, public OrvellaParameters {
+class OrvellaPlugin : public framework::GenericPlugin, public OrvellaParameters {
 public:
     static constexpr const char* kProductName = "Orvella";
     static constexpr int32_t kPresetFileVersion = 2;
@@ -63,3 +65,5 @@ public:
     // The latency the current mode, resolution and sample rate give.
     uint32_t computeLatency() const;
 };
+
+} // namespace equaliser

@@ -10,6 +10,11 @@
 #include <new>
 #include <utility>
 
+using namespace dsp;
+using namespace framework;
+
+namespace equaliser {
+
 namespace {
 
 constexpr std::int32_t kLinearPhaseLengths[5] = {4096, 8192, 16384, 32768, 131072};
@@ -375,3 +380,5 @@ void OrvellaProcessor::rebuildProcessing() {
     rebuildLinearPhase();
     updateLatency();
 }
+
+} // namespace equaliser

@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+namespace equaliser {
+
 class OrvellaProcessor;
 
 // A new equaliser processor with 1 channel, else 2; null when out of memory.
@@ -53,7 +55,7 @@ std::int32_t getKernelLength(std::int32_t mode, std::int32_t resolution, float s
 // Latency of a mode with its kernel: 0, length / 2 + 64 (Natural Phase), length / 2 + 1024 (Linear).
 std::int32_t getModeLatency(std::int32_t mode, std::int32_t resolution, float sampleRate);
 
-class OrvellaProcessor : public GenericPluginProcessor, public OrvellaParameters {
+class OrvellaProcessor : public framework::GenericPluginProcessor, public OrvellaParameters {
 public:
     static constexpr std::int32_t kCaptureFrameSize = 256;
     static constexpr std::int32_t kCaptureFrames = 8192 / 256 + 4;
@@ -83,14 +85,14 @@ public:
     };
 
     // Nodes whose input mask the path sets (auto-run nodes that must pull their input).
-    class PathConvolver : public Convolver {
+    class PathConvolver : public dsp::Convolver {
     public:
-        using Convolver::Convolver;
+        using dsp::Convolver::Convolver;
         void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
     };
-    class PathDelay : public wave::DelayFilter {
+    class PathDelay : public dsp::wave::DelayFilter {
     public:
-        using wave::DelayFilter::DelayFilter;
+        using dsp::wave::DelayFilter::DelayFilter;
         void setConsumerFlagsMask(std::uint32_t mask) { flagsMask = mask; }
     };
 
@@ -138,19 +140,19 @@ public:
     float computeAutoGain();
     // Angular frequencies of the analysis points at the current rate.
     void updateFrequencyTable();
-    const AlignedArray<float>& getAnalysisOmegas() const { return analysisOmegas; }
+    const dsp::AlignedArray<float>& getAnalysisOmegas() const { return analysisOmegas; }
     BandResponse& getBandResponse(std::int32_t k) const { return *bandResponses[k]; }
-    ResponseKernelPlan* getKernelPlan() const { return plan.get(); }
-    DiscreteFrequencyResponseSource::Mapping& getResponseMapping() { return responseMapping; }
-    const AlignedArray<float>& getBinOmegas() const { return binOmegas; }
+    dsp::ResponseKernelPlan* getKernelPlan() const { return plan.get(); }
+    dsp::DiscreteFrequencyResponseSource::Mapping& getResponseMapping() { return responseMapping; }
+    const dsp::AlignedArray<float>& getBinOmegas() const { return binOmegas; }
     // cos and sin of the bin omegas in double precision (Natural Phase only, else empty).
-    const AlignedArray<double>& getBinCosines() const { return binCosines; }
-    const AlignedArray<double>& getBinSines() const { return binSines; }
+    const dsp::AlignedArray<double>& getBinCosines() const { return binCosines; }
+    const dsp::AlignedArray<double>& getBinSines() const { return binSines; }
     OrvellaChannel* getOrvellaChannel(std::int32_t c) const;
-    RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
-    LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
+    dsp::RealTimeAudioBuffer* getCaptureBuffer() const { return capture.get(); }
+    dsp::LevelPanConverter* getLevelPanConverter() const { return levelPan.get(); }
     // Converter 0 encodes left/right to mid/side, 1 and 2 decode; null with one channel.
-    MidSideConverter* getConverter(std::int32_t i) const { return i >= 0 && i < 3 ? converters[i].get() : nullptr; }
+    dsp::MidSideConverter* getConverter(std::int32_t i) const { return i >= 0 && i < 3 ? converters[i].get() : nullptr; }
 
     // Whether band set k (0..23) acts on channel c: one channel, placement "Stereo", or equal to c.
     bool bandActsOnChannel(std::int32_t band, std::int32_t channel) const;
@@ -172,16 +174,16 @@ private:
     void workerLoop();
     void stopWorker();
 
-    std::unique_ptr<RealTimeAudioBuffer> capture;
-    AlignedArray<float> powerScratch;
-    AlignedArray<float> analysisOmegas;
-    AlignedArray<float> combinedPower;
+    std::unique_ptr<dsp::RealTimeAudioBuffer> capture;
+    dsp::AlignedArray<float> powerScratch;
+    dsp::AlignedArray<float> analysisOmegas;
+    dsp::AlignedArray<float> combinedPower;
     std::unique_ptr<BandResponse> bandResponses[OrvellaParameters::kBandCount];
-    AlignedArray<float> binScratch[2];
-    std::unique_ptr<ResponseKernelPlan> plan;
-    AlignedArray<float> binOmegas;
-    AlignedArray<double> binCosines;
-    AlignedArray<double> binSines;
+    dsp::AlignedArray<float> binScratch[2];
+    std::unique_ptr<dsp::ResponseKernelPlan> plan;
+    dsp::AlignedArray<float> binOmegas;
+    dsp::AlignedArray<double> binCosines;
+    dsp::AlignedArray<double> binSines;
     // Bins one channel computed, kept for the other: they are its own while the key (the epoch, the
     // counting bands, the gain) is the same. One run of bins first .. end - 1.
     struct SharedBins {
@@ -199,18 +201,18 @@ private:
     };
     // Natural Phase: the band products A and D, four values a bin.
     SharedBins naturalShare;
-    AlignedArray<double> naturalProducts;
+    dsp::AlignedArray<double> naturalProducts;
     // Linear Phase: the channel responses of a rebuild's bins.
     SharedBins linearShare;
     std::vector<std::complex<float>> linearResponses;
     // Advanced by every band update and path rebuild: products of an older epoch are stale.
     std::uint64_t responseEpoch = 1;
-    DiscreteFrequencyResponseSource::Mapping responseMapping;
+    dsp::DiscreteFrequencyResponseSource::Mapping responseMapping;
     std::unique_ptr<OrvellaChannel> orvellaChannels[2];
     float autoGainFactor = 1.0f;
     bool applyingQueue = false;
-    std::unique_ptr<MidSideConverter> converters[3];
-    std::unique_ptr<LevelPanConverter> levelPan;
+    std::unique_ptr<dsp::MidSideConverter> converters[3];
+    std::unique_ptr<dsp::LevelPanConverter> levelPan;
 
     // The running path's mode (see getBuiltMode).
     std::int32_t builtMode = 0;
@@ -233,3 +235,5 @@ private:
     // [audio] applyParameterChange() runs for a path that is ready: install it.
     bool installing = false;
 };
+
+} // namespace equaliser

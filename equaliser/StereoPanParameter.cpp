@@ -5,6 +5,11 @@
 #include "dsp/Mapping.h"
 #include "foundation/ValueText.h"
 
+using namespace dsp;
+using namespace framework;
+
+namespace equaliser {
+
 namespace {
 
 bool isDigit(char c)
@@ -120,3 +125,5 @@ bool StereoPanParameter::parseText(const std::string& text, float& out) const
         out = static_cast<float>(std::pow(10.0, -std::fabs(b) / 20.0) - 1.0);
     return true;
 }
+
+} // namespace equaliser

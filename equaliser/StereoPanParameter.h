@@ -5,13 +5,15 @@
 #include "foundation/Property.h"
 #include "framework/IndexedPluginParameter.h"
 
+namespace equaliser {
+
 // The output pan, -1 .. 1: positive values attenuate the first channel, negative ones the second.
 // Its text names the attenuation of both channels, "Left: -6.02 dB / Right: 0 dB", and it reads
 // that form back as well as "L 6", "6 / 0" and a plain pan value.
-class StereoPanParameter : public LimFloatPropPluginParameter {
+class StereoPanParameter : public framework::LimFloatPropPluginParameter {
 public:
     // Range -1 .. 1, default and value 0.
-    StereoPanParameter(GenericParameterOwner* owner, const std::string& name, const std::string& help = {});
+    StereoPanParameter(framework::GenericParameterOwner* owner, const std::string& name, const std::string& help = {});
 
     std::string formatValue(float value) const override;
     // Refuses texts that name both channels as attenuated, a channel that does not exist, or no
@@ -24,3 +26,5 @@ public:
     // 0 names the channels Left and Right, any other value Mid and Side. [ui]
     Property<int> channelNaming{nullptr, 0};
 };
+
+} // namespace equaliser

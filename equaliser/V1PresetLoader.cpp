@@ -9,6 +9,11 @@
 #include "foundation/BinaryFile.h"
 #include "equaliser/OrvellaPlugin.h"
 
+using namespace dsp;
+using namespace framework;
+
+namespace equaliser {
+
 namespace {
 
 // Position of the display-range value in an old file.
@@ -145,3 +150,5 @@ bool loadOrvellaPresetFile(OrvellaPlugin& plugin, const std::string& path)
         return false;
     return loader.load(reader);
 }
+
+} // namespace equaliser

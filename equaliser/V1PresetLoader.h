@@ -7,12 +7,14 @@
 
 #include "framework/PresetFiles.h"
 
+namespace equaliser {
+
 class OrvellaPlugin;
 
 // Old band Q -> current band Q (piecewise linear over eight breakpoints).
 float convertV1Q(float q);
 
-class V1PresetLoader : public CustomPresetLoader {
+class V1PresetLoader : public framework::CustomPresetLoader {
 public:
     static constexpr int32_t kValueCount = 179;
     static constexpr uint32_t kVersion = 2;
@@ -39,3 +41,5 @@ private:
 // A current preset file first, else a previous-version one; false, with nothing changed,
 // when the file is neither.
 bool loadOrvellaPresetFile(OrvellaPlugin& plugin, const std::string& path);
+
+} // namespace equaliser

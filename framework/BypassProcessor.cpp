@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+using namespace dsp;
+
+namespace framework {
+
 namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 }
@@ -172,3 +176,5 @@ void GenericPluginProcessor::BypassProcessor::guardOutputs(float* const* outputs
     // the next piece.
     if (nonFinite) processor->environment->reset();
 }
+
+} // namespace framework

@@ -2,6 +2,8 @@
 
 #include "foundation/BinaryFile.h"
 
+namespace framework {
+
 ControllerMapping::ControllerMapping() : changeConnection(this, &changeEvent, this) {
     for (auto& entry : entries) entry.store(kUnassigned, std::memory_order_relaxed);
 }
@@ -86,3 +88,5 @@ bool ControllerMapping::saveFile(std::string_view path) const {
     writeBlock(writer);
     return writer.close();
 }
+
+} // namespace framework

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace framework {
+
 // Entry c holds the identifier that controller c moves: a parameter index, kExtraTargetBase + n
 // for extra MIDI target n of the processor, or kUnassigned. One map is shared by all plug-in
 // models of the process; each processor works from its own copy.
@@ -76,3 +78,5 @@ private:
     uint32_t parameterCount = kExtraTargetBase;
     uint32_t extraTargetCount = kExtraTargetBase;
 };
+
+} // namespace framework

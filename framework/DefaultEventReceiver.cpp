@@ -2,6 +2,8 @@
 
 #include "framework/GenericPluginProcessor.h"
 
+namespace framework {
+
 void DefaultChannelEventReceiver::controlChange(std::int32_t controller, std::int32_t, float value) {
     processor->controlChange(controller, value);
 }
@@ -39,3 +41,5 @@ void DefaultEventReceiver::propertyChanged(const void* property) {
     previousSelection = channelSelection.get();
     setChannelReceiver(previousSelection, owned);
 }
+
+} // namespace framework

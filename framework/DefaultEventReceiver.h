@@ -4,6 +4,8 @@
 #include "foundation/Property.h"
 #include "framework/MidiDecoder.h"
 
+namespace framework {
+
 class GenericPluginProcessor;
 
 class DefaultChannelEventReceiver : public AbstractChannelEventReceiver {
@@ -42,3 +44,5 @@ private:
     std::int32_t previousSelection = 0;
     GenericPluginProcessor* processor;
 };
+
+} // namespace framework

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <istream>
 
+using namespace dsp;
+
+namespace framework {
+
 namespace {
 
 void refuse(BinaryDataReader& reader) {
@@ -131,3 +135,5 @@ void CombinedLevelSource::resetPeaks() {
     if (first) first->resetPeaks();
     if (second) second->resetPeaks();
 }
+
+} // namespace framework

@@ -19,11 +19,13 @@
 class BinaryDataReader;
 class BinaryDataWriter;
 
+namespace framework {
+
 // Writes one audio-frames record from any audio source (locked by the caller). Frames the source
 // cannot give are written as zeros.
-void writeAudioFramesRecord(AudioSource* source, BinaryDataWriter& writer);
+void writeAudioFramesRecord(dsp::AudioSource* source, BinaryDataWriter& writer);
 
-class AudioSourceProxy : public AudioSource {
+class AudioSourceProxy : public dsp::AudioSource {
 public:
     static constexpr std::int32_t kMaxChannels = 64;
     static constexpr std::int32_t kMaxFrameSize = 1 << 16;
@@ -55,10 +57,10 @@ private:
     std::int32_t frameSize = 0;
     std::int32_t frameCount = 0;
     std::int32_t channelCount = 0;
-    AlignedArray<float> samples;
+    dsp::AlignedArray<float> samples;
 };
 
-class SpectrumSourceProxy : public SpectrumSource {
+class SpectrumSourceProxy : public dsp::SpectrumSource {
 public:
     static constexpr std::int32_t kMaxBins = 1 << 20;
 
@@ -74,12 +76,12 @@ public:
 
 private:
     bool consumed = false;
-    AlignedArray<float> scratch;
-    AlignedArray<float> spectrum;
+    dsp::AlignedArray<float> scratch;
+    dsp::AlignedArray<float> spectrum;
     std::uint32_t updateCount = 0;
 };
 
-class LevelSourceProxy : public LevelSource {
+class LevelSourceProxy : public dsp::LevelSource {
 public:
     static constexpr float kSilence = -180.0f;
 
@@ -101,11 +103,11 @@ private:
 
 // Two level sources shown as one: with mode 1 the larger level, otherwise the smaller; without a
 // second source the first one's. Neither source is owned.
-class CombinedLevelSource : public LevelSource {
+class CombinedLevelSource : public dsp::LevelSource {
 public:
     static constexpr std::int32_t kLouder = 1;
 
-    CombinedLevelSource(std::int32_t mode, LevelSource* first, LevelSource* second = nullptr)
+    CombinedLevelSource(std::int32_t mode, dsp::LevelSource* first, dsp::LevelSource* second = nullptr)
         : mode(mode), first(first), second(second) {}
 
     float getLevel(std::int32_t index) override;
@@ -113,6 +115,8 @@ public:
 
 private:
     std::int32_t mode;
-    LevelSource* first;
-    LevelSource* second;
+    dsp::LevelSource* first;
+    dsp::LevelSource* second;
 };
+
+} // namespace framework

@@ -5,6 +5,8 @@
 
 #include "framework/GenericPluginBase.h"
 
+namespace framework {
+
 // ---- Records
 
 bool AudioFramesRecord::readHeader(BinaryDataReader& reader) {
@@ -198,3 +200,5 @@ DisplayDataStream::Buffer::pos_type DisplayDataStream::Buffer::seekoff(off_type 
 DisplayDataStream::Buffer::pos_type DisplayDataStream::Buffer::seekpos(pos_type pos, std::ios_base::openmode which) {
     return seekoff(off_type(pos), std::ios_base::beg, which);
 }
+
+} // namespace framework

@@ -20,6 +20,8 @@
 #include "foundation/BinaryDataWriter.h"
 #include "framework/DisplayDataProxies.h"
 
+namespace framework {
+
 class GenericPluginBase;
 
 // channel count, frame count, frame size (uint32 each), then for each frame and within it each
@@ -115,3 +117,5 @@ private:
     BinaryDataReader binaryReader;
     BinaryDataWriter binaryWriter;
 };
+
+} // namespace framework

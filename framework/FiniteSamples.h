@@ -9,6 +9,8 @@
 
 #include <emmintrin.h>
 
+namespace framework {
+
 inline constexpr float kMaxSampleLevel = 1e9f;
 
 inline float finiteOrZero(float x) {
@@ -102,3 +104,5 @@ inline bool scrubAndReportNonFinite(float* samples, std::int32_t n) {
     }
     return nonFinite;
 }
+
+} // namespace framework

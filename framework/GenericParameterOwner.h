@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace framework {
+
 class AbstractPluginParameter;
 
 // Whoever parameters register with: the plug-in model, the processor, or a
@@ -30,3 +32,5 @@ public:
         return index >= 0 && index < getParameterCount();
     }
 };
+
+} // namespace framework

@@ -27,6 +27,10 @@
 #include "foundation/windows/SetupDocsInstaller.h"
 #endif
 
+using namespace dsp;
+
+namespace framework {
+
 namespace {
 
 // Objects all instances of the process share.
@@ -674,3 +678,5 @@ int32_t GenericPlugin::makeUniqueId(const std::string& id, int32_t flags)
     const uint32_t value = (uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | last;
     return static_cast<int32_t>(value);
 }
+
+} // namespace framework

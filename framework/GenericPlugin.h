@@ -29,16 +29,20 @@
 #include "framework/PresetManager.h"
 
 class AsyncEventQueue;
-class AudioSourceProxy;
+
 class BinaryDataReader;
 class BinaryDataWriter;
+class CriticalSection;
+class VersionInfo;
+
+namespace framework {
+
+class AudioSourceProxy;
 class CombinedLevelSource;
 class ControllerMapping;
-class CriticalSection;
 class LevelSourceProxy;
 class ParameterCollection;
 class SpectrumSourceProxy;
-class VersionInfo;
 
 class GenericPlugin : public GenericPluginBase, public MidiMessageReceiver {
 public:
@@ -87,7 +91,7 @@ public:
     };
 
     // The objects of each concern, by the names callers know them by.
-    using PresetInfo = ::PresetInfo;
+    using PresetInfo = framework::PresetInfo;
     using SettingsBase = PluginSettingsBase;
     using Settings = PluginInstanceSettings;
     using SharedSettings = SharedPluginSettings;
@@ -169,7 +173,7 @@ public:
     // graph would refuse (wave::Environment::setSampleRate) leaves the old one.
     float getSampleRate() const { return sampleRate; }
     void setSampleRate(float rate) {
-        if (rate >= wave::Environment::kMinSampleRate && rate <= wave::Environment::kMaxSampleRate) sampleRate = rate;
+        if (rate >= dsp::wave::Environment::kMinSampleRate && rate <= dsp::wave::Environment::kMaxSampleRate) sampleRate = rate;
     }
 
     // Latency in samples as last reported by the product.
@@ -387,3 +391,5 @@ private:
 
     std::atomic<uint32_t> latency{0};
 };
+
+} // namespace framework

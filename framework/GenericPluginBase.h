@@ -7,6 +7,8 @@
 #include "framework/GenericParameterOwner.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 // Something a MIDI controller moves directly, without a parameter: controller-map entries from
 // 0x100000 on name these targets by their position in the common base's list.
 class ControllerTarget {
@@ -98,3 +100,5 @@ protected:
     std::vector<int32_t> parameterBlockEnds;
     std::vector<ControllerTarget*> controllerTargets;
 };
+
+} // namespace framework

@@ -16,6 +16,10 @@
 #define ORVELLA_HAVE_MXCSR 1
 #endif
 
+using namespace dsp;
+
+namespace framework {
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
@@ -476,3 +480,5 @@ bool GenericPluginProcessor::Channel::ConnectedSideChainInput::produce(AlignedAr
     setCurrentOutput(zeros());
     return true;
 }
+
+} // namespace framework

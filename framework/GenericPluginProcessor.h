@@ -27,6 +27,8 @@
 class BinaryDataReader;
 class BinaryDataWriter;
 
+namespace framework {
+
 class GenericPluginProcessor : public GenericPluginBase {
 public:
     // A MIDI message and its sample offset into the next block (0 for messages without a time).
@@ -142,7 +144,7 @@ public:
 
     ProcessorAdapter* getAdapter() const { return adapter; }
     void setAdapter(ProcessorAdapter* a) { adapter = a; }
-    wave::Environment* getEnvironment() const { return environment.get(); }
+    dsp::wave::Environment* getEnvironment() const { return environment.get(); }
     ControllerMapping* getControllerMapping() const { return controllerMapping.get(); }
     MidiDecoder* getMidiDecoder() const { return midiDecoder.get(); }
     AbstractMusicEventReceiver* getEventReceiver() const { return eventReceiver.get(); }
@@ -166,9 +168,9 @@ public:
     std::int32_t getUpdateNestCount() const { return updateNestCount.load(); }
 
     // Display sources, filled by the product after initialize(); entries may stay null.
-    std::vector<AudioSource*>& getAudioSources() { return audioSources; }
-    std::vector<LevelSource*>& getLevelSources() { return levelSources; }
-    std::vector<SpectrumSource*>& getSpectrumSources() { return spectrumSources; }
+    std::vector<dsp::AudioSource*>& getAudioSources() { return audioSources; }
+    std::vector<dsp::LevelSource*>& getLevelSources() { return levelSources; }
+    std::vector<dsp::SpectrumSource*>& getSpectrumSources() { return spectrumSources; }
     LockFreeQueue<MidiItem>* getMidiEchoQueue() const { return midiEchoQueue.get(); }
 
     // Processors alive in the process.
@@ -189,9 +191,9 @@ private:
     std::unique_ptr<BypassProcessor> bypass;
     std::vector<Channel*> channels;
     std::unique_ptr<ControllerMapping> controllerMapping;
-    std::unique_ptr<wave::Environment> environment;
+    std::unique_ptr<dsp::wave::Environment> environment;
     // Calls rebuildProcessing() when the environment's sample rate changes.
-    std::unique_ptr<wave::Producer> rateWatcher;
+    std::unique_ptr<dsp::wave::Producer> rateWatcher;
     std::unique_ptr<MidiDecoder> midiDecoder;
     std::unique_ptr<AbstractMusicEventReceiver> eventReceiver;
     double lastHostBeatPosition = 0.0;
@@ -215,9 +217,9 @@ private:
     // Each parameter's value when applyParameterChange() last ran for it (NaN before).
     std::vector<float> appliedValues;
     std::unique_ptr<LockFreeQueue<MidiItem>> midiEchoQueue;
-    std::vector<AudioSource*> audioSources;
-    std::vector<LevelSource*> levelSources;
-    std::vector<SpectrumSource*> spectrumSources;
+    std::vector<dsp::AudioSource*> audioSources;
+    std::vector<dsp::LevelSource*> levelSources;
+    std::vector<dsp::SpectrumSource*> spectrumSources;
 };
 
 // One audio channel of the processor: its host inputs and the node whose output is the channel's
@@ -226,19 +228,19 @@ class GenericPluginProcessor::Channel {
 public:
     // Host audio into the graph; samples that are not finite numbers enter as 0, so a NaN or an
     // infinity from the host cannot lodge in the state of a filter.
-    class HostInput : public wave::Input {
+    class HostInput : public dsp::wave::Input {
     public:
-        using wave::Input::Input;
-        bool produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
+        using dsp::wave::Input::Input;
+        bool produce(dsp::AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
     };
 
     // The side-chain signal: silence (the shared zero buffer) unless the side chain is active and
     // connected. The source pointer advances either way.
     class ConnectedSideChainInput : public HostInput {
     public:
-        ConnectedSideChainInput(wave::Environment* environment, GenericPluginProcessor* processor)
+        ConnectedSideChainInput(dsp::wave::Environment* environment, GenericPluginProcessor* processor)
             : HostInput(environment), processor(processor) {}
-        bool produce(AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
+        bool produce(dsp::AlignedArray<float>* output, std::int32_t frames, std::uint32_t flags) override;
 
     private:
         GenericPluginProcessor* processor;
@@ -254,8 +256,8 @@ public:
     HostInput* getMainInput() { return &mainInput; }
     HostInput* getRawSideChainInput() { return &rawSideChainInput; }
     std::int32_t getIndex() const { return index; }
-    wave::Producer* getOutput() const { return output; }
-    void setOutput(wave::Producer* node) { output = node; }
+    dsp::wave::Producer* getOutput() const { return output; }
+    void setOutput(dsp::wave::Producer* node) { output = node; }
     GenericPluginProcessor* getProcessor() const { return processor; }
 
 private:
@@ -265,7 +267,7 @@ private:
     std::int32_t index;
     HostInput mainInput;
     HostInput rawSideChainInput;
-    wave::Producer* output = nullptr;
+    dsp::wave::Producer* output = nullptr;
     GenericPluginProcessor* processor;
     // This block's buffers (null when the host gave none).
     const float* blockMain = nullptr;
@@ -289,7 +291,7 @@ public:
     void updateLatency();
     // Takes delay lines made elsewhere for the running latency `samples` (each delaying by it, or
     // null for 0) and leaves its own in their place, so no lines are made here for that latency.
-    void adoptDelayLines(std::unique_ptr<DelayLine> (&lines)[2], std::int32_t samples);
+    void adoptDelayLines(std::unique_ptr<dsp::DelayLine> (&lines)[2], std::int32_t samples);
     // One piece of frames samples (at most the block size) at offset into the host's buffers.
     // flags is the block's flag word: bit 0 = input silent; bit 1 is cleared when the graph renders.
     void process(const float* const* inputs, std::int32_t inputCount, float* const* outputs, std::int32_t outputCount,
@@ -299,13 +301,13 @@ public:
     void fadeTo(float target);
     void requestReset() { resetRequest = true; }
 
-    const RampedValue& getRamp() const { return ramp; }
+    const dsp::RampedValue& getRamp() const { return ramp; }
     bool isEngaged() const { return engaged; }
     bool isWaiting() const { return waiting; }
     std::int32_t getCountdown() const { return countdown; }
     std::int32_t getLatency() const { return latency; }
     std::uint32_t getTailRemaining() const { return tailRemaining; }
-    const DelayLine* getDelayLine(std::int32_t channel) const {
+    const dsp::DelayLine* getDelayLine(std::int32_t channel) const {
         return channel == 0 || channel == 1 ? delayLines[channel].get() : nullptr;
     }
 
@@ -316,8 +318,8 @@ private:
     // A piece whose output was not finite restarts the graph.
     void guardOutputs(float* const* outputs, std::int32_t outputCount, std::int32_t offset, std::int32_t frames);
 
-    RampedValue ramp;
-    std::unique_ptr<DelayLine> delayLines[2];
+    dsp::RampedValue ramp;
+    std::unique_ptr<dsp::DelayLine> delayLines[2];
     std::int32_t countdown = 0;
     bool engaged = false;
     bool waiting = false;
@@ -327,5 +329,7 @@ private:
     GenericPluginProcessor* processor;
     std::uint32_t tailRemaining = kEndlessTail;
     // The piece's input with non-finite samples replaced by 0 (zeros for a missing input).
-    AlignedArray<float> dry[2];
+    dsp::AlignedArray<float> dry[2];
 };
+
+} // namespace framework

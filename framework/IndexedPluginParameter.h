@@ -15,6 +15,8 @@
 #include "framework/ParameterConversions.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 namespace paramconv {
 
 template <typename T>
@@ -341,3 +343,5 @@ public:
             target->set(p);
     }
 };
+
+} // namespace framework

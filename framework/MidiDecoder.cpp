@@ -1,5 +1,7 @@
 #include "framework/MidiDecoder.h"
 
+namespace framework {
+
 namespace {
 constexpr float kByteScale = 0.007874016f;     // 1 / 127
 constexpr float kPitchBendScale = 6.103888e-05f; // 1 / 16383
@@ -59,3 +61,5 @@ void MidiDecoder::decode(std::int32_t index, std::uint8_t status, std::uint8_t d
         break;
     }
 }
+
+} // namespace framework

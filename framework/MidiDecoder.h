@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace framework {
+
 // Takes raw MIDI messages: status, first and second data byte.
 class MidiMessageReceiver {
 public:
@@ -73,3 +75,5 @@ private:
     std::array<std::uint32_t, AbstractMusicEventReceiver::kSlotCount> banks;
     AbstractMusicEventReceiver* receiver;
 };
+
+} // namespace framework

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+namespace framework {
+
 namespace paramconv {
 
 // Truncates value toward zero into [lo, hi]; NaN gives lo.
@@ -102,3 +104,5 @@ inline size_t scanDecimal(const std::string& text, size_t pos, double& out)
 }
 
 } // namespace paramconv
+
+} // namespace framework

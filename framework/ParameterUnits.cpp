@@ -5,6 +5,10 @@
 
 #include "foundation/ValueText.h"
 
+using namespace dsp;
+
+namespace framework {
+
 bool FloatPluginParameterUnit::parseText(const std::string&, float&) const
 {
     return false;
@@ -93,3 +97,5 @@ constinit const OctavesParameterUnit octavesParameterUnit;
 constinit const PercentParameterUnit percentParameterUnit;
 constinit const RatioParameterUnit ratioParameterUnit;
 constinit const SlopeParameterUnit slopeParameterUnit;
+
+} // namespace framework

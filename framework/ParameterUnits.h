@@ -12,13 +12,15 @@
 #include "dsp/Mapping.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 class FloatPluginParameterUnit {
 public:
     // A typed number x followed by suffix means function (x * factor) in the parameter's shown units.
     struct SuffixEntry {
         std::string_view suffix;
         float factor;
-        MappingFunction function;
+        dsp::MappingFunction function;
     };
 
     // What a unit installs in the value format of a parameter built with it.
@@ -110,8 +112,8 @@ public:
     constexpr DBParameterUnitBase() : FloatPluginParameterUnit(table) {}
     static constexpr SuffixEntry table[] = {
         {"dB", 1.0f, identity},
-        {"x", 1.0f, gainToDb},
-        {"*", 1.0f, gainToDb},
+        {"x", 1.0f, dsp::gainToDb},
+        {"*", 1.0f, dsp::gainToDb},
     };
 };
 
@@ -174,3 +176,5 @@ extern const OctavesParameterUnit octavesParameterUnit;
 extern const PercentParameterUnit percentParameterUnit;
 extern const RatioParameterUnit ratioParameterUnit;
 extern const SlopeParameterUnit slopeParameterUnit;
+
+} // namespace framework

@@ -9,6 +9,10 @@
 #include "framework/DisplayDataProxies.h"
 #include "framework/GenericPlugin.h"
 
+using namespace dsp;
+
+namespace framework {
+
 // ---------------------------------------------------------------------------------------------
 // PluginDisplayCopies
 
@@ -151,3 +155,5 @@ void GenericPlugin::setChannelCount(int32_t count)
     displayCopies.repointCombinedLevelSources();
     notifyListener(kDisplayLayoutChanged, 0);
 }
+
+} // namespace framework

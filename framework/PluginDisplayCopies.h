@@ -11,9 +11,12 @@
 
 #include "foundation/LockFreeQueue.h"
 
-class AudioSourceProxy;
 class BinaryDataReader;
 class BinaryDataWriter;
+
+namespace framework {
+
+class AudioSourceProxy;
 class CombinedLevelSource;
 class GenericPluginBase;
 class LevelSourceProxy;
@@ -74,3 +77,5 @@ private:
     // Set when a window attaches or detaches; cleared by the next read.
     bool discardMidiEcho = false;
 };
+
+} // namespace framework

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+namespace framework {
+
 class GenericPlugin;
 class GenericPluginProcessor;
 
 GenericPlugin* createPlugin(std::int32_t channelCount);
 GenericPluginProcessor* createPluginProcessor(std::int32_t channelCount);
+
+} // namespace framework

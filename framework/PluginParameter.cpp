@@ -9,6 +9,8 @@
 #include "framework/ParameterConversions.h"
 #include "framework/ParameterUnits.h"
 
+namespace framework {
+
 // ---------------------------------------------------------------------------
 // AbstractPluginParameter
 
@@ -249,3 +251,5 @@ bool ParameterList::matchesValues(const std::vector<float>& values) const
     }
     return true;
 }
+
+} // namespace framework

@@ -9,8 +9,11 @@
 #include "foundation/SharedValue.h"
 #include "framework/GenericParameterOwner.h"
 
+namespace dsp { class RampedValue; }
+
+namespace framework {
+
 class FloatPluginParameterUnit;
-class RampedValue;
 
 // Base of every plug-in parameter. Registers with its owner on construction
 // and keeps the index it receives. Names, help text and the automation flag
@@ -188,15 +191,15 @@ public:
     {
     }
 
-    void addTarget(RampedValue* source) { sources.push_back(source); }
-    const std::vector<RampedValue*>& getTargets() const { return sources; }
+    void addTarget(dsp::RampedValue* source) { sources.push_back(source); }
+    const std::vector<dsp::RampedValue*>& getTargets() const { return sources; }
 
     // Sets every bound ramp's target to the processing value, with the
     // automatic ramp time. Audio thread only.
     void propagateValue(float value) override;
 
 protected:
-    std::vector<RampedValue*> sources;
+    std::vector<dsp::RampedValue*> sources;
 };
 
 // A plain ordered list of parameters (not owned).
@@ -220,3 +223,5 @@ private:
     GenericParameterOwner* owner;
     std::vector<AbstractPluginParameter*> parameters;
 };
+
+} // namespace framework

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace framework {
+
 PluginParameterSet::PluginParameterSet(GenericParameterOwner* owner, const std::string& name) : owner(owner)
 {
     group = owner->addParameterGroup(name);
@@ -76,3 +78,5 @@ int32_t AbstractParameterSetArray::getFirstParameterIndex() const
         return -1;
     return first->getParameter(0)->getIndex();
 }
+
+} // namespace framework

@@ -7,6 +7,8 @@
 #include "framework/GenericParameterOwner.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 // A group of parameters that register through the set with the real owner,
 // so each still gets its plug-in-wide index. The set registers a named group.
 class PluginParameterSet : public GenericParameterOwner {
@@ -96,3 +98,5 @@ protected:
 
     std::vector<T*> sets;
 };
+
+} // namespace framework

@@ -8,6 +8,8 @@
 #include "framework/PresetFiles.h"
 #include "framework/PresetManager.h"
 
+namespace framework {
+
 // ---------------------------------------------------------------------------------------------
 // PresetInfo
 
@@ -260,3 +262,5 @@ bool GenericPlugin::saveParameterToComponentPreset(const AbstractPluginParameter
 {
     return presets.saveParameterToComponentPreset(parameter);
 }
+
+} // namespace framework

@@ -15,6 +15,8 @@
 #include "foundation/Property.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 class AbstractPluginParameter;
 class GenericPlugin;
 class ParameterCollection;
@@ -81,3 +83,5 @@ private:
     std::vector<std::vector<std::unique_ptr<ParameterCollection>>> componentCollections;
     std::vector<std::pair<int32_t, int32_t>> registeredCollections;
 };
+
+} // namespace framework

@@ -6,6 +6,8 @@
 #include "foundation/VersionInfo.h"
 #include "framework/GenericPlugin.h"
 
+namespace framework {
+
 // ---------------------------------------------------------------------------------------------
 // PluginSettingsBase
 
@@ -161,3 +163,5 @@ void GenericPlugin::setInterfaceSize(int32_t width, int32_t height)
     settings->interfaceWidth.set(std::max(width, getMinimumWidth()));
     settings->interfaceHeight.set(std::max(height, getMinimumHeight()));
 }
+
+} // namespace framework

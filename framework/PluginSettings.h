@@ -10,6 +10,8 @@
 #include "foundation/SettingSerializer.h"
 #include "foundation/UpdatedObject.h"
 
+namespace framework {
+
 class GenericPlugin;
 
 // Observable properties whose object writes its own keys as soon as one of them changes (once
@@ -75,3 +77,5 @@ public:
 private:
     std::atomic<bool> programChangesEnabled{false};
 };
+
+} // namespace framework

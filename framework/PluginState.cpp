@@ -6,6 +6,8 @@
 #include "foundation/BinaryDataReader.h"
 #include "framework/GenericPlugin.h"
 
+namespace framework {
+
 // ---------------------------------------------------------------------------------------------
 // Capture and restore
 
@@ -172,3 +174,5 @@ void GenericPlugin::applyParameterValues(const std::vector<float>& values)
         getParameter(i)->setValue(values[static_cast<size_t>(i)], 0);
     endReplacingUpdate();
 }
+
+} // namespace framework

@@ -8,6 +8,8 @@
 
 #include "framework/PluginPresets.h"
 
+namespace framework {
+
 class GenericPlugin;
 
 struct PluginStateSnapshot {
@@ -99,3 +101,5 @@ private:
     bool differFlag = false;
     bool initialized = false;
 };
+
+} // namespace framework

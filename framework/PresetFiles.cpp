@@ -15,6 +15,8 @@
 #include "foundation/windows/Resources.h"
 #endif
 
+namespace framework {
+
 namespace {
 
 constexpr uint32_t kDropped = 0xFFFFFFFFu;
@@ -351,3 +353,5 @@ bool savePluginPresetFile(GenericPlugin& plugin, const std::string& path, int32_
         all.add(plugin.getParameter(i));
     return all.savePresetFile(path, getPresetFileVersion(), first, count);
 }
+
+} // namespace framework

@@ -13,6 +13,8 @@
 #include "framework/GenericParameterOwner.h"
 #include "framework/PluginParameter.h"
 
+namespace framework {
+
 class GenericPlugin;
 
 // Reads one preset stream onto an owner's parameters.
@@ -144,3 +146,5 @@ void setPresetFileVersion(uint32_t version);
 bool loadPluginPresetFile(GenericPlugin& plugin, const std::string& path);
 // Writes every parameter of the plug-in (or those from first, count) at the current version.
 bool savePluginPresetFile(GenericPlugin& plugin, const std::string& path, int32_t first, int32_t count);
+
+} // namespace framework

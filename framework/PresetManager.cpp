@@ -6,6 +6,8 @@
 #include "foundation/IntervalTimer.h"
 #include "foundation/ValueText.h"
 
+namespace framework {
+
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -211,3 +213,5 @@ void PresetManager::addFolder(const std::string& folderPath, const std::string& 
         folder->setName(displayName);
     extraFolders.push_back(std::move(folder));
 }
+
+} // namespace framework

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace framework {
+
 // One preset file.
 class Preset {
 public:
@@ -91,3 +93,5 @@ private:
     std::string managerExtension;
     int32_t mainPresetCount = 0;
 };
+
+} // namespace framework

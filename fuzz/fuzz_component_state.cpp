@@ -8,6 +8,8 @@
 
 #include "hosts/vst3/ComponentState.h"
 
+using namespace hosts;
+
 namespace {
 void check(bool condition)
 {

@@ -6,6 +6,9 @@
 #include "foundation/BinaryDataReader.h"
 #include "framework/DisplayDataProxies.h"
 
+using namespace dsp;
+using namespace framework;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     AudioSourceProxy audio;

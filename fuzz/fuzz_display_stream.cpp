@@ -6,6 +6,8 @@
 #include "framework/DisplayDataProxies.h"
 #include "framework/DisplayDataStream.h"
 
+using namespace framework;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     DisplayDataStream::Layout layout;

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+using namespace hosts;
+using namespace equaliser;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();
     static std::unique_ptr<OrvellaProcessor> processor(createOrvellaProcessor(2));

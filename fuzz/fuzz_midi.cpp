@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+using namespace framework;
+using namespace equaliser;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::unique_ptr<OrvellaProcessor> p = [] {
         std::unique_ptr<OrvellaProcessor> made(createOrvellaProcessor(2));

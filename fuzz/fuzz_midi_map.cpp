@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+using namespace framework;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ControllerMapping map;
     map.setTargetCounts(189, 4);

@@ -5,6 +5,9 @@
 #include "foundation/BinaryDataReader.h"
 #include "framework/PluginState.h"
 
+using namespace framework;
+using namespace equaliser;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();
     const std::vector<float> before = fuzz::valuesOf(p);

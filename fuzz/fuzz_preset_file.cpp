@@ -5,6 +5,9 @@
 #include "foundation/BinaryDataReader.h"
 #include "framework/PresetFiles.h"
 
+using namespace framework;
+using namespace equaliser;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     OrvellaPlugin& p = fuzz::plugin();

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 std::string mapBytes;

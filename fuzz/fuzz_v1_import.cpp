@@ -5,6 +5,8 @@
 #include "equaliser/V1PresetLoader.h"
 #include "foundation/BinaryDataReader.h"
 
+using namespace equaliser;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     OrvellaPlugin& p = fuzz::plugin();
     const std::vector<float> before = fuzz::valuesOf(p);

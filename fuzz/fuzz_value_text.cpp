@@ -6,6 +6,9 @@
 
 #include <limits>
 
+using namespace framework;
+using namespace equaliser;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
     const std::uint8_t which = in.byte();

@@ -7,6 +7,10 @@
 #include "foundation/ValueText.h"
 #include "framework/ParameterConversions.h"
 
+using namespace framework;
+
+namespace hosts {
+
 HostParameterTable::HostParameterTable(GenericPluginBase* owner, GenericParameterOwner* mirror)
     : owner(owner), mirror(mirror)
 {
@@ -262,3 +266,5 @@ void HostParameterTable::refreshValues(std::vector<int32_t>* changed)
         }
     }
 }
+
+} // namespace hosts

@@ -6,6 +6,8 @@
 
 #include "framework/GenericPluginBase.h"
 
+namespace hosts {
+
 // Lays a plug-in's parameters out as host parameters, block by block, so that
 // host indices and the meaning of normalised values stay fixed when a later
 // version adds parameters or items. A stepped parameter whose item list grew
@@ -25,10 +27,10 @@ public:
 
     // The owner's layout must be complete; the mirror (may be null) has the
     // same parameter list and receives every host change as well.
-    explicit HostParameterTable(GenericPluginBase* owner, GenericParameterOwner* mirror = nullptr);
+    explicit HostParameterTable(framework::GenericPluginBase* owner, framework::GenericParameterOwner* mirror = nullptr);
 
-    void setMirror(GenericParameterOwner* newMirror) { mirror = newMirror; }
-    GenericParameterOwner* getMirror() const { return mirror; }
+    void setMirror(framework::GenericParameterOwner* newMirror) { mirror = newMirror; }
+    framework::GenericParameterOwner* getMirror() const { return mirror; }
 
     void build();
     void assignAliasNames();
@@ -69,12 +71,14 @@ public:
     static float clampNormalized(float v);
 
 private:
-    AbstractPluginParameter* parameterOf(const Entry& entry) const;
+    framework::AbstractPluginParameter* parameterOf(const Entry& entry) const;
     void appendEntry(int32_t parameter, int32_t block);
-    void applyToOwner(GenericParameterOwner* target, uint32_t parameter, float normalized, uint32_t block) const;
+    void applyToOwner(framework::GenericParameterOwner* target, uint32_t parameter, float normalized, uint32_t block) const;
 
-    GenericPluginBase* owner;
+    framework::GenericPluginBase* owner;
     std::vector<int32_t> firstEntries;
-    GenericParameterOwner* mirror;
+    framework::GenericParameterOwner* mirror;
     std::vector<Entry> entries;
 };
+
+} // namespace hosts

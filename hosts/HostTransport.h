@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace hosts {
+
 struct HostTransport {
     double tempo = 120.0;
     double position = 0.0;
@@ -20,3 +22,5 @@ inline HostTransport hostTransport(bool tempoValid, double tempo, bool positionV
     if (positionValid && std::fabs(position) <= kLargest) t.position = static_cast<float>(position);
     return t;
 }
+
+} // namespace hosts

@@ -10,6 +10,10 @@
 #include "framework/PluginFactory.h"
 #include "framework/PluginParameter.h"
 
+using namespace framework;
+
+namespace hosts {
+
 UnifiedPluginAdapter::UnifiedPluginAdapter() : lock(CriticalSection::create()) {}
 
 UnifiedPluginAdapter::~UnifiedPluginAdapter() {
@@ -122,3 +126,5 @@ void UnifiedPluginAdapter::reportParameterChange(int32_t index) {
     if (!processor) return;
     if (AbstractPluginParameter* p = processor->getParameter(index)) automateParameter(index, p->getValue());
 }
+
+} // namespace hosts

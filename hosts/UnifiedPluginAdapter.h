@@ -22,7 +22,9 @@
 
 class CriticalSection;
 
-class UnifiedPluginAdapter : public GenericPlugin::Adapter, public GenericPluginProcessor::ProcessorAdapter {
+namespace hosts {
+
+class UnifiedPluginAdapter : public framework::GenericPlugin::Adapter, public framework::GenericPluginProcessor::ProcessorAdapter {
 public:
     UnifiedPluginAdapter();
     virtual ~UnifiedPluginAdapter();
@@ -58,8 +60,8 @@ public:
     // thread, for example on its idle call. False when none was waiting or none was found.
     bool applyPendingProgramChange();
 
-    GenericPlugin* getModel() const { return model.get(); }
-    GenericPluginProcessor* getProcessor() const { return processor.get(); }
+    framework::GenericPlugin* getModel() const { return model.get(); }
+    framework::GenericPluginProcessor* getProcessor() const { return processor.get(); }
     CriticalSection* getLock() const { return lock.get(); }
 
 private:
@@ -68,10 +70,12 @@ private:
 
     // Declared first so that they are destroyed last: the model goes before the processor, then
     // the lock, then the pipe.
-    DisplayDataStream pipe;
+    framework::DisplayDataStream pipe;
     std::unique_ptr<CriticalSection> lock;
-    std::unique_ptr<GenericPluginProcessor> processor;
-    std::unique_ptr<GenericPlugin> model;
+    std::unique_ptr<framework::GenericPluginProcessor> processor;
+    std::unique_ptr<framework::GenericPlugin> model;
     // bank << 8 | program of the latest program change without an event queue, or -1.
     std::atomic<int32_t> pendingProgram{-1};
 };
+
+} // namespace hosts

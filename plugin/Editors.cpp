@@ -8,6 +8,8 @@
 #include "window/hostviews/Vst2WindowsEditor.h"
 #include "window/hostviews/Vst3WindowsEditor.h"
 
+using namespace hosts;
+
 namespace {
 
 // The window's images are resources of the library; a missing one is an empty image.

@@ -11,6 +11,8 @@
 #include "plugin/Editors.h"
 #include "plugin/VisibleWindows.h"
 
+using namespace hosts;
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) setPluginModule(instance);
     return TRUE;

@@ -5,6 +5,9 @@
 #include "window/hostviews/GenericEditorWindow.h"
 #include "window/hostviews/ProductWindow.h"
 
+using namespace framework;
+using namespace equaliser;
+
 GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)
 {

@@ -4,6 +4,8 @@
 
 #include "framework/GenericPlugin.h"
 
+using namespace framework;
+
 namespace {
 
 BOOL CALLBACK findVisible(HWND window, LPARAM found) {

@@ -5,6 +5,8 @@
 #include "hosts/vst3/sdk/Vst3Interfaces.h"
 #include "plugin/Editors.h"
 
+using namespace hosts;
+
 // The class factory: a new object on every call (one reference for the caller), null when the
 // library is out of memory.
 extern "C" __declspec(dllexport) Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()

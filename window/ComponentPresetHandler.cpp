@@ -5,6 +5,8 @@
 #include "gui/Menu.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 ComponentPresetHandler::ComponentPresetHandler(GenericPluginInterface& window, int32_t collection, int32_t item)
     : item(item), collection(collection), window(window), menu(window.getUserInterface().createPopupMenu())
 {

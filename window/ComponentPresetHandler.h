@@ -9,7 +9,7 @@
 #include "window/PresetMenuItem.h"
 
 class GenericPluginInterface;
-class PresetManager;
+namespace framework { class PresetManager; }
 
 namespace gui {
 class PopupMenu;
@@ -23,7 +23,7 @@ public:
     ComponentPresetHandler& operator=(const ComponentPresetHandler&) = delete;
 
     // Loads into the collection's item; one undo step, or the load message.
-    void loadPreset(const Preset& preset) override;
+    void loadPreset(const framework::Preset& preset) override;
     // The menu's opening: the folder is read again and the menu rebuilt.
     void buildMenu();
     // Asks for a file and writes the component's values to it.
@@ -37,7 +37,7 @@ public:
 private:
     void onMenuOpening(NotifyEvent::Argument);
     void onSaveAs(NotifyEvent::Argument);
-    PresetManager* getFolder() const;
+    framework::PresetManager* getFolder() const;
 
     int32_t item;
     int32_t collection;

@@ -10,6 +10,8 @@
 #include "gui/Text.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 GenericDialog::Style::~Style() = default;
 
 GenericDialog::GenericDialog(GenericPluginInterface& window, Style& style)

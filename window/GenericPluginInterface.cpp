@@ -23,6 +23,8 @@
 #include "window/MidiLearnController.h"
 #include "window/ParameterControls.h"
 
+using namespace framework;
+
 class GenericPluginInterface::ControlWatch : public gui::Component {
 public:
     ControlWatch(gui::UserInterface& ui, GenericPluginInterface& window) : gui::Component(ui), window(window) {}

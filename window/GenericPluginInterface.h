@@ -20,7 +20,7 @@
 #include "window/PresetMenuItem.h"
 
 class AbstractMidiLearnController;
-class AbstractPluginParameter;
+namespace framework { class AbstractPluginParameter; }
 class ComponentPresetHandler;
 
 namespace gui {
@@ -35,7 +35,7 @@ class Menu;
 class PopupMenu;
 }
 
-class GenericPluginInterface : public GenericPlugin::Listener,
+class GenericPluginInterface : public framework::GenericPlugin::Listener,
                                public gui::UserInterface::Listener,
                                public PresetListener,
                                public ParameterValueDisplay::Listener,
@@ -73,7 +73,7 @@ public:
     enum Feature : uint32_t { FeatureMidiEnable = 1, FeatureRefreshAll = 2, FeatureComponentDisplays = 4 };
 
     // Takes ownership of the user interface.
-    GenericPluginInterface(gui::UserInterface* userInterface, GenericPlugin* model,
+    GenericPluginInterface(gui::UserInterface* userInterface, framework::GenericPlugin* model,
                            InterfaceListener* interfaceListener, const std::string& backgroundImageName);
     virtual ~GenericPluginInterface();
     GenericPluginInterface(const GenericPluginInterface&) = delete;
@@ -204,10 +204,10 @@ public:
     void valueControlEdited(gui::ValueControl& control, int phase, int delta) override;
 
     // Binding. A null control unbinds the parameter's current one; the tag has no effect here.
-    virtual void attachControl(AbstractPluginParameter* parameter, gui::ValueControl* control, int32_t tag = -1);
-    virtual void detachControl(AbstractPluginParameter* parameter, gui::ValueControl* control);
+    virtual void attachControl(framework::AbstractPluginParameter* parameter, gui::ValueControl* control, int32_t tag = -1);
+    virtual void detachControl(framework::AbstractPluginParameter* parameter, gui::ValueControl* control);
     // Links parameter directly behind the parameter of control.
-    virtual void linkParameter(AbstractPluginParameter* parameter, gui::ValueControl* control, uint32_t mode);
+    virtual void linkParameter(framework::AbstractPluginParameter* parameter, gui::ValueControl* control, uint32_t mode);
 
     // ParameterValueDisplay::Listener: item i >= 1 stands for entry i - 1.
     bool isItemEditable(ParameterValueDisplay& display, int item) override;
@@ -249,7 +249,7 @@ public:
     gui::Bitmap* getImage(size_t index) const { return index < images.size() ? images[index].get() : nullptr; }
 
     gui::UserInterface& getUserInterface() const { return *ui; }
-    GenericPlugin* getModel() const { return model; }
+    framework::GenericPlugin* getModel() const { return model; }
     InterfaceListener* getInterfaceListener() const { return interfaceListener; }
     gui::ValueControl* getControl(int32_t index) const;
     const ParameterLink& getLink(int32_t index) const { return links[size_t(index)]; }
@@ -272,7 +272,7 @@ public:
     };
 
     // PresetListener: loads through the model; one undo step, or the load message.
-    void loadPreset(const Preset& preset) override;
+    void loadPreset(const framework::Preset& preset) override;
     void loadPreviousPreset();
     void loadNextPreset();
     // Over the current preset's file (nothing without one).
@@ -280,13 +280,13 @@ public:
     virtual void savePresetAs();
     virtual void savePresetAsDefault();
     // Writes parameters first .. first + count - 1 (first -1: all); the save message on failure.
-    bool savePresetToFile(const Preset& preset, int32_t first, int32_t count);
+    bool savePresetToFile(const framework::Preset& preset, int32_t first, int32_t count);
     virtual void changePresetFolder();
     void openOtherPreset();
     void restoreFactoryPresets();
 
     // Loads a preset file into one item of a component collection of the model.
-    virtual bool loadComponentPreset(const Preset& preset, uint32_t version, int32_t collection, int32_t item);
+    virtual bool loadComponentPreset(const framework::Preset& preset, uint32_t version, int32_t collection, int32_t item);
     // Runs after a component preset menu was built; the product window adds its items.
     virtual void extendComponentPresetMenu(int32_t /*collection*/, int32_t /*item*/, gui::Menu& /*menu*/) {}
     // Null outside the model's collections.
@@ -299,7 +299,7 @@ public:
 
     uint32_t features = 0;
     // Receive the MIDI messages the processor echoes; not owned.
-    std::vector<MidiMessageReceiver*> midiReceivers;
+    std::vector<framework::MidiMessageReceiver*> midiReceivers;
     // Places the controls the product window creates.
     LayoutBuilder layoutBuilder;
 
@@ -317,7 +317,7 @@ protected:
 
 private:
     void handleControlEdit(gui::ValueControl& control, int32_t index, int phase, int delta);
-    void captureLink(int32_t q, gui::ValueControl* headControl, AbstractPluginParameter* head, bool& headCaptured);
+    void captureLink(int32_t q, gui::ValueControl* headControl, framework::AbstractPluginParameter* head, bool& headCaptured);
     bool validIndex(int32_t index) const { return index >= 0 && index < int32_t(controls.size()); }
 
     // Menus and presets.
@@ -338,7 +338,7 @@ private:
     std::unique_ptr<ControlWatch> controlWatch;
     void forgetControl(gui::Component* control);
     InterfaceListener* interfaceListener;
-    GenericPlugin* model;
+    framework::GenericPlugin* model;
     // One flag per parameter (and a last one for "all"): set while its parameters-changed
     // notice waits in the queue, so a host automating faster than the window draws queues one
     // refresh per parameter, not one per change. [any]

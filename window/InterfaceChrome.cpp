@@ -35,6 +35,8 @@ const char* const GenericPluginInterface::kCannotResizeHint =
 #include "foundation/windows/HelpFile.h"
 #endif
 
+using namespace framework;
+
 namespace {
 
 void platformShellOpen(const std::string& target)

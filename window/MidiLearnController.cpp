@@ -15,6 +15,8 @@
 #include "gui/ValueControl.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 const gui::Color MidiLearnController::kSelectionColour{255, 0, 0, 100};
 
 namespace {

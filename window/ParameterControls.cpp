@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace framework;
+
 void configureForParameter(gui::ValueControl& control, const AbstractPluginParameter& parameter)
 {
     if (parameter.getKind() == AbstractPluginParameter::IndexedKind) {

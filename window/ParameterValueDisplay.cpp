@@ -11,6 +11,8 @@
 #include "gui/ValueControl.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 ParameterValueDisplay::ParameterValueDisplay(GenericPluginInterface& window)
     : gui::MultiLabel(window.getUserInterface(), kItems), hideTimer(window.getUserInterface().createTimer()),
       window(window)

@@ -8,7 +8,7 @@
 
 #include "gui/MultiLabel.h"
 
-class AbstractPluginParameter;
+namespace framework { class AbstractPluginParameter; }
 class GenericPluginInterface;
 
 namespace gui {
@@ -36,7 +36,7 @@ public:
     };
 
     struct Entry {
-        AbstractPluginParameter* parameter;
+        framework::AbstractPluginParameter* parameter;
         float value;
         bool held;
     };
@@ -47,7 +47,7 @@ public:
     // Refresh writes the value texts into items 1.. (a subclass may draw its own).
     Property<bool> showValueTexts{nullptr, true};
 
-    void addParameter(Listener* listener, AbstractPluginParameter* parameter);
+    void addParameter(Listener* listener, framework::AbstractPluginParameter* parameter);
     void addControlParameter(Listener* listener, gui::ValueControl* control);
     void registerPopupButton(gui::PopupButton* button);
     void refresh(bool force);

@@ -7,6 +7,8 @@
 #include "window/ComponentPresetHandler.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 const char* const GenericPluginInterface::kPresetLoadError =
     "The preset file could not be opened. It could be corrupt, from another Veltrane plug-in, or it was "
     "written by an incompatible version of this plug-in.";

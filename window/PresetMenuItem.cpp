@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+using namespace framework;
+
 namespace {
 
 char foldForPath(char c)

@@ -26,7 +26,7 @@ gui::MenuItem* makeMenuItem(const std::string& text, std::function<void()> onCli
 // Told when a preset of a menu is chosen.
 class PresetListener {
 public:
-    virtual void loadPreset(const Preset& preset) = 0;
+    virtual void loadPreset(const framework::Preset& preset) = 0;
 
 protected:
     ~PresetListener() = default;
@@ -35,14 +35,14 @@ protected:
 class PresetMenuItem : public gui::MenuItem {
 public:
     // Keeps a copy of the preset: the library may be rescanned while the menu is up.
-    PresetMenuItem(PresetListener* listener, const Preset& preset, std::string text);
+    PresetMenuItem(PresetListener* listener, const framework::Preset& preset, std::string text);
 
     void onSelected() override;
-    const Preset& getPreset() const { return preset; }
+    const framework::Preset& getPreset() const { return preset; }
 
 private:
     PresetListener* listener;
-    Preset preset;
+    framework::Preset preset;
 };
 
 // Paths as Windows compares them: letters in any case, either slash as the separator.
@@ -54,5 +54,5 @@ bool isPathInFolder(const std::string& path, const std::string& folderPath);
 // Clears the menu and fills it with the folder's tree: sub-folders first as submenus, then the
 // presets (by display text with useDisplayTexts). The branch that leads to currentPath and its
 // preset carry check marks. An empty folder gives one disabled "(No Presets)".
-void fillPresetFolderMenu(gui::Menu& menu, const PresetFolder& folder, PresetListener* listener,
+void fillPresetFolderMenu(gui::Menu& menu, const framework::PresetFolder& folder, PresetListener* listener,
                           bool useDisplayTexts, const std::string& currentPath);

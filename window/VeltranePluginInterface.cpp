@@ -11,6 +11,8 @@
 #include "gui/Text.h"
 #include "window/MidiLearnController.h"
 
+using namespace framework;
+
 namespace {
 
 constexpr const char* kBackgroundImage = "Background.png";

@@ -21,7 +21,7 @@ public:
     static constexpr const char* kShortMidiLearnPrompt = "Move a MIDI control to associate it to: ";
 
     // Takes ownership of the user interface.
-    VeltranePluginInterface(gui::UserInterface* userInterface, GenericPlugin* model,
+    VeltranePluginInterface(gui::UserInterface* userInterface, framework::GenericPlugin* model,
                             InterfaceListener* interfaceListener);
     ~VeltranePluginInterface() override;
 

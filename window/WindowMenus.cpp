@@ -7,6 +7,8 @@
 #include "window/ComponentPresetHandler.h"
 #include "window/GenericPluginInterface.h"
 
+using namespace framework;
+
 namespace {
 
 // A menu item whose click runs a member function of the window.

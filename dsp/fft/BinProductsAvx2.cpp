@@ -3,6 +3,8 @@
 
 #include "dsp/fft/BinProductsBody.h"
 
+namespace dsp {
+
 std::int32_t multiplyBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
                                  std::int32_t half, std::int32_t j0, std::int32_t j1) {
     return binProductsRow<Avx2Registers, false>(a, b, out, n, half, j0, j1);
@@ -12,3 +14,5 @@ std::int32_t multiplyAddBinsRowAvx2(const float* a, const float* const* b, float
                                     std::int32_t half, std::int32_t j0, std::int32_t j1) {
     return binProductsRow<Avx2Registers, true>(a, b, out, n, half, j0, j1);
 }
+
+} // namespace dsp

@@ -6,7 +6,11 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 std::int32_t multiplyBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
                                  std::int32_t half, std::int32_t j0, std::int32_t j1);
 std::int32_t multiplyAddBinsRowAvx2(const float* a, const float* const* b, float* const* out, std::int32_t n,
                                     std::int32_t half, std::int32_t j0, std::int32_t j1);
+
+} // namespace dsp

@@ -6,7 +6,11 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 std::int32_t multiplyBinsRowAvx512(const float* a, const float* const* b, float* const* out, std::int32_t n,
                                    std::int32_t half, std::int32_t j0, std::int32_t j1);
 std::int32_t multiplyAddBinsRowAvx512(const float* a, const float* const* b, float* const* out, std::int32_t n,
                                       std::int32_t half, std::int32_t j0, std::int32_t j1);
+
+} // namespace dsp

@@ -6,6 +6,8 @@
 
 #include "dsp/WideRegisters.h"
 
+namespace dsp {
+
 namespace {
 
 template <class R, bool Add>
@@ -38,3 +40,5 @@ std::int32_t binProductsRow(const float* a, const float* const* b, float* const*
 }
 
 } // namespace
+
+} // namespace dsp

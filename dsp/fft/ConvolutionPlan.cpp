@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace dsp {
+
 namespace {
 
 // Block sizes are powers of two the transform supports; far beyond any use is held back.
@@ -58,3 +60,5 @@ void ResponseKernelPlan::configureMapping(DiscreteFrequencyResponseSource::Mappi
     mapping.highest = sampleRate * 0.5f;
     mapping.intervals = kernelFFT->length() / 2;
 }
+
+} // namespace dsp

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace dsp {
+
 class ConvolutionPlan {
 public:
     // Kernel length N and first block size F (below 1: 64, rounded up to a power of two, at least 8).
@@ -58,3 +60,5 @@ public:
 
     std::unique_ptr<FFT> kernelFFT;
 };
+
+} // namespace dsp

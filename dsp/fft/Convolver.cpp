@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace dsp {
+
 namespace {
 
 constexpr std::int32_t roundUp4(std::int32_t n) { return (n + 3) & ~3; }
@@ -546,3 +548,5 @@ bool Convolver::filter(const AlignedArray<float>* input, AlignedArray<float>* ou
     top->run(x, xd, output->data(), frames);
     return false;
 }
+
+} // namespace dsp

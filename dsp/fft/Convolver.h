@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace dsp {
+
 // A version's time samples: its own array, or one array all versions of a kernel share (a plan
 // without a direct part reads a version's samples only while the version is built).
 class KernelSamples {
@@ -245,3 +247,5 @@ private:
     AlignedArray<float> directOutput;
     std::unique_ptr<ConvolutionLevel> nested;
 };
+
+} // namespace dsp

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace dsp {
+
 namespace {
 
 constexpr std::int32_t kMinimumLength = 8;
@@ -424,3 +426,5 @@ void FFTWorkspace::storeMagnitudes(float* out, std::int32_t count) const {
 void FFTWorkspace::mergeMagnitudes(float* out, std::int32_t count) const {
     magnitudes<true>(current_, out, count, transform_.length(), transform_.amplitudeNormalisation());
 }
+
+} // namespace dsp

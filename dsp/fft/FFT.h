@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dsp {
+
 class FFT {
 public:
     enum WindowKind : std::int32_t { Rectangular = 0, Hann = 1, Hamming = 2, Kaiser = 3 };
@@ -151,3 +153,5 @@ private:
     float* current_ = nullptr;
     bool sharedScratch_ = false;
 };
+
+} // namespace dsp

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dsp {
+
 namespace {
 
 inline __m128 reverse(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
@@ -966,3 +968,5 @@ void multiplySpectraRow(const float* a, const float* const* b, float* const* out
     if (accumulate) spectrumProductRow<true>(a, b, out, n, length, first, count);
     else spectrumProductRow<false>(a, b, out, n, length, first, count);
 }
+
+} // namespace dsp

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 // Forward stage 1: block p of four outputs from x[r], x[r + L/4], x[r + L/2], x[r + 3L/4] with
 // r = index[4p]. Range over output elements.
 void fftFirstPass(const float* in, float* out, const std::int32_t* index, std::int32_t length,
@@ -64,3 +66,5 @@ void multiplyAddSpectra(const float* a, const float* b, float* out, std::int32_t
 // b[k], nor another out[k].
 void multiplySpectraRow(const float* a, const float* const* b, float* const* out, std::int32_t n,
                         std::int32_t length, std::int32_t first, std::int32_t count, bool accumulate);
+
+} // namespace dsp

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace dsp {
+
 void FFTCalculateTask::prepare() { stepCount = workspace_ ? workspace_->transform().totalCost() : 0; }
 
 void FFTCalculateTask::finish() {
@@ -37,3 +39,5 @@ void FFTStoreInputTask::store(const float* source, std::int32_t available, std::
     if (end > copyEnd) std::memset(d + copyEnd, 0, std::size_t(end - copyEnd) * sizeof(float));
     workspace_->resetForward();
 }
+
+} // namespace dsp

@@ -6,6 +6,8 @@
 #include "dsp/fft/FFT.h"
 #include "dsp/fft/GranularTaskList.h"
 
+namespace dsp {
+
 class FFTTask : public GranularTask {
 public:
     FFTTask() = default;
@@ -71,3 +73,5 @@ protected:
     // zero from there; the workspace is readied for a forward transform.
     void store(const float* source, std::int32_t available, std::int32_t first, std::int32_t count);
 };
+
+} // namespace dsp

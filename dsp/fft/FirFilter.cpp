@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace dsp {
+
 namespace {
 
 bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
@@ -43,3 +45,5 @@ void firFilter(const float* input, float* output, std::int32_t count, const floa
         _mm_store_ps(output + i, acc);
     }
 }
+
+} // namespace dsp

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace dsp {
+
 // output[i] = sum over j < taps of coefficients[j] * input[i - j], for i < count.
 // The history input[-1], input[-2], ... is read from the memory just before the block, so the caller
 // keeps at least `taps` rounded up to four values there. Taps are taken four at a time: the
@@ -15,3 +17,5 @@ void firFilter(const float* input, float* output, std::int32_t count, const floa
 // The one-output-at-a-time reference: no alignment needed, exactly `count` outputs written.
 void firFilterScalar(const float* input, float* output, std::int32_t count,
                      const float* coefficients, std::int32_t taps);
+
+} // namespace dsp

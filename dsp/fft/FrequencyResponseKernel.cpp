@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dsp {
+
 // Samples the response on bins 0 .. L/2 into the kernel workspace.
 class FrequencyResponseKernel::InitSpectrumTask : public Convolver::UpdateTask {
 public:
@@ -82,3 +84,5 @@ FrequencyResponseKernel::FrequencyResponseKernel(wave::Environment* environment,
 }
 
 void FrequencyResponseKernel::setInitCostPerBin(std::int32_t units) { initCostPerBin = std::max(units, 1); }
+
+} // namespace dsp

@@ -8,6 +8,8 @@
 #include <complex>
 #include <vector>
 
+namespace dsp {
+
 class FrequencyResponseKernel : public Convolver::Kernel {
 public:
     class InitSpectrumTask;
@@ -35,3 +37,5 @@ private:
     InitSpectrumTask* initTask = nullptr;
     std::int32_t initCostPerBin = 1;
 };
+
+} // namespace dsp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace dsp {
+
 GranularTask::GranularTask() : enabled(nullptr, true) {}
 GranularTask::~GranularTask() = default;
 void GranularTask::finish() {}
@@ -77,3 +79,5 @@ bool GranularTaskList::advance(std::int32_t elapsed) {
     }
     return result;
 }
+
+} // namespace dsp

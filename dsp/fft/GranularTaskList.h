@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace dsp {
+
 class GranularTask {
 public:
     GranularTask();
@@ -76,3 +78,5 @@ private:
     std::int32_t total_ = 0;
     std::vector<std::unique_ptr<GranularTask>> tasks_;
 };
+
+} // namespace dsp

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace wave::blockmath {
+namespace dsp::wave::blockmath {
 
 inline std::int32_t groups(std::int32_t frames) { return (frames + 3) & ~3; }
 
@@ -71,13 +71,13 @@ inline void scaleAdd(float* out, const float* in, float gain, const float* opera
     }
 }
 
-} // namespace wave::blockmath
+} // namespace dsp::wave::blockmath
 
 #include "dsp/AlignedArray.h"
 
 #include <cmath>
 
-namespace wave {
+namespace dsp::wave {
 
 // Sums inputs each through a gain block into an output buffer, avoiding work for gains of exactly
 // 1: a single such input stands for the output itself (pass-through, no copy).
@@ -131,4 +131,4 @@ private:
     const AlignedArray<float>* pending = nullptr;
 };
 
-} // namespace wave
+} // namespace dsp::wave

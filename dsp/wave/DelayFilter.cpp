@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace dsp {
+
 namespace {
 
 std::int32_t capacityFor(std::int32_t needed) {
@@ -125,3 +127,5 @@ void MirroredSampleBuffer::writeChunk(const float* samples, std::int32_t n) {
             std::memcpy(data, samples + (n - position), std::size_t(position) * sizeof(float));
     }
 }
+
+} // namespace dsp

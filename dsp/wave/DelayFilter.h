@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace dsp {
+
 // A circular buffer that delays a stream by a whole number of samples, up to a maximum fixed at
 // construction. Reads of positions not yet written since the last reset are zeros.
 class DelayLine {
@@ -87,3 +89,5 @@ private:
     std::int32_t position = 0;
     std::int32_t period = 1;
 };
+
+} // namespace dsp

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace dsp {
+
 namespace wave {
 
 Environment::Environment() { zeroBuffer.resize(blockSize); }
@@ -94,3 +96,5 @@ void Environment::removeAutoProducer(Producer* producer, std::int32_t order) {
 void Environment::removeRateListener(Producer* producer) { eraseValue(rateListeners, producer); }
 
 } // namespace wave
+
+} // namespace dsp

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dsp {
+
 namespace wave {
 
 class Producer;
@@ -101,3 +103,5 @@ public:
 };
 
 } // namespace wave
+
+} // namespace dsp

@@ -1,5 +1,7 @@
 #include "dsp/wave/FloatParameterSource.h"
 
+namespace dsp {
+
 bool FloatParameterSource::produce(AlignedArray<float>*, std::int32_t frames, std::uint32_t flags) {
     if (ramp.holdSettled(frames)) {
         setCurrentOutput(ramp.getBuffer());
@@ -13,3 +15,5 @@ bool FloatParameterSource::produce(AlignedArray<float>*, std::int32_t frames, st
     }
     return ramp.render(frames).constant;
 }
+
+} // namespace dsp

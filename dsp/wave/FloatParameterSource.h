@@ -3,6 +3,8 @@
 #include "dsp/wave/Producer.h"
 #include "dsp/wave/RampedValue.h"
 
+namespace dsp {
+
 class FloatParameterSource : public wave::Source {
 public:
     FloatParameterSource(wave::Environment* environment, float initial)
@@ -31,3 +33,5 @@ public:
 
     RampedValue ramp;
 };
+
+} // namespace dsp

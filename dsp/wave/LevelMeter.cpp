@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace dsp {
+
 namespace {
 
 constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
@@ -242,3 +244,5 @@ void LevelMeter::sampleRateChanged() {
     updateSettings();
     resetLevels();
 }
+
+} // namespace dsp

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace dsp {
+
 class LevelMeter : public wave::Source, public LevelSource, public PropertyOwner {
 public:
     // Writes a block in another form for measuring (for example oversampled): factor output samples
@@ -122,3 +124,5 @@ private:
     std::unique_ptr<Converter> converter;
     std::int32_t converterFactor = 1;
 };
+
+} // namespace dsp

@@ -2,4 +2,8 @@
 // program that hands the meter its own timer does not need the platform layer.
 #include "dsp/wave/LevelMeter.h"
 
+namespace dsp {
+
 LevelMeter::LevelMeter(wave::Environment* environment) : LevelMeter(environment, IntervalTimer::create()) {}
+
+} // namespace dsp

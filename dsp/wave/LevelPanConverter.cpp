@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dsp {
+
 LevelPanConverter::LevelPanConverter(wave::Environment* environment)
     : MultiProducer(environment, 2), level(environment, 1.0f), pan(environment, 0.0f) {
     level.ramp.setLimits(0.0f, 100000.0f);
@@ -44,3 +46,5 @@ void LevelPanConverter::produceAll(AlignedArray<float>* buffers, std::int32_t fr
         right[i] = v * (1.0f + std::min(position[i], 0.0f));
     }
 }
+
+} // namespace dsp

@@ -8,6 +8,8 @@
 #include "dsp/wave/MultiProducer.h"
 #include "foundation/Property.h"
 
+namespace dsp {
+
 class LevelPanConverter : public wave::MultiProducer {
 public:
     // [construction] Level 1 in [0, 100000], pan 0 in [-1, 1], not inverted.
@@ -26,3 +28,5 @@ public:
 
     void produceAll(AlignedArray<float>* buffers, std::int32_t frames, std::uint32_t flags) override;
 };
+
+} // namespace dsp

@@ -2,6 +2,8 @@
 
 #include "dsp/wave/BlockMath.h"
 
+namespace dsp {
+
 void MidSideConverter::produceAll(AlignedArray<float>* buffers, std::int32_t frames, std::uint32_t flags) {
     if (flags & 1) return;
     const AlignedArray<float>* in[2];
@@ -31,3 +33,5 @@ void MidSideConverter::produceAll(AlignedArray<float>* buffers, std::int32_t fra
         wave::blockmath::subtract(out1, a, b, frames);
     }
 }
+
+} // namespace dsp

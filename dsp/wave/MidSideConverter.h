@@ -4,6 +4,8 @@
 #include "dsp/wave/MultiProducer.h"
 #include "foundation/Property.h"
 
+namespace dsp {
+
 class MidSideConverter : public wave::MultiProducer {
 public:
     explicit MidSideConverter(wave::Environment* environment) : MultiProducer(environment, 2) {}
@@ -19,3 +21,5 @@ public:
 private:
     wave::Producer* inputs[2] = {nullptr, nullptr};
 };
+
+} // namespace dsp

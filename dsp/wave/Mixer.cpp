@@ -2,6 +2,8 @@
 
 #include "dsp/wave/BlockMath.h"
 
+namespace dsp {
+
 Mixer::Mixer(wave::Environment* environment) : Source(environment) {}
 
 Mixer::~Mixer() { inputCount.set(0); }
@@ -40,3 +42,5 @@ bool Mixer::produce(AlignedArray<float>* output, std::int32_t frames, std::uint3
         setCurrentOutput(through);
     return false;
 }
+
+} // namespace dsp

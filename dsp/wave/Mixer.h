@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace dsp {
+
 class Mixer : public wave::Source, public PropertyOwner {
 public:
     struct Record {
@@ -34,3 +36,5 @@ public:
 private:
     std::vector<std::unique_ptr<Record>> records;
 };
+
+} // namespace dsp

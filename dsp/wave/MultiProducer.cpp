@@ -1,5 +1,7 @@
 #include "dsp/wave/MultiProducer.h"
 
+namespace dsp {
+
 namespace wave {
 
 MultiProducer::MultiProducer(Environment* environment, std::int32_t outputCount)
@@ -37,3 +39,5 @@ void MultiProducer::runAll(std::int32_t frames, std::uint32_t flags) {
 }
 
 } // namespace wave
+
+} // namespace dsp

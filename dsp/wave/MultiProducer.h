@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace dsp {
+
 namespace wave {
 
 class MultiProducer {
@@ -57,3 +59,5 @@ private:
 };
 
 } // namespace wave
+
+} // namespace dsp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace dsp {
+
 namespace wave {
 
 Producer::Producer(Environment* environment, bool noBuffer)
@@ -82,3 +84,5 @@ bool Input::produce(AlignedArray<float>* output, std::int32_t frames, std::uint3
 }
 
 } // namespace wave
+
+} // namespace dsp

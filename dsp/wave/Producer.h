@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace dsp {
+
 namespace wave {
 
 // Links a node to its environment.
@@ -186,3 +188,5 @@ private:
 };
 
 } // namespace wave
+
+} // namespace dsp

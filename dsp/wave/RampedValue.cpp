@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dsp {
+
 namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 // The longest ramp kept, in samples; longer times are cut to it.
@@ -126,3 +128,5 @@ RampedValue::Block RampedValue::render(std::int32_t frames) {
     std::fill(out + n, out + frames, target);
     return {&buffer, false};
 }
+
+} // namespace dsp

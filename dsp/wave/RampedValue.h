@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace dsp {
+
 class RampedValue {
 public:
     // A rendered block and whether every sample of it equals the target.
@@ -87,3 +89,5 @@ private:
     std::int32_t fillIndex = 0;
     float target;
 };
+
+} // namespace dsp

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace dsp {
+
 namespace {
 
 std::int32_t framesToMake(std::int32_t frameSize, std::int32_t requested) {
@@ -167,3 +169,5 @@ void RealTimeAudioBuffer::updateActive() {
     for (std::int32_t i = 0; i < measurementCount; ++i) any = any || measurements[i]->enabled.get();
     setActive(any);
 }
+
+} // namespace dsp

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+namespace dsp {
+
 class RealTimeAudioBuffer : public wave::Producer {
 public:
     static constexpr std::int32_t kMaxMeasurements = 3;
@@ -123,3 +125,5 @@ private:
     std::uint32_t frameBeingFilled = kNoFrame;
     std::unique_ptr<LockFreeQueue<std::uint32_t>> filledFrames;
 };
+
+} // namespace dsp

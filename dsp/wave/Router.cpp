@@ -2,6 +2,8 @@
 
 #include "dsp/wave/BlockMath.h"
 
+namespace dsp {
+
 Router::Router(wave::Environment* environment, std::int32_t inputCount) : Source(environment) {
     for (std::int32_t i = 0; i < inputCount; ++i) records.push_back(std::make_unique<Record>(environment));
 }
@@ -38,3 +40,5 @@ bool Router::produce(AlignedArray<float>* output, std::int32_t frames, std::uint
     if (sum.nothingAdded()) setCurrentOutput(zeros());
     return false;
 }
+
+} // namespace dsp

@@ -2,6 +2,8 @@
 
 #include "dsp/wave/BlockMath.h"
 
+namespace dsp {
+
 bool VolumeFilter::filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
                           std::uint32_t flags) {
     if (flags & 1) return false;
@@ -25,3 +27,5 @@ bool VolumeFilter::filter(const AlignedArray<float>* input, AlignedArray<float>*
         wave::blockmath::multiply(output->data(), input->data(), g, frames);
     return false;
 }
+
+} // namespace dsp

@@ -3,6 +3,8 @@
 #include "dsp/wave/FloatParameterSource.h"
 #include "dsp/wave/Producer.h"
 
+namespace dsp {
+
 class VolumeFilter : public wave::Filter {
 public:
     explicit VolumeFilter(wave::Environment* environment) : Filter(environment, false, 3), gain(environment, 1.0f) {}
@@ -14,3 +16,5 @@ public:
     bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
                 std::uint32_t flags) override;
 };
+
+} // namespace dsp

@@ -11,6 +11,10 @@
 #include "framework/PluginParameter.h"
 #include "hosts/HostTransport.h"
 
+using namespace framework;
+
+namespace hosts {
+
 namespace {
 
 constexpr float kSampleRateEpsilon = 1.1920929e-07f;
@@ -460,3 +464,5 @@ void Vst2PluginAdapter::parameterChanged(int32_t index, bool replace) {
 }
 
 void Vst2PluginAdapter::automateParameter(int32_t index, float value) { automateChain(index, value); }
+
+} // namespace hosts

@@ -18,6 +18,8 @@
 #include "hosts/UnifiedPluginAdapter.h"
 #include "hosts/vst2/sdk/AudioEffectX.h"
 
+namespace hosts {
+
 // GenericPlugin::Adapter::updateDisplay and AudioEffectX::updateDisplay share a name but not a
 // return type; this step gives the model's call its own name.
 class Vst2ModelAdapter : public UnifiedPluginAdapter {
@@ -132,3 +134,5 @@ private:
     // The host's canDo "sendVstTimeInfo" at the last resume; the time query is made only when 1.
     std::atomic<bool> hostSendsTimeInfo{false};
 };
+
+} // namespace hosts

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace hosts {
+
 namespace {
 
 constexpr char kTag[4] = {'V', 'l', 't', 'r'};
@@ -114,3 +116,5 @@ ComponentState::Result ComponentState::parse(const void* data, std::size_t size,
     state = std::move(parsed);
     return Result::Ok;
 }
+
+} // namespace hosts

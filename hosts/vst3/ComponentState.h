@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace hosts {
+
 struct ComponentState {
     static constexpr std::uint32_t kVersion = 2;
     // Longest preset name taken from a state, in bytes.
@@ -34,3 +36,5 @@ struct ComponentState {
     // checked and dropped so that the extra fields are found after them.
     static Result parse(const void* data, std::size_t size, std::int32_t maxValues, ComponentState& state);
 };
+
+} // namespace hosts

@@ -13,6 +13,9 @@
 #include "hosts/vst3/sdk/Vst3PluginFactory.h"
 
 using namespace Steinberg;
+using namespace framework;
+
+namespace hosts {
 
 namespace {
 constexpr const char* kUrl = "https://www.veltrane.com";
@@ -87,3 +90,5 @@ IPluginFactory* createVst3Factory()
     factory->registerClass(&controllerInfo, &Vst3PluginController::createInstance);
     return factory;
 }
+
+} // namespace hosts

@@ -6,11 +6,15 @@
 namespace Steinberg {
 class IPluginFactory;
 }
-class GenericPlugin;
+namespace framework { class GenericPlugin; }
+
+namespace hosts {
 
 // The sub-categories text for a plug-in model's category.
-const char* getVst3Category(const GenericPlugin& plugin);
+const char* getVst3Category(const framework::GenericPlugin& plugin);
 
 // A new factory (one reference, owned by the caller). The first call fills the class records
 // from a temporary plug-in model; later calls reuse them.
 Steinberg::IPluginFactory* createVst3Factory();
+
+} // namespace hosts

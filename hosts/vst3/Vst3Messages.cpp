@@ -12,6 +12,9 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
+
+namespace hosts {
 
 namespace {
 // Largest state read from a host stream.
@@ -149,3 +152,5 @@ tresult readComponentState(IBStream* stream, GenericParameterOwner* owner, std::
     flags = state.flags;
     return kResultOk;
 }
+
+} // namespace hosts

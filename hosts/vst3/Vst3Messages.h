@@ -7,8 +7,10 @@
 
 #include "hosts/vst3/sdk/Vst3Component.h"
 
-class DisplayDataStream;
-class GenericParameterOwner;
+namespace framework { class DisplayDataStream; }
+namespace framework { class GenericParameterOwner; }
+
+namespace hosts {
 
 namespace Vst3Message {
 constexpr const char* kDefaultParameterState = "VT_Msg_DefaultParameterState";
@@ -64,11 +66,13 @@ void sendBinaryMessage(Steinberg::Vst::ComponentBase* owner, const char* id, con
 bool readMessageInt(Steinberg::Vst::IMessage* message, std::int64_t& value);
 bool readMessageData(Steinberg::Vst::IMessage* message, std::string& bytes);
 // Replaces the stream's content with the attribute's bytes, read position at the start.
-bool readMessageStream(Steinberg::Vst::IMessage* message, DisplayDataStream& stream);
+bool readMessageStream(Steinberg::Vst::IMessage* message, framework::DisplayDataStream& stream);
 
 // Reads a component state from start to the stream's end and, only when all of it is sound,
 // sets the owner's parameters (from-host flag; defaults past the stored count) and the outputs.
 // kResultFalse for an unreadable stream or a malformed state, with nothing changed.
-Steinberg::tresult readComponentState(Steinberg::IBStream* stream, GenericParameterOwner* owner,
+Steinberg::tresult readComponentState(Steinberg::IBStream* stream, framework::GenericParameterOwner* owner,
                                       std::string& presetName, float& hostBypass, std::uint32_t& flags,
                                       Steinberg::int64 start);
+
+} // namespace hosts

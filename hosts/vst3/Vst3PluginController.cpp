@@ -17,6 +17,9 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
+
+namespace hosts {
 
 const FUID Vst3PluginController::kClassId(0x6F2B8C17, 0xD4A34091, 0xB7E25C3A, 0x1F9E0D84);
 
@@ -488,3 +491,5 @@ void Vst3PluginController::exchangeDisplayData()
     sendBinaryMessage(this, Vst3Message::kRealTimeRequest, requestStream.data(),
                       static_cast<std::uint32_t>(requestStream.size()));
 }
+
+} // namespace hosts

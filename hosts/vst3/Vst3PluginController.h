@@ -12,6 +12,8 @@
 #include "framework/GenericPlugin.h"
 #include "hosts/vst3/sdk/Vst3EditController.h"
 
+namespace hosts {
+
 class HostParameterTable;
 
 // An editor view of the controller, told when the controller goes before it.
@@ -26,7 +28,7 @@ protected:
 class Vst3PluginController : public Steinberg::Vst::EditController,
                              public Steinberg::Vst::IMidiMapping,
                              public Steinberg::Vst::IUnitInfo,
-                             public GenericPlugin::Adapter {
+                             public framework::GenericPlugin::Adapter {
 public:
     static const Steinberg::FUID kClassId;
 
@@ -111,7 +113,7 @@ public:
     // Called by an editor view that goes away.
     void removeEditor(Steinberg::IPlugView* editor);
 
-    GenericPlugin* getModel() const { return model.get(); }
+    framework::GenericPlugin* getModel() const { return model.get(); }
     HostParameterTable* getHostTable() const { return hostTable.get(); }
     const std::vector<Steinberg::IPlugView*>& getEditors() const { return editors; }
 
@@ -125,8 +127,10 @@ private:
 
     std::vector<Steinberg::IPlugView*> editors;
     std::unique_ptr<HostParameterTable> hostTable;
-    std::unique_ptr<GenericPlugin> model;
-    DisplayDataStream displayStream;
+    std::unique_ptr<framework::GenericPlugin> model;
+    framework::DisplayDataStream displayStream;
     std::string displayBytes;
-    DisplayDataStream requestStream;
+    framework::DisplayDataStream requestStream;
 };
+
+} // namespace hosts

@@ -22,6 +22,9 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
+
+namespace hosts {
 
 const FUID Vst3PluginProcessor::kClassId(0xA1D94F30, 0x7B2C4E85, 0x9C612F08, 0xB5E3D47A);
 
@@ -585,3 +588,5 @@ tresult Vst3PluginProcessor::handleMessage(IMessage* message)
     }
     return AudioEffect::notify(message);
 }
+
+} // namespace hosts

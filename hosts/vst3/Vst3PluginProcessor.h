@@ -15,10 +15,13 @@
 #include "hosts/vst3/sdk/Vst3Component.h"
 
 class CriticalSection;
+
+namespace hosts {
+
 class HostParameterTable;
 struct HostTransport;
 
-class Vst3PluginProcessor : public Steinberg::Vst::AudioEffect, public GenericPluginProcessor::ProcessorAdapter {
+class Vst3PluginProcessor : public Steinberg::Vst::AudioEffect, public framework::GenericPluginProcessor::ProcessorAdapter {
 public:
     static const Steinberg::FUID kClassId;
     // Most channel buffers taken from the host per direction.
@@ -61,7 +64,7 @@ public:
     // Any process mode but kOffline.
     bool isRenderingRealtime() override { return realtime.load(std::memory_order_relaxed); }
 
-    GenericPluginProcessor* getProcessor() const { return processor.get(); }
+    framework::GenericPluginProcessor* getProcessor() const { return processor.get(); }
     HostParameterTable* getHostTable() const { return hostTable.get(); }
     const std::string& getPresetName() const { return presetName; }
     bool isStateLoaded() const { return stateLoaded; }
@@ -77,12 +80,12 @@ protected:
     virtual void renderSlice(const float* const* inputs, std::int32_t inputCount, float* const* outputs,
                              std::int32_t outputCount, std::int32_t frames, std::uint32_t& word);
     // A MIDI message for the processor's next slice. [any]
-    virtual void deliverMidi(const GenericPluginProcessor::MidiItem& item);
+    virtual void deliverMidi(const framework::GenericPluginProcessor::MidiItem& item);
 
 private:
     void createBuses();
     // Sets up the processor's sample rate, adapter and host table after a (re)build.
-    void adoptProcessor(GenericPluginProcessor* next);
+    void adoptProcessor(framework::GenericPluginProcessor* next);
     // The host's buffers of one block as the processor's channel lists.
     struct BlockBuffers {
         const float* inputs[kMaxChannels] = {};
@@ -126,16 +129,18 @@ private:
     Steinberg::Vst::IParameterChanges* outputChanges = nullptr;
     std::unique_ptr<HostParameterTable> hostTable;
     std::string presetName;
-    std::unique_ptr<GenericPluginProcessor> processor;
+    std::unique_ptr<framework::GenericPluginProcessor> processor;
     std::unique_ptr<CriticalSection> messageLock;
     float hiddenValues[3] = {0.0f, 0.0f, 0.0f};
     // A host bypass loaded from a state while processing, applied at the start of the next
     // block; not a number when there is none.
     std::atomic<float> pendingHostBypass{std::numeric_limits<float>::quiet_NaN()};
-    DisplayDataStream messageStream;
+    framework::DisplayDataStream messageStream;
     std::string messageBytes;
     std::uint32_t flags = 1;
     std::vector<float> zeroBuffer;
     std::vector<QueueCursor> queueCursors;
     std::int32_t queueCount = 0;
 };
+
+} // namespace hosts

@@ -21,7 +21,7 @@ namespace eqtest {
 using editor::EQController;
 
 // A magnitude spectrum the test sets; flat unless shaped.
-struct ScriptedSpectrum : SpectrumSource {
+struct ScriptedSpectrum : dsp::SpectrumSource {
     std::vector<float> bins = std::vector<float>(4096, 0.0f);
     std::uint32_t updates = 0;
     void lock() override {}
@@ -106,7 +106,7 @@ struct EQDisplayFixture : windowtest::WindowFixture {
     gui::MemoryBitmap frame;
 
     // ---- the model
-    EQParameterSet& band(int b) { return *model.getBand(b); }
+    equaliser::EQParameterSet& band(int b) { return *model.getBand(b); }
     EQController::Curve& curve(int b) { return eq->curve(b); }
     // Sets a band on the model as a preset would, then the window's notice.
     void setBand(int b, int shapeItem, float hz, float gainDb, float filterQ = 1.0f, int slope = 1,

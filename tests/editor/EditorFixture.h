@@ -20,10 +20,10 @@ struct EditorFixture : windowtest::WindowFixture {
         settings().gainQInteraction = false;
         settings().pianoRoll = false;
         settings().showOutputLevelMeter = true;
-        if (auto* shared = static_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings()))
+        if (auto* shared = static_cast<equaliser::OrvellaSharedSettings*>(framework::GenericPlugin::getSharedSettings()))
             shared->autoAdjustDisplayRange = true;
     }
-    OrvellaSettings& settings() { return *static_cast<OrvellaSettings*>(model.getSettings()); }
+    equaliser::OrvellaSettings& settings() { return *static_cast<equaliser::OrvellaSettings*>(model.getSettings()); }
     GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
         return new OrvellaInterface(headless, &model, &host);
     }

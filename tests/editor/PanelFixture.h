@@ -19,7 +19,7 @@
 namespace editortest {
 
 // A spectrum that changes whenever the test says so.
-class SteppedSpectrum : public SpectrumSource {
+class SteppedSpectrum : public dsp::SpectrumSource {
 public:
     void lock() override {}
     void unlock() override {}

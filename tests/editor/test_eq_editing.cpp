@@ -7,6 +7,9 @@
 #include "gui/Menu.h"
 #include "tests/editor/EQDisplayFixture.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using eqtest::EQDisplayFixture;

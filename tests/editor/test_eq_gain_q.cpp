@@ -7,6 +7,9 @@
 #include "editor/GainQKnob.h"
 #include "tests/editor/EQDisplayFixture.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 using editor::gainQInteractionCurve;

@@ -11,6 +11,9 @@
 #include "tests/editor/EQDisplayFixture.h"
 #include "tools/generators/PngWriter.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using eqtest::EQDisplayFixture;

@@ -7,6 +7,10 @@
 
 #include "tests/editor/EQDisplayFixture.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 using eqtest::EQDisplayFixture;

@@ -17,6 +17,10 @@
 #include "gui/ToggleButton.h"
 #include "tests/editor/PanelFixture.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 enum ShapeItem { Bell = 0, LowShelf = 1, LowCut = 2, HighShelf = 3, HighCut = 4, Notch = 5, BandPass = 6 };

@@ -7,6 +7,8 @@
 
 #include "dsp/AnalogFilterPrototype.h"
 
+using namespace dsp;
+
 namespace {
 
 using bandpanel::SelectedBand;

@@ -13,6 +13,8 @@
 #include "gui/Timer.h"
 #include "tests/editor/PanelFixture.h"
 
+using namespace dsp;
+
 namespace {
 
 using Result = EQMatchBands::Result;

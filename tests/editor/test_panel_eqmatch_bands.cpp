@@ -11,6 +11,9 @@
 #include "equaliser/OrvellaPlugin.h"
 #include "tests/window/WindowFixture.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Result = EQMatchBands::Result;

@@ -15,6 +15,9 @@
 #include "tests/window/WindowFixture.h"
 #include "window/displays/AnalyserPresenter.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 struct Band {

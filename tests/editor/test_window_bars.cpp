@@ -17,6 +17,9 @@
 #include "tests/editor/EditorFixture.h"
 #include "window/MidiLearnController.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 using editortest::EditorFixture;

@@ -19,6 +19,9 @@
 #include "window/displays/FrequencyGainDisplay.h"
 #include "window/displays/PianoDisplay.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 using editortest::EditorFixture;

@@ -17,6 +17,8 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/gui/TahomaMetrics.h"
 
+using namespace framework;
+
 namespace {
 
 using editortest::EditorFixture;

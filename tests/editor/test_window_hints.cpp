@@ -16,6 +16,8 @@
 #include "gui/RootControl.h"
 #include "tests/editor/EditorFixture.h"
 
+using namespace framework;
+
 namespace {
 
 using editortest::EditorFixture;

@@ -16,6 +16,8 @@
 #include "tests/editor/EditorFixture.h"
 #include "tools/generators/PngWriter.h"
 
+using namespace equaliser;
+
 namespace {
 
 using editortest::EditorFixture;

@@ -11,6 +11,9 @@
 #include "gui/SelectButton.h"
 #include "tests/editor/EditorFixture.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 using editortest::EditorFixture;

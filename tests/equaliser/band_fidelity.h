@@ -77,7 +77,7 @@ inline FidelityGrid coarseAccuracyGrid() {
 }
 
 struct BandCase {
-    AnalogFilterPrototype::Shape shape;
+    dsp::AnalogFilterPrototype::Shape shape;
     int slope;
     float db, q;
     double hz, rate;
@@ -87,13 +87,13 @@ struct BandCase {
 // per slope, centre, Q and rate.
 template <typename F>
 void forEachBand(const FidelityGrid& g, F&& f) {
-    using S = AnalogFilterPrototype::Shape;
+    using S = dsp::AnalogFilterPrototype::Shape;
     const S shapes[] = {S::Bell, S::LowShelf, S::HighShelf, S::TiltShelf, S::LowCut, S::HighCut, S::BandPass, S::Notch};
     for (double rate : g.rates)
         for (S s : shapes)
             for (int slope = 0; slope < 9; ++slope) {
-                if (!isSlopeAllowedForShape(s, slope)) continue;
-                const bool gainShape = AnalogFilterPrototype::isGainShape(s);
+                if (!equaliser::isSlopeAllowedForShape(s, slope)) continue;
+                const bool gainShape = dsp::AnalogFilterPrototype::isGainShape(s);
                 for (std::size_t gi = 0; gi < (gainShape ? g.gains.size() : 1); ++gi)
                     for (float q : g.qs)
                         for (double hz : g.centres) f(BandCase{s, slope, gainShape ? g.gains[gi] : 0.0f, q, hz, rate});
@@ -103,16 +103,16 @@ void forEachBand(const FidelityGrid& g, F&& f) {
 // The band filter's design of a case (from pass-through sets): gains below 0.01 dB design at +-0.01 dB, and below 0.05 dB the
 // filtered signal is blended in by 20 |gain| (the returned wet gain).
 // robust, when given, tells whether the screen sent the band to the robust design.
-inline float designCase(const BandCase& c, AnalogFilterPrototype& p, BiquadCoefficients* sets, bool* robust = nullptr) {
+inline float designCase(const BandCase& c, dsp::AnalogFilterPrototype& p, dsp::BiquadCoefficients* sets, bool* robust = nullptr) {
     float wet = 1, db = c.db;
-    if (AnalogFilterPrototype::isGainShape(c.shape)) {
+    if (dsp::AnalogFilterPrototype::isGainShape(c.shape)) {
         const float a = std::fabs(c.db);
         if (a < 0.05f) wet = 20 * a;
         if (a < 0.01f) db = c.db >= 0 ? 0.01f : -0.01f;
     }
-    designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
-    std::fill(sets, sets + 8, kBiquadPassThrough);
-    designMatchedBiquads(p, sets, robust, audibleTop(c.rate));
+    equaliser::designBandPrototype(c.shape, c.slope, db, c.q, float(c.hz * 2 * std::numbers::pi / c.rate), p);
+    std::fill(sets, sets + 8, dsp::kBiquadPassThrough);
+    dsp::designMatchedBiquads(p, sets, robust, dsp::audibleTop(c.rate));
     return wet;
 }
 
@@ -139,7 +139,7 @@ public:
     }
 
     // The excursion of a designed band (p, sets, blended in by wet) with gain db.
-    Excursion excursion(AnalogFilterPrototype& p, const BiquadCoefficients* sets, float wet, float db) {
+    Excursion excursion(dsp::AnalogFilterPrototype& p, const dsp::BiquadCoefficients* sets, float wet, float db) {
         return measure(p, sets, wet, db).outside;
     }
 
@@ -150,8 +150,8 @@ public:
         Excursion outside;
         Excursion distance;
     };
-    Standing measure(AnalogFilterPrototype& p, const BiquadCoefficients* sets, float wet, float db) {
-        const bool gainShape = AnalogFilterPrototype::isGainShape(p.getShape());
+    Standing measure(dsp::AnalogFilterPrototype& p, const dsp::BiquadCoefficients* sets, float wet, float db) {
+        const bool gainShape = dsp::AnalogFilterPrototype::isGainShape(p.getShape());
         const double g = std::pow(10.0, db / 10.0);
         double lo = gainShape ? std::min(1.0, g) : 1.0, hi = gainShape ? std::max(1.0, g) : 1.0;
         p.getMagnitudes(analogAt.data(), analogPower.data(), std::int32_t(analogAt.size()));
@@ -194,10 +194,10 @@ private:
     };
 
     // The band's power at x: its sets blended with the dry signal by wet.
-    static double powerAt(const Point& x, const BiquadCoefficients* sets, int n, float wet) {
+    static double powerAt(const Point& x, const dsp::BiquadCoefficients* sets, int n, float wet) {
         if (wet == 1) {
             double num = 1, den = 1;
-            for (const BiquadCoefficients* c = sets; c < sets + n; ++c) {
+            for (const dsp::BiquadCoefficients* c = sets; c < sets + n; ++c) {
                 num *= filtertest::polynomialPower(c->b0, c->b1, c->b2, x.phi);
                 den *= filtertest::polynomialPower(1, c->a1, c->a2, x.phi);
             }
@@ -206,7 +206,7 @@ private:
         // In real arithmetic: H = N / D, both products over the sections.
         const double c1 = x.z1.real(), s1 = x.z1.imag(), c2 = c1 * c1 - s1 * s1, s2 = 2 * c1 * s1;
         double nr = 1, ni = 0, dr = 1, di = 0;
-        for (const BiquadCoefficients* c = sets; c < sets + n; ++c) {
+        for (const dsp::BiquadCoefficients* c = sets; c < sets + n; ++c) {
             const double ar = c->b0 + c->b1 * c1 + c->b2 * c2, ai = c->b1 * s1 + c->b2 * s2;
             const double br = 1 + c->a1 * c1 + c->a2 * c2, bi = c->a1 * s1 + c->a2 * s2;
             const double tr = nr * ar - ni * ai, ur = dr * br - di * bi;
@@ -230,19 +230,19 @@ struct Comparison {
     bool robust = false;
 };
 
-inline Comparison compareWithMatched(const BandCase& c, AnalogFilterPrototype& p, FidelityProbe& probe) {
-    BiquadCoefficients sets[8], other[8];
+inline Comparison compareWithMatched(const BandCase& c, dsp::AnalogFilterPrototype& p, FidelityProbe& probe) {
+    dsp::BiquadCoefficients sets[8], other[8];
     Comparison r;
     const float wet = designCase(c, p, sets, &r.robust);
     r.chosen = probe.measure(p, sets, wet, c.db);
     auto passThrough = [&] {
-        std::fill(other, other + 8, kBiquadPassThrough);
+        std::fill(other, other + 8, dsp::kBiquadPassThrough);
     };
     passThrough();
-    designMatchedSections(p, other);
+    dsp::designMatchedSections(p, other);
     r.matched = r.robust ? probe.measure(p, other, wet, c.db) : r.chosen;
     passThrough();
-    designBilinearBiquads(p, other);
+    dsp::designBilinearBiquads(p, other);
     r.bilinear = r.robust ? r.chosen : probe.measure(p, other, wet, c.db);
     return r;
 }

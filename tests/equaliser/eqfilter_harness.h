@@ -20,9 +20,9 @@ struct BasicBand {
     }
 
     // Sets the band at once (no ramps).
-    void set(AnalogFilterPrototype::Shape shape, int slope, double hz, float gainDb, float q) {
+    void set(dsp::AnalogFilterPrototype::Shape shape, int slope, double hz, float gainDb, float q) {
         filter.shape = shape;
-        filter.slope = EQFilter::Slope(slope);
+        filter.slope = equaliser::EQFilter::Slope(slope);
         filter.getFrequencySource().jump(float(std::log2(hz)));
         filter.getGainSource().jump(gainDb);
         filter.getQSource().jump(q);
@@ -49,12 +49,12 @@ struct BasicBand {
         return render(in, blockSize, [](std::size_t) {});
     }
 
-    wave::Environment env;
-    wave::Input input{&env};
+    dsp::wave::Environment env;
+    dsp::wave::Input input{&env};
     FilterT filter{&env};
 };
 
-using Band = BasicBand<EQFilter>;
+using Band = BasicBand<equaliser::EQFilter>;
 
 // |H(e^jw)| in dB of an impulse response, at w radians per sample.
 inline double magnitudeDb(const std::vector<float>& h, double w) {

@@ -13,17 +13,17 @@
 
 namespace ptest {
 
-inline std::unique_ptr<OrvellaProcessor> make(std::int32_t channels = 2) {
-    return std::unique_ptr<OrvellaProcessor>(createOrvellaProcessor(channels));
+inline std::unique_ptr<equaliser::OrvellaProcessor> make(std::int32_t channels = 2) {
+    return std::unique_ptr<equaliser::OrvellaProcessor>(equaliser::createOrvellaProcessor(channels));
 }
 
 // shapeItem: index of "Bell,Low Shelf,Low Cut,High Shelf,High Cut,Notch,Band Pass,Tilt Shelf".
-inline void setBand(OrvellaProcessor& p, int band, int shapeItem, double hz, float gainDb, float q, int slope = 1,
+inline void setBand(equaliser::OrvellaProcessor& p, int band, int shapeItem, double hz, float gainDb, float q, int slope = 1,
                     int placement = 2) {
-    EQParameterSet* s = p.getBand(band);
+    equaliser::EQParameterSet* s = p.getBand(band);
     s->frequency.setValue(float(std::log2(hz)), 0);
     s->gain.setValue(gainDb, 0);
-    s->q.setValue(qToKnob(q), 0);
+    s->q.setValue(equaliser::qToKnob(q), 0);
     s->shape.setValue(float(shapeItem), 0);
     s->slope.setValue(float(slope), 0);
     s->stereoPlacement.setValue(float(placement), 0);
@@ -31,7 +31,7 @@ inline void setBand(OrvellaProcessor& p, int band, int shapeItem, double hz, flo
 }
 
 // Renders left/right through the processor in host blocks of the given size.
-inline void render(OrvellaProcessor& p, const std::vector<float>& inL, const std::vector<float>& inR,
+inline void render(equaliser::OrvellaProcessor& p, const std::vector<float>& inL, const std::vector<float>& inR,
                    std::vector<float>& outL, std::vector<float>& outR, int blockSize = 256) {
     const int n = int(inL.size());
     outL.assign(std::size_t(n), 0.0f);
@@ -65,9 +65,9 @@ inline double toDb(double g) { return 20.0 * std::log10(g); }
 
 // Gain in dB of the analog band prototype at hz.
 inline double prototypeDb(int shapeItem, int slope, float gainDb, float q, double f0, double hz, double rate = 44100.0) {
-    AnalogFilterPrototype proto;
+    dsp::AnalogFilterPrototype proto;
     const double w0 = double(float(f0 * 2.0 * std::numbers::pi / rate));
-    designBandPrototype(EQParameterSet::shapeTable[shapeItem], slope, gainDb, q, w0, proto);
+    equaliser::designBandPrototype(equaliser::EQParameterSet::shapeTable[shapeItem], slope, gainDb, q, w0, proto);
     return 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
 }
 

@@ -11,6 +11,9 @@
 #include "eqfilter_harness.h"
 #include "orvella_processor_harness.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

@@ -12,6 +12,9 @@
 
 #include "tests/support/CountingAllocator.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

@@ -5,6 +5,9 @@
 
 #include "equaliser/EQBandDesign.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

@@ -14,6 +14,9 @@
 #include "dsp/MatchedBiquadDesign.h"
 #include "eqfilter_harness.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

@@ -11,6 +11,9 @@
 #include "dsp/MatchedBiquadDesign.h"
 #include "eqfilter_harness.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

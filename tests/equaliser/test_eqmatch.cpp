@@ -9,6 +9,9 @@
 #include "equaliser/EQBandDesign.h"
 #include "equaliser/EQMatchEngine.h"
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 using Shape = AnalogFilterPrototype::Shape;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 // Records changes and groups; 168 placeholder parameters stand for the band sets, so the global

@@ -11,6 +11,10 @@
 #include "equaliser/OrvellaParameters.h"
 #include "tests/framework/RecordingOwner.h"
 
+using namespace dsp;
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 // A model-like owner holding the equaliser's parameters.

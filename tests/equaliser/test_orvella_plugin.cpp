@@ -8,6 +8,9 @@
 #include "equaliser/OrvellaPlugin.h"
 #include "foundation/SettingSerializer.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 // Records every latency report.

@@ -10,6 +10,8 @@
 #include "orvella_processor_harness.h"
 
 using namespace ptest;
+using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "orvella_processor_harness.h"
 
 using namespace ptest;
+using namespace dsp;
+using namespace equaliser;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "orvella_processor_harness.h"
 
 using namespace ptest;
+using namespace equaliser;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "orvella_processor_harness.h"
 
 using namespace ptest;
+using namespace framework;
 
 TEST(OrvellaProcessorThreads, FourSettersAgainstTheAudioThread) {
     for (int mode : {0, 1, 2}) {

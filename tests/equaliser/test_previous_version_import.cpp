@@ -13,6 +13,9 @@
 #include "framework/GenericPlugin.h"
 #include "framework/PresetFiles.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 // The product's model, with its values by index.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+using namespace equaliser;
+
 namespace {
 
 // Pan that attenuates the first channel by db (positive) or the second (negative db).

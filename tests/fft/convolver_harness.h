@@ -13,9 +13,9 @@
 namespace convtest {
 
 // A kernel whose rebuild copies a sample vector into the version being built (one sample per step).
-class SampleKernel : public Convolver::Kernel {
+class SampleKernel : public dsp::Convolver::Kernel {
 public:
-    SampleKernel(wave::Environment* environment, ConvolutionPlan& plan) : Kernel(environment, plan) {
+    SampleKernel(dsp::wave::Environment* environment, dsp::ConvolutionPlan& plan) : Kernel(environment, plan) {
         addUpdateTask(new CopyTask(*this));
     }
     // Takes effect with the next rebuild.
@@ -26,7 +26,7 @@ public:
     std::vector<float> samples;
 
 private:
-    struct CopyTask : Convolver::UpdateTask {
+    struct CopyTask : dsp::Convolver::UpdateTask {
         explicit CopyTask(SampleKernel& owner) : owner(owner) {}
         void prepare() override {
             stepCount = std::int32_t(std::min<std::size_t>(owner.samples.size(), std::size_t(version->samples.size())));
@@ -41,8 +41,8 @@ private:
 
 // Runs one or more convolvers over a signal in pieces, the way the processor pulls the graph.
 struct Graph {
-    wave::Environment env;
-    wave::Input input{&env};
+    dsp::wave::Environment env;
+    dsp::wave::Input input{&env};
 
     // Output of `node` for the whole signal, in pieces drawn from [minPiece, maxPiece].
     template <typename Node>

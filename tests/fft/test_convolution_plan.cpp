@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 struct Level {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+using namespace dsp;
+
 using convtest::Graph;
 using convtest::SampleKernel;
 

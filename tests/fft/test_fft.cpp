@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 using fftref::cd;

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 using namespace kerneltest;

@@ -7,6 +7,8 @@
 #include <complex>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 using Mapping = DiscreteFrequencyResponseSource::Mapping;

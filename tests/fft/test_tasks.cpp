@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+using namespace dsp;
+
 namespace {
 
 // Records what the list asks of it.

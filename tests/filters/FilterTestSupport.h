@@ -13,7 +13,7 @@
 
 namespace filtertest {
 
-using Shape = AnalogFilterPrototype::Shape;
+using Shape = dsp::AnalogFilterPrototype::Shape;
 
 inline constexpr Shape kShapes[] = {Shape::HighCut,   Shape::LowShelf, Shape::LowCut,   Shape::HighShelf,
                                     Shape::TiltShelf, Shape::Bell,     Shape::BandPass, Shape::Notch};
@@ -30,7 +30,7 @@ inline float prototypeQ(int shape, float q) {
 }
 
 // Designs and scales a band prototype at f Hz for the given rate.
-inline void designBand(AnalogFilterPrototype& p, int shape, int order, float gainDb, float q, double f,
+inline void designBand(dsp::AnalogFilterPrototype& p, int shape, int order, float gainDb, float q, double f,
                        double rate) {
     const float gain = std::exp(gainDb * 0.1151292546497023f);
     p.design(shape, order, prototypeQ(shape, q), gain, 0.70710678f);
@@ -46,13 +46,13 @@ inline double polynomialPower(double c0, double c1, double c2, double phi) {
     return s * s - phi * (c1 * (c0 + c2) + 4 * c0 * c2) + c0 * c2 * phi * phi;
 }
 
-inline double digitalPower(const BiquadCoefficients& c, double w) {
+inline double digitalPower(const dsp::BiquadCoefficients& c, double w) {
     const double sh = std::sin(w / 2);
     const double phi = 4 * sh * sh;
     return polynomialPower(c.b0, c.b1, c.b2, phi) / polynomialPower(1, c.a1, c.a2, phi);
 }
 
-inline double digitalPower(const BiquadCoefficients* sets, int sections, double w) {
+inline double digitalPower(const dsp::BiquadCoefficients* sets, int sections, double w) {
     double p = 1;
     for (int k = 0; k < sections; ++k) p *= digitalPower(sets[k], w);
     return p;
@@ -70,7 +70,7 @@ inline std::uint64_t foldHash(std::uint64_t h, std::uint64_t v) {
 }
 
 // 64-bit FNV-1a over the bits of count designed sets, continuing from h.
-inline std::uint64_t hashSets(const BiquadCoefficients* sets, int count, std::uint64_t h = 1469598103934665603ull) {
+inline std::uint64_t hashSets(const dsp::BiquadCoefficients* sets, int count, std::uint64_t h = 1469598103934665603ull) {
     for (int k = 0; k < count; ++k)
         for (double v : {sets[k].b0, sets[k].b1, sets[k].b2, sets[k].a1, sets[k].a2}) {
             std::uint64_t bits;
@@ -88,10 +88,10 @@ namespace filtertest {
 
 // Largest |dB(digital) - dB(analog)| over 20 Hz .. 20 kHz (or below Nyquist) of one band.
 inline double bandDeviationDb(int shape, int order, float gainDb, float q, double f, double rate) {
-    AnalogFilterPrototype p;
+    dsp::AnalogFilterPrototype p;
     designBand(p, shape, order, gainDb, q, f, rate);
-    BiquadCoefficients sets[8] = {};
-    designMatchedBiquads(p, sets);
+    dsp::BiquadCoefficients sets[8] = {};
+    dsp::designMatchedBiquads(p, sets);
     const double top = std::min(20000.0, rate * 0.5 * 0.999);
     double worst = 0;
     constexpr int kPoints = 600;
@@ -112,12 +112,12 @@ struct AccuracyRow {
     float qMin, qMax;
 };
 inline constexpr AccuracyRow kAccuracyRows[] = {
-    {"Bell +12 dB, Q 0.5-8", AnalogFilterPrototype::Bell, 12, 0.5f, 8},
-    {"Bell -12 dB, Q 0.5-8", AnalogFilterPrototype::Bell, -12, 0.5f, 8},
-    {"Low Shelf +12 dB, Q 0.5-2", AnalogFilterPrototype::LowShelf, 12, 0.5f, 2},
-    {"Low Shelf -12 dB, Q 0.5-2", AnalogFilterPrototype::LowShelf, -12, 0.5f, 2},
-    {"High Shelf +12 dB, Q 0.5-2", AnalogFilterPrototype::HighShelf, 12, 0.5f, 2},
-    {"High Shelf -12 dB, Q 0.5-2", AnalogFilterPrototype::HighShelf, -12, 0.5f, 2},
+    {"Bell +12 dB, Q 0.5-8", dsp::AnalogFilterPrototype::Bell, 12, 0.5f, 8},
+    {"Bell -12 dB, Q 0.5-8", dsp::AnalogFilterPrototype::Bell, -12, 0.5f, 8},
+    {"Low Shelf +12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::LowShelf, 12, 0.5f, 2},
+    {"Low Shelf -12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::LowShelf, -12, 0.5f, 2},
+    {"High Shelf +12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::HighShelf, 12, 0.5f, 2},
+    {"High Shelf -12 dB, Q 0.5-2", dsp::AnalogFilterPrototype::HighShelf, -12, 0.5f, 2},
 };
 inline constexpr double kAccuracyGroups[] = {1000, 5000, 15000, 18000};
 

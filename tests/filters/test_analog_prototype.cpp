@@ -11,6 +11,8 @@
 
 #include "dsp/AlignedArray.h"
 
+using namespace dsp;
+
 
 using Shape = AnalogFilterPrototype::Shape;
 

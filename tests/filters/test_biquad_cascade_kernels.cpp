@@ -17,6 +17,8 @@
 #include "dsp/KernelTable.h"
 #include "dsp/BiquadRunKernels.h"
 
+using namespace dsp;
+
 namespace {
 
 constexpr int kMaxSections = 8;

@@ -16,6 +16,7 @@
 #include "tests/filters/FilterTestSupport.h"
 
 using namespace filtertest;
+using namespace dsp;
 
 namespace {
 

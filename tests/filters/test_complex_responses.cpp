@@ -16,6 +16,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -13,6 +13,7 @@
 #include "tests/filters/FilterTestSupport.h"
 
 using namespace filtertest;
+using namespace dsp;
 
 namespace {
 

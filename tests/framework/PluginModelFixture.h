@@ -16,7 +16,7 @@
 #include "framework/PluginState.h"
 
 // A small plug-in model: four float parameters 0..1 with defaults 0, 0.25, 0.5, 0.75.
-class TestPlugin : public GenericPlugin {
+class TestPlugin : public framework::GenericPlugin {
 public:
     static constexpr int32_t kParameterCount = 4;
 
@@ -31,14 +31,14 @@ public:
         createCount = destroyCount = saveMapCount = 0;
     }
 
-    explicit TestPlugin(int32_t channels = 2, bool init = true) : GenericPlugin(channels)
+    explicit TestPlugin(int32_t channels = 2, bool init = true) : framework::GenericPlugin(channels)
     {
         for (int32_t i = 0; i < kParameterCount; ++i) {
             std::string name(1, 'P');
             name += char('0' + i);
-            params.push_back(std::make_unique<FloatPluginParameter>(
+            params.push_back(std::make_unique<framework::FloatPluginParameter>(
                 this, name,
-                FloatPluginParameter::Attributes{.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.25f * float(i)}));
+                framework::FloatPluginParameter::Attributes{.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.25f * float(i)}));
         }
         if (init)
             initialize("Test Product");
@@ -59,7 +59,7 @@ public:
 
     void createSharedObjects(const std::string& productName) override
     {
-        GenericPlugin::createSharedObjects(productName);
+        framework::GenericPlugin::createSharedObjects(productName);
         std::lock_guard<std::mutex> guard(countLock);
         ++createCount;
     }
@@ -69,7 +69,7 @@ public:
             std::lock_guard<std::mutex> guard(countLock);
             ++destroyCount;
         }
-        GenericPlugin::destroySharedObjects();
+        framework::GenericPlugin::destroySharedObjects();
     }
     bool saveControllerMapping() override
     {
@@ -104,7 +104,7 @@ public:
         handleQueuedEvent(reinterpret_cast<NotifyEvent::Argument>(&event));
     }
 
-    using GenericPlugin::extraState;
+    using framework::GenericPlugin::extraState;
 
 private:
     VersionInfo* createVersionInfo(const std::string& productName) override
@@ -112,7 +112,7 @@ private:
         return new VersionInfo(productName, "1.2.0", "(c) test");
     }
 
-    std::vector<std::unique_ptr<FloatPluginParameter>> params;
+    std::vector<std::unique_ptr<framework::FloatPluginParameter>> params;
 };
 
 struct AdapterCall {
@@ -120,7 +120,7 @@ struct AdapterCall {
     bool replace;
 };
 
-class FakeAdapter : public GenericPlugin::Adapter {
+class FakeAdapter : public framework::GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override { ++mappingChanges; }
     void latencyChanged() override
@@ -147,7 +147,7 @@ struct Notice {
     bool operator==(const Notice& o) const { return code == o.code && argument == o.argument; }
 };
 
-class FakeListener : public GenericPlugin::Listener {
+class FakeListener : public framework::GenericPlugin::Listener {
 public:
     FakeListener() : lock(CriticalSection::create()) {}
     CriticalSection* getUserInterfaceLock() override
@@ -169,7 +169,7 @@ public:
         return n;
     }
 
-    GenericPlugin* model = nullptr;
+    framework::GenericPlugin* model = nullptr;
     std::unique_ptr<CriticalSection> lock;
     std::vector<Notice> notices;
     std::vector<int32_t> countsSeen;

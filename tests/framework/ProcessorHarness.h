@@ -18,11 +18,11 @@
 
 // Passes its input on and records each pull: the frame count and the environment's position.
 // With smoothing on it runs a double-precision one-pole low pass, state that a NaN would poison.
-class Probe : public wave::Filter {
+class Probe : public dsp::wave::Filter {
 public:
-    explicit Probe(wave::Environment* environment) : Filter(environment) {}
+    explicit Probe(dsp::wave::Environment* environment) : Filter(environment) {}
 
-    bool filter(const AlignedArray<float>* input, AlignedArray<float>* output, std::int32_t frames,
+    bool filter(const dsp::AlignedArray<float>* input, dsp::AlignedArray<float>* output, std::int32_t frames,
                 std::uint32_t) override {
         pieces.push_back(frames);
         positions.push_back(environment->getPosition());
@@ -48,7 +48,7 @@ public:
     double state = 0.0;
 };
 
-class RecordingAdapter : public GenericPluginProcessor::ProcessorAdapter {
+class RecordingAdapter : public framework::GenericPluginProcessor::ProcessorAdapter {
 public:
     struct Program {
         std::int32_t bank, program;
@@ -62,7 +62,7 @@ public:
     std::vector<std::int32_t> reported;
 };
 
-class TestProcessor : public GenericPluginProcessor {
+class TestProcessor : public framework::GenericPluginProcessor {
 public:
     struct Note {
         bool on;
@@ -75,9 +75,9 @@ public:
     public:
         TestChannel(TestProcessor* processor, std::int32_t delay)
             : Channel(processor), volume(processor->getEnvironment()), probe(processor->getEnvironment()) {
-            wave::Producer* head = getMainInput();
+            dsp::wave::Producer* head = getMainInput();
             if (delay > 0) {
-                delayNode = std::make_unique<wave::DelayFilter>(processor->getEnvironment(), delay);
+                delayNode = std::make_unique<dsp::wave::DelayFilter>(processor->getEnvironment(), delay);
                 delayNode->setExtraSamples(delay);
                 delayNode->sampleRateChanged();
                 delayNode->setInput(head);
@@ -89,14 +89,14 @@ public:
         }
         void parameterChanged(std::int32_t index) override { seen.push_back(index); }
 
-        std::unique_ptr<wave::DelayFilter> delayNode;
-        VolumeFilter volume;
+        std::unique_ptr<dsp::wave::DelayFilter> delayNode;
+        dsp::VolumeFilter volume;
         Probe probe;
         std::vector<std::int32_t> seen;
     };
 
     // delay: samples by which each channel's graph delays the input (also the reported latency).
-    explicit TestProcessor(std::int32_t channelCount = 2, std::int32_t delay = 0) : GenericPluginProcessor(channelCount) {
+    explicit TestProcessor(std::int32_t channelCount = 2, std::int32_t delay = 0) : framework::GenericPluginProcessor(channelCount) {
         setBypassParameter(&bypassParameter);
         setMidiStateParameter(&receiveMidi);
         initialize();
@@ -127,7 +127,7 @@ public:
     }
     void applyParameterChange(std::int32_t index) override {
         applied.push_back(index);
-        GenericPluginProcessor::applyParameterChange(index);
+        framework::GenericPluginProcessor::applyParameterChange(index);
     }
     void rebuildProcessing() override { ++rebuilds; }
     void setBeatPosition(float tempo, float beat) override {
@@ -137,10 +137,10 @@ public:
 
     Probe& probe(std::int32_t c) { return testChannels[std::size_t(c)]->probe; }
 
-    FloatParamPluginParameter gain{this, "Gain", {.minimum = -1.0f, .maximum = 1.0f, .defaultValue = 1.0f}};
-    FloatPluginParameter bypassParameter{this, "Bypass", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
-    FloatPluginParameter receiveMidi{this, "Receive Midi", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
-    FloatPluginParameter other{this, "Other", {.minimum = 0.0f, .maximum = 10.0f, .defaultValue = 0.0f}};
+    framework::FloatParamPluginParameter gain{this, "Gain", {.minimum = -1.0f, .maximum = 1.0f, .defaultValue = 1.0f}};
+    framework::FloatPluginParameter bypassParameter{this, "Bypass", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
+    framework::FloatPluginParameter receiveMidi{this, "Receive Midi", {.minimum = 0.0f, .maximum = 1.0f, .defaultValue = 0.0f}};
+    framework::FloatPluginParameter other{this, "Other", {.minimum = 0.0f, .maximum = 10.0f, .defaultValue = 0.0f}};
     std::vector<TestChannel*> testChannels;
     std::vector<Note> notes;
     std::vector<std::int32_t> applied;
@@ -158,7 +158,7 @@ struct HostBlock {
         for (auto& v : in) inPointers.push_back(v.data());
         for (auto& v : out) outPointers.push_back(v.data());
     }
-    void run(GenericPluginProcessor& p, std::uint32_t* flags = nullptr) {
+    void run(framework::GenericPluginProcessor& p, std::uint32_t* flags = nullptr) {
         p.process(inPointers.data(), std::int32_t(inPointers.size()), outPointers.data(),
                   std::int32_t(outPointers.size()), std::int32_t(out.empty() ? in[0].size() : out[0].size()), flags);
     }

@@ -6,7 +6,7 @@
 #include "framework/GenericPluginBase.h"
 
 // A parameter owner that records what its parameters tell it.
-class RecordingOwner : public GenericPluginBase {
+class RecordingOwner : public framework::GenericPluginBase {
 public:
     struct Change {
         int32_t index;

@@ -10,6 +10,8 @@
 #include "framework/DisplayDataStream.h"
 #include "framework/GenericPluginBase.h"
 
+using namespace framework;
+
 namespace {
 
 // A stream of one layout written by hand: audio records of (channels, frames, size), then three

@@ -13,6 +13,8 @@
 #include "framework/DisplayDataProxies.h"
 #include "tests/framework/PluginModelFixture.h"
 
+using namespace framework;
+
 namespace {
 
 constexpr int32_t kChanged = GenericPlugin::kParametersChanged;

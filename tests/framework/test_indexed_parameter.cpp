@@ -7,6 +7,8 @@
 #include "RecordingOwner.h"
 #include "framework/IndexedPluginParameter.h"
 
+using namespace framework;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+using namespace framework;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace framework;
+
 namespace {
 
 // Writes every call as text, so a table can say what a message should produce.

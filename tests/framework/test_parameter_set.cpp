@@ -6,6 +6,8 @@
 #include "framework/IndexedPluginParameter.h"
 #include "framework/PluginParameterSet.h"
 
+using namespace framework;
+
 namespace {
 
 class ThreeSet : public PluginParameterSet {

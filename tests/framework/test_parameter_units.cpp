@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace framework;
+
 namespace {
 
 // A parameter without owner, with a range and a unit.

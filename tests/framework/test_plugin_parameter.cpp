@@ -11,6 +11,9 @@
 #include "dsp/wave/RampedValue.h"
 #include "framework/PluginParameter.h"
 
+using namespace dsp;
+using namespace framework;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

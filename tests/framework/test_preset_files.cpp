@@ -11,6 +11,8 @@
 #include "framework/PresetFiles.h"
 #include "PluginModelFixture.h"
 
+using namespace framework;
+
 namespace {
 
 std::string bytesOf(const std::string& tag, uint32_t version, int32_t count, const std::vector<float>& values)

@@ -9,6 +9,8 @@
 
 #include "framework/PresetManager.h"
 
+using namespace framework;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include "framework/FiniteSamples.h"
 
+using namespace framework;
+
 namespace {
 
 using MidiItem = GenericPluginProcessor::MidiItem;

@@ -12,6 +12,9 @@
 
 #include "tests/support/CountingAllocator.h"
 
+using namespace dsp;
+using namespace framework;
+
 namespace {
 
 // Per channel: input -> gain; no recording nodes.

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+using namespace dsp;
+using namespace framework;
+
 namespace {
 
 std::vector<std::string> journal;

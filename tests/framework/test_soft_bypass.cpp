@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace framework;
+
 namespace {
 
 // Feeds the test signal (channel 1 negated) in host blocks and keeps both output streams.

@@ -7,6 +7,8 @@
 #include "foundation/BinaryDataWriter.h"
 #include "tests/framework/PluginModelFixture.h"
 
+using namespace framework;
+
 namespace {
 
 using State = GenericPlugin::State;

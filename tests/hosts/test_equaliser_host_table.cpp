@@ -7,6 +7,10 @@
 #include "hosts/HostParameterTable.h"
 #include "tests/framework/RecordingOwner.h"
 
+using namespace framework;
+using namespace hosts;
+using namespace equaliser;
+
 namespace {
 
 struct TestModel : RecordingOwner, OrvellaParameters {

@@ -11,6 +11,9 @@
 #include "hosts/HostParameterTable.h"
 #include "tests/framework/RecordingOwner.h"
 
+using namespace framework;
+using namespace hosts;
+
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

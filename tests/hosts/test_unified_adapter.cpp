@@ -18,6 +18,10 @@
 #include "framework/DisplayDataProxies.h"
 #include "framework/PluginParameter.h"
 
+using namespace framework;
+using namespace hosts;
+using namespace equaliser;
+
 namespace {
 
 // A host face over the adapter: mirrors model changes into the processor under the lock, as the

@@ -22,6 +22,10 @@
 #include "framework/ControllerMapping.h"
 #include "hosts/vst2/Vst2PluginAdapter.h"
 
+using namespace framework;
+using namespace hosts;
+using namespace equaliser;
+
 namespace {
 
 struct RecordingHost {

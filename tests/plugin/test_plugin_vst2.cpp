@@ -15,6 +15,10 @@
 #include "hosts/HostParameterTable.h"
 
 using namespace e2e;
+using namespace dsp;
+using namespace framework;
+using namespace hosts;
+using namespace equaliser;
 
 namespace {
 

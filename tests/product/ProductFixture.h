@@ -80,22 +80,22 @@ protected:
         std::filesystem::create_directories(root);
         appData = path(root / "AppData") + "\\";
         presets = path(root / "Presets") + "\\";
-        GenericPlugin::setFolderOverrides(appData, presets);
-        GenericPlugin::setScreenSizeProbe(largeScreen);
+        framework::GenericPlugin::setFolderOverrides(appData, presets);
+        framework::GenericPlugin::setScreenSizeProbe(largeScreen);
         clearSettingsStore();
 #if !defined(_WIN32)
-        GenericPlugin::setSetupDocsSource(generatedArchive);
-        CustomPresetLoader::setPresetMapSource([](const std::string& name) -> std::unique_ptr<BinaryDataReader> {
+        framework::GenericPlugin::setSetupDocsSource(generatedArchive);
+        framework::CustomPresetLoader::setPresetMapSource([](const std::string& name) -> std::unique_ptr<BinaryDataReader> {
             if (name != std::filesystem::path(ORVELLA_PRESET_MAP_V1_FILE).filename().string()) return nullptr;
             return std::make_unique<BinaryFileReader>(ORVELLA_PRESET_MAP_V1_FILE);
         });
 #endif
     }
     void TearDown() override {
-        GenericPlugin::setFolderOverrides("", "");
-        GenericPlugin::setScreenSizeProbe(nullptr);
-        GenericPlugin::setSetupDocsSource(nullptr);
-        CustomPresetLoader::setPresetMapSource(nullptr);
+        framework::GenericPlugin::setFolderOverrides("", "");
+        framework::GenericPlugin::setScreenSizeProbe(nullptr);
+        framework::GenericPlugin::setSetupDocsSource(nullptr);
+        framework::CustomPresetLoader::setPresetMapSource(nullptr);
         clearSettingsStore();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
@@ -112,18 +112,18 @@ protected:
     }
 
     // Typed values in the product's key, as the store holds them.
-    static std::string productKey() { return makeProductRegistryKey(OrvellaPlugin::kProductName, 2); }
+    static std::string productKey() { return makeProductRegistryKey(equaliser::OrvellaPlugin::kProductName, 2); }
     static void storeInt(const std::string& key, const std::string& name, int32_t value) {
-        GenericPlugin::openSettingsWriter(key)->serializeInt(name, value, value);
+        framework::GenericPlugin::openSettingsWriter(key)->serializeInt(name, value, value);
     }
     static void storeString(const std::string& key, const std::string& name, const std::string& value) {
-        GenericPlugin::openSettingsWriter(key)->serializeString(name, value, value);
+        framework::GenericPlugin::openSettingsWriter(key)->serializeString(name, value, value);
     }
     static int32_t storedInt(const std::string& key, const std::string& name, int32_t missing = -12345) {
-        return GenericPlugin::openSettingsReader(key)->serializeInt(name, missing, missing);
+        return framework::GenericPlugin::openSettingsReader(key)->serializeInt(name, missing, missing);
     }
     static std::string storedString(const std::string& key, const std::string& name) {
-        return GenericPlugin::openSettingsReader(key)->serializeString(name, "<missing>", "<missing>");
+        return framework::GenericPlugin::openSettingsReader(key)->serializeString(name, "<missing>", "<missing>");
     }
 
     std::filesystem::path root;

@@ -9,6 +9,8 @@
 #include "tools/generators/FactoryPresetTable.h"
 
 using namespace product_test;
+using namespace framework;
+using namespace equaliser;
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 using namespace product_test;
+using namespace framework;
+using namespace equaliser;
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,9 @@
 #include "hosts/UnifiedPluginAdapter.h"
 
 using namespace product_test;
+using namespace framework;
+using namespace hosts;
+using namespace equaliser;
 namespace fs = std::filesystem;
 
 namespace {

@@ -26,7 +26,7 @@ struct Block {
         return true;
     }
     std::int32_t count;
-    AlignedArray<float> data;
+    dsp::AlignedArray<float> data;
 };
 
 } // namespace kerneltest

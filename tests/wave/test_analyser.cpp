@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 constexpr int kSize = 8192;

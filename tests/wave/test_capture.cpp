@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 // Sample i of the stream is base + i x scale: exact in float for the lengths used here, so any gap,

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 // Counts its runs; registered to run at the end of every block.

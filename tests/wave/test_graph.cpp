@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 // A clock the test moves by hand; shared with the meter, which owns the timer object.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+using namespace dsp;
+
 namespace {
 
 bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }

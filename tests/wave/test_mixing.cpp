@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 // Plays a fixed signal (one value per sample position), counting its pulls.

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace dsp;
+
 namespace {
 
 // Pulls a source in pieces of random sizes 1..256 and returns the stream it produced.

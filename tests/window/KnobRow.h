@@ -25,7 +25,7 @@ struct KnobFixture : WindowFixture {
         knob->accelerate = false;
         return knob;
     }
-    AbstractPluginParameter* gain(int band) const { return &model.getBand(band)->gain; }
+    framework::AbstractPluginParameter* gain(int band) const { return &model.getBand(band)->gain; }
 };
 
 } // namespace windowtest

@@ -39,13 +39,13 @@ struct TemporaryProductFolders {
         std::filesystem::create_directories(base / "AppData");
         presets = systemPath(base / "Presets") + "\\";
         appData = systemPath(base / "AppData") + "\\";
-        GenericPlugin::setFolderOverrides(appData, presets);
-        GenericPlugin::setSetupDocsSource(setupArchive);
+        framework::GenericPlugin::setFolderOverrides(appData, presets);
+        framework::GenericPlugin::setSetupDocsSource(setupArchive);
         product_test::clearSettingsStore();
     }
     ~TemporaryProductFolders() {
-        GenericPlugin::setFolderOverrides("", "");
-        GenericPlugin::setSetupDocsSource(nullptr);
+        framework::GenericPlugin::setFolderOverrides("", "");
+        framework::GenericPlugin::setSetupDocsSource(nullptr);
         product_test::clearSettingsStore();
         std::error_code ec;
         std::filesystem::remove_all(base, ec);
@@ -68,17 +68,17 @@ struct TemporaryProductFolders {
 };
 
 struct PresetWindowFixture : TemporaryProductFolders, WindowFixture {
-    PresetManager& manager() const { return *model.getPresetManager(-1); }
-    GenericPlugin::UndoHistory& history() const { return *model.getUndoHistory(); }
+    framework::PresetManager& manager() const { return *model.getPresetManager(-1); }
+    framework::GenericPlugin::UndoHistory& history() const { return *model.getUndoHistory(); }
     // A float parameter that presets carry (not one the analyser keeps).
-    AbstractPluginParameter* gain() const { return model.getBand(0) ? &model.getBand(0)->gain : nullptr; }
+    framework::AbstractPluginParameter* gain() const { return model.getBand(0) ? &model.getBand(0)->gain : nullptr; }
 
     // Writes a preset file with the band's gain at g; the library is read again.
     void writePreset(const std::string& relative, float g) {
         std::filesystem::create_directories(file(relative).parent_path());
         const float old = gain()->getValue();
         gain()->setValue(g, 0);
-        ASSERT_TRUE(model.savePresetFile(Preset(at(relative)), -1, 0)) << relative;
+        ASSERT_TRUE(model.savePresetFile(framework::Preset(at(relative)), -1, 0)) << relative;
         gain()->setValue(old, 0);
     }
     static void writeBytes(const std::filesystem::path& p, const std::string& bytes) {

@@ -104,7 +104,7 @@ inline bool ScriptedFolderDialog::show() {
 }
 
 // A host adapter that ignores everything but records the model's change reports (-1: a batch).
-class NullAdapter : public GenericPlugin::Adapter {
+class NullAdapter : public framework::GenericPlugin::Adapter {
 public:
     void controllerMappingChanged() override {}
     void latencyChanged() override {}
@@ -128,12 +128,12 @@ public:
         float value;
         bool operator==(const Call&) const = default;
     };
-    explicit EchoHost(GenericPlugin& model) : model(model) {}
+    explicit EchoHost(framework::GenericPlugin& model) : model(model) {}
     void beginEdit(int32_t index) override { calls.push_back({'b', index, 0.0f}); }
     void performEdit(int32_t index, float value) override {
         calls.push_back({'p', index, value});
         if (echo)
-            if (AbstractPluginParameter* p = model.getParameter(index))
+            if (framework::AbstractPluginParameter* p = model.getParameter(index))
                 p->setValue(value, 0);
     }
     void endEdit(int32_t index) override { calls.push_back({'e', index, 0.0f}); }
@@ -155,7 +155,7 @@ public:
         return s;
     }
 
-    GenericPlugin& model;
+    framework::GenericPlugin& model;
     std::vector<Call> calls;
     bool echo = true;
     std::vector<int32_t> commands;
@@ -166,7 +166,7 @@ public:
 
 struct WindowFixture : ::testing::Test {
     guitest::ArtworkOpener artwork;
-    OrvellaPlugin model{2};
+    equaliser::OrvellaPlugin model{2};
     NullAdapter adapter;
     EchoHost host{model};
     HeadlessUserInterface* ui = nullptr;
@@ -192,7 +192,7 @@ struct WindowFixture : ::testing::Test {
         window.reset();
         ui = nullptr;
     }
-    AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
+    framework::AbstractPluginParameter* parameter(int32_t i) const { return model.getParameter(i); }
     // The window's animator; one is made when the window has none, its stopwatches on the fake
     // clock. Stopped, the test steps it; running, advance() steps it (25 steps per second).
     gui::Animator& fakeAnimator(bool running = true) {

@@ -7,6 +7,8 @@
 #include "gui/Knob.h"
 #include "gui/PopupButton.h"
 
+using namespace framework;
+
 using gui::Point;
 
 namespace {

@@ -25,6 +25,8 @@
 #include "window/MidiLearnController.h"
 #include "window/VeltranePluginInterface.h"
 
+using namespace framework;
+
 using gui::Point;
 using GPI = GenericPluginInterface;
 

@@ -8,6 +8,9 @@
 #include "window/ABButton.h"
 #include "window/ComponentPresetHandler.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace windowtest {
 namespace {
 

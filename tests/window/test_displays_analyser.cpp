@@ -11,6 +11,8 @@
 #include <cmath>
 #include <set>
 
+using namespace dsp;
+
 namespace {
 
 using gui::Color;

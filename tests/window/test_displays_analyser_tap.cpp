@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace dsp;
+using namespace equaliser;
+
 namespace {
 
 // 24 blocks of 4096 samples of a 1 kHz sine at -12 dBFS on both channels at 44.1 kHz; after each

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <map>
 
+using namespace framework;
+
 namespace {
 
 using gui::Color;

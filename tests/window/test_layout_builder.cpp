@@ -18,6 +18,8 @@
 #include "window/ParameterControls.h"
 #include "tests/gui/ControlFixture.h"
 
+using namespace framework;
+
 using gui::Point;
 
 namespace {

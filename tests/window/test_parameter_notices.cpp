@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace framework;
+
 namespace {
 
 // Counts the parameters-changed notices the window's interface delivers.

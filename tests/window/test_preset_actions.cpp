@@ -3,6 +3,8 @@
 // elsewhere and the factory presets.
 #include "tests/window/PresetFixture.h"
 
+using namespace framework;
+
 namespace windowtest {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "window/PresetMenuItem.h"
 
+using namespace framework;
+
 namespace windowtest {
 namespace {
 

@@ -2,6 +2,8 @@
 // learned controllers, "Clear All", and the map's file through "Save" and "Revert".
 #include "tests/window/PresetFixture.h"
 
+using namespace framework;
+
 namespace windowtest {
 namespace {
 

@@ -81,13 +81,13 @@ protected:
     }
 };
 
-inline GenericPluginInterface* createGenericWindow(gui::UserInterface* ui, GenericPlugin* model,
+inline GenericPluginInterface* createGenericWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener) {
     return new GenericEditorWindow(ui, model, listener);
 }
 
 // A window that cannot be built, as when a resource is missing.
-inline GenericPluginInterface* createFailingWindow(gui::UserInterface* ui, GenericPlugin* model,
+inline GenericPluginInterface* createFailingWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener) {
     std::unique_ptr<GenericPluginInterface> w(new GenericPluginInterface(ui, model, listener, std::string()));
     throw std::runtime_error("Resource not found");
@@ -104,14 +104,14 @@ struct FactoryChoice {
     }
 };
 
-inline AEffEditor* createRecordingEditor(Vst2PluginAdapter* adapter) {
+inline AEffEditor* createRecordingEditor(hosts::Vst2PluginAdapter* adapter) {
     return new RecordingVst2Editor(adapter, FactoryChoice::window(), FactoryChoice::graphicsMode());
 }
 
 class Vst2EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Vst2PluginAdapter::setEditorFactory(&createRecordingEditor);
+        hosts::Vst2PluginAdapter::setEditorFactory(&createRecordingEditor);
         remake(&createGenericWindow);
     }
     // A new effect whose editor builds its window with factory.
@@ -119,14 +119,14 @@ protected:
         FactoryChoice::window() = factory;
         FactoryChoice::graphicsMode() = 0;
         adapter.reset();
-        adapter = std::make_unique<Vst2PluginAdapter>(&FakeVst2Host::callback, 0, "test");
+        adapter = std::make_unique<hosts::Vst2PluginAdapter>(&FakeVst2Host::callback, 0, "test");
         ASSERT_TRUE(adapter->isReady());
         effect = adapter->getAeffect();
     }
     void TearDown() override {
         if (adapter && adapter->getEditor()) adapter->getEditor()->close();
         adapter.reset();
-        Vst2PluginAdapter::setEditorFactory(nullptr);
+        hosts::Vst2PluginAdapter::setEditorFactory(nullptr);
     }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
@@ -136,7 +136,7 @@ protected:
 
     guitest::ArtworkOpener images;
     FakeVst2Host host;
-    std::unique_ptr<Vst2PluginAdapter> adapter;
+    std::unique_ptr<hosts::Vst2PluginAdapter> adapter;
     AEffect* effect = nullptr;
 };
 

@@ -11,6 +11,8 @@
 #include "window/displays/FrequencyGainDisplay.h"
 
 using namespace editortest;
+using namespace framework;
+using namespace hosts;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "hosts/HostParameterTable.h"
 
 using namespace editortest;
+using namespace framework;
+using namespace hosts;
 
 namespace {
 

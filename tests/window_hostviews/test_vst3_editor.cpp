@@ -13,6 +13,8 @@
 using namespace editortest;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
+using namespace hosts;
 
 namespace {
 

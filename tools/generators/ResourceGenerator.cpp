@@ -18,6 +18,9 @@
 #include "tools/generators/FactoryPresetTable.h"
 #include "tools/generators/SetupArchiveWriter.h"
 
+using namespace framework;
+using namespace equaliser;
+
 namespace {
 
 struct Failure {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace dsp;
+
 namespace window {
 
 namespace {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+using namespace dsp;
+using namespace framework;
+
 namespace window {
 
 namespace {

@@ -24,7 +24,7 @@ class FrequencySpectrumDisplay;
 class SpectrumPlotter : public gui::Component {
 public:
     // source may be null (the curve stays at the floor).
-    SpectrumPlotter(GenericPluginInterface& window, FrequencySpectrumDisplay& display, SpectrumSource* source);
+    SpectrumPlotter(GenericPluginInterface& window, FrequencySpectrumDisplay& display, dsp::SpectrumSource* source);
     ~SpectrumPlotter() override;
 
     Property<gui::Color> lineColor{nullptr, gui::Color(255, 255, 255, 90)};
@@ -42,7 +42,7 @@ public:
     void componentDeleted(gui::Component* component) override;
 
     SpectrumPresenter& getPresenter() { return presenter; }
-    SpectrumSource* getSource() const { return source; }
+    dsp::SpectrumSource* getSource() const { return source; }
     const gui::Graph& getGraph() const { return graph; }
     // The graph's table: 2 entries before the display's columns, 2 after.
     const std::vector<float>& getRows() const { return rows; }
@@ -53,7 +53,7 @@ private:
     std::vector<float> rows;
     FrequencySpectrumDisplay* display;
     GenericPluginInterface* window;
-    SpectrumSource* source;
+    dsp::SpectrumSource* source;
     SpectrumPresenter presenter;
 };
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace dsp;
+
 namespace window {
 
 namespace {

@@ -26,7 +26,7 @@ struct SpectrumPoint {
 class SpectrumPresenter : public PropertyOwner {
 public:
     // source may be null (the curve stays at the floor); clock defaults to the platform's.
-    explicit SpectrumPresenter(SpectrumSource* source, IntervalTimer* clock = nullptr);
+    explicit SpectrumPresenter(dsp::SpectrumSource* source, IntervalTimer* clock = nullptr);
     virtual ~SpectrumPresenter();
     SpectrumPresenter(const SpectrumPresenter&) = delete;
     SpectrumPresenter& operator=(const SpectrumPresenter&) = delete;
@@ -55,12 +55,12 @@ public:
 
     // pointCount levels in dB.
     const float* getCurve() const { return curve.data(); }
-    const AlignedArray<float>& getKernel() const { return kernel; }
+    const dsp::AlignedArray<float>& getKernel() const { return kernel; }
     const std::vector<SpectrumPoint>& getPoints() const { return points; }
     int getFrameCount() const { return frameCount; }
     bool isTimedOut() const { return timedOut; }
     float getReleaseGain() const { return releaseGain; }
-    void setSource(SpectrumSource* s) { source = s; }
+    void setSource(dsp::SpectrumSource* s) { source = s; }
 
     static float approachFactor(float seconds, int elapsedMs);
 
@@ -72,14 +72,14 @@ private:
     void buildCurve();
 
     int frameCount = 0;
-    AlignedArray<float> kernel{16};
-    AlignedArray<float> workCurve;
+    dsp::AlignedArray<float> kernel{16};
+    dsp::AlignedArray<float> workCurve;
     bool dirty = true;
     bool timedOut = false;
     float releaseGain = 0;
-    AlignedArray<float> curve{1};
+    dsp::AlignedArray<float> curve{1};
     float layoutFloor = -60.0f;
-    SpectrumSource* source;
+    dsp::SpectrumSource* source;
     std::vector<SpectrumPoint> points;
     int binCount = 0;
     std::int64_t lastUpdateCount = -1;

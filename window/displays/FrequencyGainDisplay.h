@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class AbstractPluginParameter;
+namespace framework { class AbstractPluginParameter; }
 
 namespace window {
 
@@ -33,10 +33,10 @@ public:
 
     // The parameter that selects the range and the range in dB of each of its values (not
     // owned); values outside the table read its nearest entry. Call applyRangeParameter after.
-    AbstractPluginParameter* rangeParameter = nullptr;
+    framework::AbstractPluginParameter* rangeParameter = nullptr;
     const float* rangeTable = nullptr;
     int rangeTableSize = 0;
-    void setRangeParameter(AbstractPluginParameter* parameter, const float* table, int tableSize);
+    void setRangeParameter(framework::AbstractPluginParameter* parameter, const float* table, int tableSize);
 
     // The range drawn now.
     float getShownRange() const { return shownRange; }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace dsp;
+
 namespace window {
 
 // ---- LevelDisplay

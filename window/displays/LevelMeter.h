@@ -65,7 +65,7 @@ public:
     Property<int> segmentSize{this, 1};
     Property<bool> clipAtOrigin{nullptr, false};
 
-    void setSources(LevelSource* first, LevelSource* second) {
+    void setSources(dsp::LevelSource* first, dsp::LevelSource* second) {
         sources[0] = first;
         sources[1] = second;
     }
@@ -83,7 +83,7 @@ public:
 
 private:
     void litBitmapChanged(NotifyEvent::Argument);
-    void drawBar(gui::Canvas& canvas, LevelSource* source, int offset, int thickness);
+    void drawBar(gui::Canvas& canvas, dsp::LevelSource* source, int offset, int thickness);
     void rebuildBitmaps();
     void renderSegments(gui::Bitmap& target, const gui::Rect& rect, gui::Gradient& gradient, float start);
 
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<gui::Bitmap> litBitmap;
     float levelHigh = 0;
     float levelLow = 0;
-    LevelSource* sources[2] = {nullptr, nullptr};
+    dsp::LevelSource* sources[2] = {nullptr, nullptr};
     Style* style;
 };
 
@@ -102,7 +102,7 @@ public:
 
     Property<gui::Color> overColor{this, gui::Color(255, 0, 0, 255)};
     Property<gui::Color> normalColor{this, gui::Color(255, 255, 255, 255)};
-    LevelSource* source = nullptr;
+    dsp::LevelSource* source = nullptr;
 
     void updateText();
     void propertyChanged(const void* property) override;

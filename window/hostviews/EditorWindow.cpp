@@ -7,6 +7,8 @@
 #include "gui/windows/WindowsControl.h"
 #include "gui/windows/WindowsInterface.h"
 
+using namespace framework;
+
 namespace hostviews {
 
 int defaultGraphicsMode() { return GenericPlugin::getGraphicsAccelerationMode(); }

@@ -14,7 +14,7 @@ namespace hostviews {
 // The product window inside parent at the model's interface size, drawn as the shared
 // "GraphicsAcceleration" setting chooses; null when it cannot be made (nothing is left behind).
 // The calling thread becomes the window's and the model's thread.
-std::unique_ptr<GenericPluginInterface> openWindow(HWND parent, GenericPlugin* model,
+std::unique_ptr<GenericPluginInterface> openWindow(HWND parent, framework::GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener,
                                                    ProductWindowFactory factory, int graphicsAcceleration);
 // The shared setting's mode for openWindow.

@@ -6,6 +6,8 @@
 #include "gui/Canvas.h"
 #include "gui/RootControl.h"
 
+using namespace framework;
+
 namespace {
 
 // Dragging it resizes the window by the distance the pointer moved.

@@ -17,7 +17,7 @@ public:
     static constexpr int kGripSize = 16;
 
     // Takes ownership of the user interface.
-    GenericEditorWindow(gui::UserInterface* userInterface, GenericPlugin* model, InterfaceListener* listener);
+    GenericEditorWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model, InterfaceListener* listener);
     ~GenericEditorWindow() override;
 
     int getKnobCount() const { return knobCount; }

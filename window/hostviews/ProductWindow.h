@@ -5,9 +5,9 @@
 
 // Builds the product window on a user interface (the window owns it from its construction on)
 // for a model, with the host editor as its listener. May throw; the editors catch it.
-using ProductWindowFactory = GenericPluginInterface* (*)(gui::UserInterface* userInterface, GenericPlugin* model,
+using ProductWindowFactory = GenericPluginInterface* (*)(gui::UserInterface* userInterface, framework::GenericPlugin* model,
                                                           GenericPluginInterface::InterfaceListener* listener);
 
 // The product's own factory; defined by the library that links the product together.
-GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
+GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener);

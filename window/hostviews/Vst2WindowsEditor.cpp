@@ -4,6 +4,9 @@
 #include "hosts/vst2/Vst2PluginAdapter.h"
 #include "window/hostviews/EditorWindow.h"
 
+using namespace framework;
+using namespace hosts;
+
 Vst2PluginEditor::Vst2PluginEditor(Vst2PluginAdapter* adapter) : AEffEditor(adapter), adapter(adapter) {}
 
 // The adapter closes the editor before it deletes it; a window still open goes with it.

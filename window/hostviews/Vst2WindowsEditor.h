@@ -8,11 +8,11 @@
 #include "hosts/vst2/sdk/AEffEditor.h"
 #include "window/hostviews/ProductWindow.h"
 
-class Vst2PluginAdapter;
+namespace hosts { class Vst2PluginAdapter; }
 
 class Vst2PluginEditor : public AEffEditor, public GenericPluginInterface::InterfaceListener {
 public:
-    explicit Vst2PluginEditor(Vst2PluginAdapter* adapter);
+    explicit Vst2PluginEditor(hosts::Vst2PluginAdapter* adapter);
     ~Vst2PluginEditor() override;
 
     // The model's interface size.
@@ -38,7 +38,7 @@ public:
     bool requestResize(int32_t width, int32_t height) override;
 
     GenericPluginInterface* getWindow() const { return window.get(); }
-    Vst2PluginAdapter* getAdapter() const { return adapter; }
+    hosts::Vst2PluginAdapter* getAdapter() const { return adapter; }
 
 protected:
     virtual std::unique_ptr<GenericPluginInterface> createInterface(void* parentWindow) = 0;
@@ -47,7 +47,7 @@ protected:
     // The fallback when the host does not resize its window.
     virtual void resizeHostWindows(int32_t width, int32_t height) = 0;
 
-    Vst2PluginAdapter* adapter;
+    hosts::Vst2PluginAdapter* adapter;
     ERect rectangle{};
     std::unique_ptr<GenericPluginInterface> window;
 
@@ -58,7 +58,7 @@ private:
 class Vst2WindowsEditor : public Vst2PluginEditor {
 public:
     // factory builds the window; graphicsMode -1 takes the shared "GraphicsAcceleration" setting.
-    Vst2WindowsEditor(Vst2PluginAdapter* adapter, ProductWindowFactory factory, int graphicsMode = -1);
+    Vst2WindowsEditor(hosts::Vst2PluginAdapter* adapter, ProductWindowFactory factory, int graphicsMode = -1);
     ~Vst2WindowsEditor() override;
 
     bool requestResize(int32_t width, int32_t height) override;

@@ -10,6 +10,8 @@
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using namespace framework;
+using namespace hosts;
 
 Vst3PluginEditor::Vst3PluginEditor(Vst3PluginController* controller)
     : EditorView(controller), pluginController(controller)

@@ -11,9 +11,9 @@
 class Vst3PluginEditor : public Steinberg::Vst::EditorView,
                          public Steinberg::Vst::IParameterFinder,
                          public GenericPluginInterface::InterfaceListener,
-                         public Vst3ControllerView {
+                         public hosts::Vst3ControllerView {
 public:
-    explicit Vst3PluginEditor(Vst3PluginController* controller);
+    explicit Vst3PluginEditor(hosts::Vst3PluginController* controller);
     ~Vst3PluginEditor() override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -45,7 +45,7 @@ public:
     bool requestResize(int32_t width, int32_t height) override;
 
     GenericPluginInterface* getWindow() const { return window.get(); }
-    Vst3PluginController* getPluginController() const { return pluginController; }
+    hosts::Vst3PluginController* getPluginController() const { return pluginController; }
 
 protected:
     virtual std::unique_ptr<GenericPluginInterface> createInterface() = 0;
@@ -53,7 +53,7 @@ protected:
     // The fallback without a frame that resizes; true when it did.
     virtual bool resizeHostWindows(int32_t, int32_t) { return false; }
 
-    Vst3PluginController* pluginController;
+    hosts::Vst3PluginController* pluginController;
     std::unique_ptr<GenericPluginInterface> window;
 };
 
@@ -61,7 +61,7 @@ class Vst3WindowsEditor : public Vst3PluginEditor {
 public:
     // A new view (one reference for the caller); graphicsMode -1 takes the shared
     // "GraphicsAcceleration" setting.
-    static Steinberg::IPlugView* create(Vst3PluginController* controller, ProductWindowFactory factory,
+    static Steinberg::IPlugView* create(hosts::Vst3PluginController* controller, ProductWindowFactory factory,
                                         int graphicsMode = -1);
     ~Vst3WindowsEditor() override;
 
@@ -71,7 +71,7 @@ public:
     bool requestResize(int32_t width, int32_t height) override;
 
 protected:
-    Vst3WindowsEditor(Vst3PluginController* controller, ProductWindowFactory factory, int graphicsMode);
+    Vst3WindowsEditor(hosts::Vst3PluginController* controller, ProductWindowFactory factory, int graphicsMode);
     std::unique_ptr<GenericPluginInterface> createInterface() override;
     void destroyInterface(std::unique_ptr<GenericPluginInterface>& w) override;
     bool resizeHostWindows(int32_t width, int32_t height) override;

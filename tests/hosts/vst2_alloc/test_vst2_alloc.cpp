@@ -11,6 +11,8 @@
 
 #include "tests/support/CountingAllocator.h"
 
+using namespace hosts;
+
 namespace {
 
 VstTimeInfo timeInfo{};

@@ -7,6 +7,8 @@
 #include "hosts/vst3/ComponentState.h"
 #include "hosts/vst3/Vst3Messages.h"
 
+using namespace hosts;
+
 namespace {
 
 std::uint32_t u32At(const std::vector<char>& b, size_t at)

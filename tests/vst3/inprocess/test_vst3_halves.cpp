@@ -20,6 +20,8 @@
 #include "tests/vst3/conformance/Vst3Fixture.h"
 
 using namespace vst3test;
+using namespace framework;
+using namespace hosts;
 using vst3host::Session;
 
 namespace {
