@@ -14,6 +14,8 @@
 #include "window/GenericPluginInterface.h"
 #include "window/displays/AnalyserPresenter.h"
 
+using namespace window;
+
 namespace {
 
 // The captions of the five buttons, made once.

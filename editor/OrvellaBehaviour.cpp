@@ -29,6 +29,7 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.

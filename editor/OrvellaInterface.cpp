@@ -29,6 +29,7 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 namespace {
 // Window gains of the display range items, in dB of half the visible range.

@@ -47,7 +47,7 @@ public:
     int getAlphaAt(gui::Point point) override;
 };
 
-class OrvellaInterface : public VeltranePluginInterface {
+class OrvellaInterface : public window::VeltranePluginInterface {
 public:
     class GainQKnob;
     class EQMatchPanel;
@@ -94,9 +94,9 @@ public:
     void extendComponentPresetMenu(int32_t collection, int32_t item, gui::Menu& menu) override;
 
     // ParameterValueDisplay::Listener
-    bool parseValueText(ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
-    void setValue(ParameterValueDisplay& display, int item, float value) override;
-    void placeValueDisplay(ParameterValueDisplay& display) override;
+    bool parseValueText(window::ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
+    void setValue(window::ParameterValueDisplay& display, int item, float value) override;
+    void placeValueDisplay(window::ParameterValueDisplay& display) override;
 
     // Handlers on the EQ display.
     void onGrabModeChanged(NotifyEvent::Argument = 0);
@@ -241,11 +241,11 @@ public:
     gui::ToggleButton* outputLevelMeterButton = nullptr;
 
 protected:
-    AbstractMidiLearnController* createMidiLearnController() override;
+    window::AbstractMidiLearnController* createMidiLearnController() override;
 
 private:
     // The layout builder at the root, origin (0, 0): where every builder starts.
-    LayoutBuilder& startBuilder();
+    window::LayoutBuilder& startBuilder();
     // A select button placed with the animator, width given; items of the parameter when set.
     gui::SelectButton* createSelectButton(int x, int y, int width, gui::Button::Style* style,
                                           framework::AbstractPluginParameter* choices);

@@ -15,6 +15,7 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 using editor::EQController;
 using OrvellaPianoDisplay = OrvellaInterface::OrvellaPianoDisplay;

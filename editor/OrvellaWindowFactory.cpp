@@ -6,6 +6,7 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)

@@ -4,5 +4,5 @@
 
 #include "window/GenericPluginInterface.h"
 
-GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
-                                            GenericPluginInterface::InterfaceListener* listener);
+window::GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
+                                            window::GenericPluginInterface::InterfaceListener* listener);

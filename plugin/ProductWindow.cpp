@@ -7,9 +7,10 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
-GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
-                                            GenericPluginInterface::InterfaceListener* listener)
+GenericPluginInterface* window::createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
+                                                    GenericPluginInterface::InterfaceListener* listener)
 {
     if (dynamic_cast<OrvellaPlugin*>(model))
         return createOrvellaWindow(userInterface, model, listener);

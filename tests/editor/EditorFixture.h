@@ -24,7 +24,7 @@ struct EditorFixture : windowtest::WindowFixture {
             shared->autoAdjustDisplayRange = true;
     }
     equaliser::OrvellaSettings& settings() { return *static_cast<equaliser::OrvellaSettings*>(model.getSettings()); }
-    GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
+    window::GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
         return new OrvellaInterface(headless, &model, &host);
     }
     OrvellaInterface& win() { return static_cast<OrvellaInterface&>(*window); }

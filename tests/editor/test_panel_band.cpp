@@ -20,6 +20,7 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "window/ParameterValueDisplay.h"
 #include "tests/editor/PanelFixture.h"
 
+using namespace window;
+
 namespace {
 
 using Piano = OrvellaInterface::OrvellaPianoDisplay;

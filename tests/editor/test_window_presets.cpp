@@ -13,6 +13,7 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 namespace {
 
