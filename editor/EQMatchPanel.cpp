@@ -16,6 +16,8 @@
 
 using namespace window;
 
+namespace editor {
+
 namespace {
 
 // The captions of the five buttons, made once.
@@ -284,3 +286,5 @@ void EQMatchPanel::updatePhaseText() {
     }
     phaseLabel->getText(0).text = text;
 }
+
+} // namespace editor

@@ -27,6 +27,8 @@ using namespace framework;
 using namespace equaliser;
 using namespace window;
 
+namespace editor {
+
 namespace {
 
 constexpr gui::Color kMultiSelectionTint{255, 196, 53, 255};
@@ -388,3 +390,5 @@ void OrvellaInterface::placeBandPanel(bool animate)
 }
 
 void OrvellaInterface::onPanelMoveFinished(NotifyEvent::Argument) { panelMoveAnimation = nullptr; }
+
+} // namespace editor

@@ -31,6 +31,8 @@ using namespace framework;
 using namespace equaliser;
 using namespace window;
 
+namespace editor {
+
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.
 bool matches(int32_t index, const AbstractPluginParameter& p) { return index == -1 || index == p.getIndex(); }
@@ -537,3 +539,5 @@ void OrvellaInterface::layoutVertical()
     }
     lastVerticalLayout = v;
 }
+
+} // namespace editor

@@ -31,6 +31,8 @@ using namespace framework;
 using namespace equaliser;
 using namespace window;
 
+namespace editor {
+
 namespace {
 // Window gains of the display range items, in dB of half the visible range.
 const float kDisplayRanges[4] = {3.0f, 6.0f, 12.0f, 30.0f};
@@ -730,3 +732,5 @@ void OrvellaInterface::toggleAutoAdjustDisplayRange()
     shared->autoAdjustDisplayRange = !shared->autoAdjustDisplayRange.get();
     eqDisplay->autoRangeEnabled = shared->autoAdjustDisplayRange.get();
 }
+
+} // namespace editor

@@ -40,6 +40,8 @@ class PianoDisplay;
 class SpectrumPlotter;
 }
 
+namespace editor {
+
 // The Analyzer button of the bottom bar: its top 8 rows let the pointer through.
 class AnalyzerButton : public gui::PopupButton {
 public:
@@ -270,3 +272,5 @@ private:
     std::vector<gui::Control*> monoOnly;
     std::vector<std::unique_ptr<window::SpectrumPlotter>> ownedPlotters;
 };
+
+} // namespace editor

@@ -12,6 +12,8 @@
 #include "window/ParameterValueDisplay.h"
 #include "window/displays/PianoDisplay.h"
 
+namespace editor {
+
 class OrvellaInterface::OrvellaPianoDisplay : public window::PianoDisplay, public window::ParameterValueDisplay::Listener {
 public:
     using EQController = editor::EQController;
@@ -69,3 +71,5 @@ private:
     // so that every begin sent to the host is ended even if the selection changes meanwhile.
     std::vector<int> draggedBands;
 };
+
+} // namespace editor

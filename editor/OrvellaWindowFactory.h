@@ -4,5 +4,9 @@
 
 #include "window/GenericPluginInterface.h"
 
+namespace editor {
+
 window::GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
-                                            window::GenericPluginInterface::InterfaceListener* listener);
+                                                    window::GenericPluginInterface::InterfaceListener* listener);
+
+} // namespace editor

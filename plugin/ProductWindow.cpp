@@ -8,6 +8,7 @@
 using namespace framework;
 using namespace equaliser;
 using namespace window;
+using namespace editor;
 
 GenericPluginInterface* window::createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                                     GenericPluginInterface::InterfaceListener* listener)

@@ -12,6 +12,7 @@
 #include "tests/editor/PanelFixture.h"
 
 using namespace window;
+using namespace editor;
 
 namespace {
 

@@ -20,6 +20,7 @@
 using namespace framework;
 using namespace equaliser;
 using namespace window;
+using namespace editor;
 
 namespace {
 

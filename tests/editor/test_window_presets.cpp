@@ -14,6 +14,7 @@
 using namespace framework;
 using namespace equaliser;
 using namespace window;
+using namespace editor;
 
 namespace {
 
