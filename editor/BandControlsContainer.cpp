@@ -4,6 +4,8 @@
 #include "gui/Image.h"
 #include "gui/ImageSource.h"
 
+namespace editor {
+
 OrvellaInterface::BandControlsContainer::BandControlsContainer(gui::UserInterface& ui) : gui::Control(ui)
 {
     tint = new gui::Image(ui);
@@ -28,3 +30,5 @@ int OrvellaInterface::BandControlsContainer::getAlphaAt(gui::Point point)
 {
     return background->hitTest(point - background->getPosition().topLeft()) ? 255 : 0;
 }
+
+} // namespace editor

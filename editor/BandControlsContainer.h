@@ -12,6 +12,8 @@ class Image;
 class MoveAnimation;
 }
 
+namespace editor {
+
 class OrvellaInterface::BandControlsContainer : public gui::Control {
 public:
     explicit BandControlsContainer(gui::UserInterface& ui);
@@ -34,3 +36,5 @@ private:
     gui::Image* tint;
     gui::Image* background;
 };
+
+} // namespace editor

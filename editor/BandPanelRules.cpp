@@ -7,6 +7,8 @@
 
 using namespace dsp;
 
+namespace editor {
+
 namespace bandpanel {
 
 ControlUse evaluate(const std::vector<SelectedBand>& bands, int referencePlacement) {
@@ -34,3 +36,5 @@ int panelX(int centre, int w, int area) {
 }
 
 } // namespace bandpanel
+
+} // namespace editor

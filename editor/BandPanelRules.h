@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace editor {
+
 namespace bandpanel {
 
 // One selected band as the panel reads it: shape number (the filter kind, not the item), slope
@@ -36,3 +38,5 @@ ControlUse evaluate(const std::vector<SelectedBand>& bands, int referencePlaceme
 int panelX(int centre, int w, int area);
 
 } // namespace bandpanel
+
+} // namespace editor

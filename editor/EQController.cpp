@@ -21,6 +21,7 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 namespace editor {
 

@@ -30,7 +30,7 @@
 
 namespace framework { class AbstractPluginParameter; }
 namespace equaliser { class EQParameterSet; }
-class GenericPluginInterface;
+namespace window { class GenericPluginInterface; }
 namespace equaliser { class OrvellaPlugin; }
 
 namespace gui {
@@ -43,7 +43,7 @@ class Timer;
 
 namespace editor {
 
-class EQController : public window::FrequencyGainDisplay, public ParameterValueDisplay::Listener {
+class EQController : public window::FrequencyGainDisplay, public window::ParameterValueDisplay::Listener {
 public:
     static constexpr int kBandCount = 24;
     // Indices of a band's parameters in Curve::parameters and Curve::values.
@@ -204,7 +204,7 @@ public:
     };
 
     // The readout of the hovered band: frequency, note (with the piano roll), gain, Q.
-    class EQParameterValueDisplay : public ParameterValueDisplay {
+    class EQParameterValueDisplay : public window::ParameterValueDisplay {
     public:
         class SoloButton : public gui::Button {
         public:
@@ -215,7 +215,7 @@ public:
             EQParameterValueDisplay& display;
         };
 
-        EQParameterValueDisplay(GenericPluginInterface& window, EQController& controller);
+        EQParameterValueDisplay(window::GenericPluginInterface& window, EQController& controller);
         ~EQParameterValueDisplay() override;
 
         void onMouseDown(int button, gui::Point point, std::uint32_t mods) override;
@@ -237,7 +237,7 @@ public:
         int lineCount = 0;
     };
 
-    explicit EQController(GenericPluginInterface& window);
+    explicit EQController(window::GenericPluginInterface& window);
     ~EQController() override;
 
     // Observable settings.
@@ -283,10 +283,10 @@ public:
     void componentDeleted(gui::Component* component) override;
 
     // ParameterValueDisplay::Listener
-    bool isItemEditable(ParameterValueDisplay& display, int item) override;
-    bool parseValueText(ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
-    void setValue(ParameterValueDisplay& display, int item, float value) override;
-    void placeValueDisplay(ParameterValueDisplay& display) override;
+    bool isItemEditable(window::ParameterValueDisplay& display, int item) override;
+    bool parseValueText(window::ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
+    void setValue(window::ParameterValueDisplay& display, int item, float value) override;
+    void placeValueDisplay(window::ParameterValueDisplay& display) override;
 
     // Operations of the product window.
     // Without a placement, a new band takes that of the band clicked before (in stereo), else the default.
@@ -349,7 +349,7 @@ public:
     gui::Rect plotRect() const;
     bool isRangeAnimating() const;
 
-    GenericPluginInterface& getWindow() const { return window; }
+    window::GenericPluginInterface& getWindow() const { return window; }
     Curve& curve(int band) { return *curves[size_t(band)]; }
     const Curve& curve(int band) const { return *curves[size_t(band)]; }
     int curveCount() const { return int(curves.size()); }
@@ -429,7 +429,7 @@ private:
     void onSelectionUpdate(NotifyEvent::Argument);
     void onCentreUpdate(NotifyEvent::Argument);
 
-    GenericPluginInterface& window;
+    window::GenericPluginInterface& window;
     // The connections reach the public events through these, so that a notice can be held back
     // (a click on empty space) or dropped (a selection change supersedes a centre change).
     NotifyEvent selectionUpdate;

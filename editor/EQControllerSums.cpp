@@ -15,6 +15,7 @@
 #include "window/GenericPluginInterface.h"
 
 using namespace equaliser;
+using namespace window;
 
 namespace editor {
 

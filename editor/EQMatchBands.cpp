@@ -8,6 +8,8 @@
 using namespace dsp;
 using namespace equaliser;
 
+namespace editor {
+
 namespace {
 
 constexpr float kGainFloorDb = -180.0f;
@@ -98,3 +100,5 @@ EQMatchBands::Outcome EQMatchBands::apply(std::int32_t n) {
     model.endUpdate();
     return outcome;
 }
+
+} // namespace editor

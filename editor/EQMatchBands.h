@@ -10,6 +10,8 @@
 
 namespace equaliser { class OrvellaPlugin; }
 
+namespace editor {
+
 class EQMatchBands {
 public:
     // One fitted band: centre frequency (Hz), linear gain, filter order, design q and the
@@ -66,3 +68,5 @@ private:
     std::vector<std::int32_t> assigned;
     std::int32_t suggested = 0;
 };
+
+} // namespace editor

@@ -14,6 +14,10 @@
 #include "window/GenericPluginInterface.h"
 #include "window/displays/AnalyserPresenter.h"
 
+using namespace window;
+
+namespace editor {
+
 namespace {
 
 // The captions of the five buttons, made once.
@@ -282,3 +286,5 @@ void EQMatchPanel::updatePhaseText() {
     }
     phaseLabel->getText(0).text = text;
 }
+
+} // namespace editor

@@ -24,6 +24,8 @@ namespace window {
 class SpectrumPresenter;
 }
 
+namespace editor {
+
 class OrvellaInterface::EQMatchPanel : public gui::Image {
 public:
     enum ButtonIndex : int { InputButton = 0, SideChainButton = 1, MatchButton = 2, AnalyzeButton = 3, FinishButton = 4 };
@@ -83,3 +85,5 @@ private:
     gui::Timer* timer = nullptr;
     int phaseIconIndex = 0;
 };
+
+} // namespace editor

@@ -7,7 +7,7 @@
 #include "gui/Knob.h"
 
 namespace framework { class AbstractPluginParameter; }
-class GenericPluginInterface;
+namespace window { class GenericPluginInterface; }
 namespace equaliser { class OrvellaPlugin; }
 
 namespace editor {
@@ -20,7 +20,7 @@ public:
 
     // Placed by the window's layout builder at (x, 381) and
     // registered with the window.
-    GainQKnob(EQController& display, GenericPluginInterface& window, int x, gui::Knob::Style& style, int kind);
+    GainQKnob(EQController& display, window::GenericPluginInterface& window, int x, gui::Knob::Style& style, int kind);
 
     int changeValue(int phase, int delta) override;
     // The plain value of the bound parameter at the knob's current value.
@@ -33,7 +33,7 @@ public:
     float ownStartValue = 0.0f;
 
 private:
-    GenericPluginInterface& window;
+    window::GenericPluginInterface& window;
     bool interactionOn() const;
 };
 

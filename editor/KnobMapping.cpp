@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace editor {
+
 namespace {
 struct Point {
     float f, p;
@@ -28,3 +30,5 @@ float interpolate(float x, float Point::*from, float Point::*to)
 
 float centreWeightedToKnob(float fraction) { return interpolate(fraction, &Point::f, &Point::p); }
 float centreWeightedFromKnob(float position) { return interpolate(position, &Point::p, &Point::f); }
+
+} // namespace editor

@@ -2,6 +2,10 @@
 // the knob's turn than the ends.
 #pragma once
 
+namespace editor {
+
 // Linear fraction of the range -> knob position, and back.
 float centreWeightedToKnob(float fraction);
 float centreWeightedFromKnob(float position);
+
+} // namespace editor

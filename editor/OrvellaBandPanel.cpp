@@ -25,6 +25,9 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+
+namespace editor {
 
 namespace {
 
@@ -387,3 +390,5 @@ void OrvellaInterface::placeBandPanel(bool animate)
 }
 
 void OrvellaInterface::onPanelMoveFinished(NotifyEvent::Argument) { panelMoveAnimation = nullptr; }
+
+} // namespace editor

@@ -29,6 +29,9 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+
+namespace editor {
 
 namespace {
 // A parameter notice for index (-1: all) concerns parameter p.
@@ -536,3 +539,5 @@ void OrvellaInterface::layoutVertical()
     }
     lastVerticalLayout = v;
 }
+
+} // namespace editor

@@ -1,6 +1,8 @@
 // Help hints of the equaliser window's own controls (the parameters bring their own).
 #pragma once
 
+namespace editor {
+
 namespace help {
 
 inline constexpr const char* kEQMatch =
@@ -89,3 +91,5 @@ inline constexpr const char* kHelp =
     "The Help button gives access to the help file, the Veltrane web site and the About dialog.";
 
 } // namespace help
+
+} // namespace editor

@@ -29,6 +29,9 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+
+namespace editor {
 
 namespace {
 // Window gains of the display range items, in dB of half the visible range.
@@ -729,3 +732,5 @@ void OrvellaInterface::toggleAutoAdjustDisplayRange()
     shared->autoAdjustDisplayRange = !shared->autoAdjustDisplayRange.get();
     eqDisplay->autoRangeEnabled = shared->autoAdjustDisplayRange.get();
 }
+
+} // namespace editor

@@ -40,6 +40,8 @@ class PianoDisplay;
 class SpectrumPlotter;
 }
 
+namespace editor {
+
 // The Analyzer button of the bottom bar: its top 8 rows let the pointer through.
 class AnalyzerButton : public gui::PopupButton {
 public:
@@ -47,7 +49,7 @@ public:
     int getAlphaAt(gui::Point point) override;
 };
 
-class OrvellaInterface : public VeltranePluginInterface {
+class OrvellaInterface : public window::VeltranePluginInterface {
 public:
     class GainQKnob;
     class EQMatchPanel;
@@ -94,9 +96,9 @@ public:
     void extendComponentPresetMenu(int32_t collection, int32_t item, gui::Menu& menu) override;
 
     // ParameterValueDisplay::Listener
-    bool parseValueText(ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
-    void setValue(ParameterValueDisplay& display, int item, float value) override;
-    void placeValueDisplay(ParameterValueDisplay& display) override;
+    bool parseValueText(window::ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
+    void setValue(window::ParameterValueDisplay& display, int item, float value) override;
+    void placeValueDisplay(window::ParameterValueDisplay& display) override;
 
     // Handlers on the EQ display.
     void onGrabModeChanged(NotifyEvent::Argument = 0);
@@ -241,11 +243,11 @@ public:
     gui::ToggleButton* outputLevelMeterButton = nullptr;
 
 protected:
-    AbstractMidiLearnController* createMidiLearnController() override;
+    window::AbstractMidiLearnController* createMidiLearnController() override;
 
 private:
     // The layout builder at the root, origin (0, 0): where every builder starts.
-    LayoutBuilder& startBuilder();
+    window::LayoutBuilder& startBuilder();
     // A select button placed with the animator, width given; items of the parameter when set.
     gui::SelectButton* createSelectButton(int x, int y, int width, gui::Button::Style* style,
                                           framework::AbstractPluginParameter* choices);
@@ -270,3 +272,5 @@ private:
     std::vector<gui::Control*> monoOnly;
     std::vector<std::unique_ptr<window::SpectrumPlotter>> ownedPlotters;
 };
+
+} // namespace editor

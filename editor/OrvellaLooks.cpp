@@ -1,5 +1,7 @@
 #include "editor/OrvellaLooks.h"
 
+namespace editor {
+
 namespace looks {
 
 namespace {
@@ -121,3 +123,5 @@ const std::vector<std::string>& namedImages()
 }
 
 } // namespace looks
+
+} // namespace editor

@@ -9,6 +9,8 @@
 #include "gui/Color.h"
 #include "gui/Gradient.h"
 
+namespace editor {
+
 namespace looks {
 
 // Colours (red, green, blue, alpha).
@@ -106,3 +108,5 @@ int knobOuterRadius(int index);
 const std::vector<std::string>& namedImages();
 
 } // namespace looks
+
+} // namespace editor

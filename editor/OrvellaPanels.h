@@ -4,3 +4,7 @@
 #include "editor/BandControlsContainer.h"
 #include "editor/EQMatchPanel.h"
 #include "editor/OrvellaPianoDisplay.h"
+
+namespace editor {
+
+} // namespace editor

@@ -15,6 +15,9 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+
+namespace editor {
 
 using editor::EQController;
 using OrvellaPianoDisplay = OrvellaInterface::OrvellaPianoDisplay;
@@ -240,3 +243,5 @@ void OrvellaPianoDisplay::placeValueDisplay(ParameterValueDisplay& d) {
     if (gui::RootControl* root = getRoot()) root->getContentRect(bounds);
     window.placeBeside(d, anchor, 3, 4, bounds);
 }
+
+} // namespace editor

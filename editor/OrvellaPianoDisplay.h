@@ -12,7 +12,9 @@
 #include "window/ParameterValueDisplay.h"
 #include "window/displays/PianoDisplay.h"
 
-class OrvellaInterface::OrvellaPianoDisplay : public window::PianoDisplay, public ParameterValueDisplay::Listener {
+namespace editor {
+
+class OrvellaInterface::OrvellaPianoDisplay : public window::PianoDisplay, public window::ParameterValueDisplay::Listener {
 public:
     using EQController = editor::EQController;
 
@@ -46,10 +48,10 @@ public:
 
     // ParameterValueDisplay::Listener: the window's answers, with the display placed beside the
     // hovered marker.
-    bool isItemEditable(ParameterValueDisplay& display, int item) override;
-    bool parseValueText(ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
-    void setValue(ParameterValueDisplay& display, int item, float value) override;
-    void placeValueDisplay(ParameterValueDisplay& display) override;
+    bool isItemEditable(window::ParameterValueDisplay& display, int item) override;
+    bool parseValueText(window::ParameterValueDisplay& display, int item, const std::string& text, float& value) override;
+    void setValue(window::ParameterValueDisplay& display, int item, float value) override;
+    void placeValueDisplay(window::ParameterValueDisplay& display) override;
 
 private:
     static constexpr int kBands = EQController::kBandCount;
@@ -69,3 +71,5 @@ private:
     // so that every begin sent to the host is ended even if the selection changes meanwhile.
     std::vector<int> draggedBands;
 };
+
+} // namespace editor

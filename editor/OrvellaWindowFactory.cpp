@@ -6,6 +6,9 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+
+namespace editor {
 
 GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, GenericPlugin* model,
                                             GenericPluginInterface::InterfaceListener* listener)
@@ -17,3 +20,5 @@ GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, G
     }
     return new OrvellaInterface(userInterface, orvella, listener);
 }
+
+} // namespace editor

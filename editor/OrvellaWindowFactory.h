@@ -4,5 +4,9 @@
 
 #include "window/GenericPluginInterface.h"
 
-GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
-                                            GenericPluginInterface::InterfaceListener* listener);
+namespace editor {
+
+window::GenericPluginInterface* createOrvellaWindow(gui::UserInterface* userInterface, framework::GenericPlugin* model,
+                                                    window::GenericPluginInterface::InterfaceListener* listener);
+
+} // namespace editor

@@ -2,6 +2,8 @@
 #pragma once
 #include <cmath>
 
+namespace editor {
+
 namespace piano {
 
 // The frequency of note n, Hz.
@@ -17,3 +19,5 @@ inline int frequencyNote(float hz) {
 inline float snapToNote(float hz) { return noteFrequency(frequencyNote(hz)); }
 
 } // namespace piano
+
+} // namespace editor

@@ -9,6 +9,7 @@
 #include "window/hostviews/Vst3WindowsEditor.h"
 
 using namespace hosts;
+using namespace window;
 
 namespace {
 

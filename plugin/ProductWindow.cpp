@@ -7,9 +7,11 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+using namespace editor;
 
-GenericPluginInterface* createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
-                                            GenericPluginInterface::InterfaceListener* listener)
+GenericPluginInterface* window::createProductWindow(gui::UserInterface* userInterface, GenericPlugin* model,
+                                                    GenericPluginInterface::InterfaceListener* listener)
 {
     if (dynamic_cast<OrvellaPlugin*>(model))
         return createOrvellaWindow(userInterface, model, listener);

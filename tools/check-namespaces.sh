@@ -6,7 +6,7 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
-rooms="dsp framework hosts equaliser"
+rooms="dsp gui framework hosts equaliser window editor"
 # Files that only define another room's link-time seams.
 declare -A seam=([equaliser/OrvellaFactory.cpp]=framework)
 

@@ -10,7 +10,7 @@
 #   plugin, bench, testhost, tools, fuzz, tests, resources: anything
 # "May include" is transitive: framework may include foundation through dsp.
 # The one seam the include order cannot show: window/hostviews/ProductWindow.h declares
-# createProductWindow, which plugin/ defines; the window calls it only through a pointer the
+# window::createProductWindow, which plugin/ defines; the window calls it only through a pointer the
 # plug-in hands over, so no window file includes plugin/.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

@@ -7,6 +7,8 @@
 #include "gui/Text.h"
 #include "gui/UserInterface.h"
 
+namespace window {
+
 namespace {
 
 // alpha * f / 255, rounded.
@@ -61,3 +63,5 @@ void ABButton::paintCaption(gui::Canvas& canvas, gui::Point point)
     canvas.drawText(*firstPart, point, 255);
     canvas.drawText(*secondPart, gui::Point(point.x + firstPart->getWidth(), point.y), 255);
 }
+
+} // namespace window

@@ -10,6 +10,8 @@ namespace gui {
 class Text;
 }
 
+namespace window {
+
 class ABButton : public gui::Button {
 public:
     static constexpr int kOtherSlotAlpha = 90;
@@ -31,3 +33,5 @@ private:
     std::unique_ptr<gui::Text> firstPart;
     std::unique_ptr<gui::Text> secondPart;
 };
+
+} // namespace window

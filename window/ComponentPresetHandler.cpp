@@ -7,6 +7,8 @@
 
 using namespace framework;
 
+namespace window {
+
 ComponentPresetHandler::ComponentPresetHandler(GenericPluginInterface& window, int32_t collection, int32_t item)
     : item(item), collection(collection), window(window), menu(window.getUserInterface().createPopupMenu())
 {
@@ -69,3 +71,5 @@ void ComponentPresetHandler::saveAs()
     if (folder)
         folder->rescan(folder->getPath());
 }
+
+} // namespace window

@@ -8,12 +8,15 @@
 
 #include "window/PresetMenuItem.h"
 
-class GenericPluginInterface;
 namespace framework { class PresetManager; }
 
 namespace gui {
 class PopupMenu;
 }
+
+namespace window {
+
+class GenericPluginInterface;
 
 class ComponentPresetHandler : public PresetListener {
 public:
@@ -44,3 +47,5 @@ private:
     GenericPluginInterface& window;
     std::unique_ptr<gui::PopupMenu> menu;
 };
+
+} // namespace window

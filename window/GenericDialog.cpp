@@ -12,6 +12,8 @@
 
 using namespace framework;
 
+namespace window {
+
 GenericDialog::Style::~Style() = default;
 
 GenericDialog::GenericDialog(GenericPluginInterface& window, Style& style)
@@ -72,3 +74,5 @@ void AboutDialog::onFrameClicked(NotifyEvent::Argument)
 {
     window.closeDialog(this);
 }
+
+} // namespace window

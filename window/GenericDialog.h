@@ -9,12 +9,14 @@
 #include "gui/Dialog.h"
 #include "gui/Geometry.h"
 
-class GenericPluginInterface;
-
 namespace gui {
 class Image;
 class Label;
 }
+
+namespace window {
+
+class GenericPluginInterface;
 
 class GenericDialog : public gui::Dialog {
 public:
@@ -61,3 +63,5 @@ public:
 private:
     void onFrameClicked(NotifyEvent::Argument);
 };
+
+} // namespace window

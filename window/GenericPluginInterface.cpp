@@ -25,6 +25,8 @@
 
 using namespace framework;
 
+namespace window {
+
 class GenericPluginInterface::ControlWatch : public gui::Component {
 public:
     ControlWatch(gui::UserInterface& ui, GenericPluginInterface& window) : gui::Component(ui), window(window) {}
@@ -791,3 +793,5 @@ void GenericPluginInterface::onControlRightClicked(NotifyEvent::Argument argumen
         return;
     interfaceListener->showHostContextMenu(c->parameterIndex.get(), press + control->getRootOffset());
 }
+
+} // namespace window

@@ -19,9 +19,7 @@
 #include "window/ParameterValueDisplay.h"
 #include "window/PresetMenuItem.h"
 
-class AbstractMidiLearnController;
 namespace framework { class AbstractPluginParameter; }
-class ComponentPresetHandler;
 
 namespace gui {
 class Animator;
@@ -34,6 +32,11 @@ class Light;
 class Menu;
 class PopupMenu;
 }
+
+namespace window {
+
+class AbstractMidiLearnController;
+class ComponentPresetHandler;
 
 class GenericPluginInterface : public framework::GenericPlugin::Listener,
                                public gui::UserInterface::Listener,
@@ -365,3 +368,5 @@ private:
     gui::Color presetLabelColour{0, 0, 0, 0};
     bool overlayRefreshPending = false;
 };
+
+} // namespace window

@@ -22,6 +22,14 @@
 #include "window/GenericPluginInterface.h"
 #include "window/MidiLearnController.h"
 
+#if defined(_WIN32)
+#include "foundation/windows/HelpFile.h"
+#endif
+
+using namespace framework;
+
+namespace window {
+
 const char* const GenericPluginInterface::kWelcomeHint =
     "Welcome to Veltrane Orvella 2! This help hint window gives you hints and tips when you move the mouse "
     "cursor over a control. It pops up after one second.\n\nIf you want to learn more, open the user manual by "
@@ -30,12 +38,6 @@ const char* const GenericPluginInterface::kWelcomeHint =
 const char* const GenericPluginInterface::kCannotResizeHint =
     "Your host cannot dynamically resize the plug-in interface. To apply the new interface size, simply close "
     "the plug-in interface and then re-open it.";
-
-#if defined(_WIN32)
-#include "foundation/windows/HelpFile.h"
-#endif
-
-using namespace framework;
 
 namespace {
 
@@ -518,3 +520,5 @@ void GenericPluginInterface::updateSizeMenu()
     }
     button->value = layout;
 }
+
+} // namespace window

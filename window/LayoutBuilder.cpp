@@ -12,6 +12,8 @@
 #include "gui/ToggleButton.h"
 #include "window/GenericPluginInterface.h"
 
+namespace window {
+
 gui::UserInterface& LayoutBuilder::ui() const { return window->getUserInterface(); }
 
 void LayoutBuilder::place(gui::Control* control, int x, int y)
@@ -230,3 +232,5 @@ gui::FlexibleControl* LayoutBuilder::createFlexibleSpace(int width, int minimumW
     c->weight = weight;
     return c;
 }
+
+} // namespace window

@@ -12,8 +12,6 @@
 #include "gui/Knob.h"
 #include "gui/Switch.h"
 
-class GenericPluginInterface;
-
 namespace gui {
 class Bitmap;
 class Control;
@@ -27,6 +25,10 @@ class PopupButton;
 class SelectButton;
 class ToggleButton;
 }
+
+namespace window {
+
+class GenericPluginInterface;
 
 struct LayoutBuilder {
     // Hit threshold of controls placed animated: a point hits where alpha x opacity > 128 x 255.
@@ -88,3 +90,5 @@ private:
 
 // The point's member along an axis: x for 0, y otherwise.
 inline int selectAxis(const gui::Point& point, int axis) { return axis == 0 ? point.x : point.y; }
+
+} // namespace window

@@ -17,6 +17,8 @@
 
 using namespace framework;
 
+namespace window {
+
 const gui::Color MidiLearnController::kSelectionColour{255, 0, 0, 100};
 
 namespace {
@@ -340,3 +342,5 @@ void MidiLearnController::drawMarker(gui::Canvas& canvas, int i)
     // drawText adds the text's own vertical offset.
     canvas.drawText(*markerText, at, 255);
 }
+
+} // namespace window

@@ -10,14 +10,16 @@
 #include "gui/Button.h"
 #include "gui/Dialog.h"
 
-class GenericPluginInterface;
-
 namespace gui {
 class Bitmap;
 class ImageLabel;
 class Text;
 class ValueControl;
 }
+
+namespace window {
+
+class GenericPluginInterface;
 
 class AbstractMidiLearnController : public gui::Overlay {
 public:
@@ -99,3 +101,5 @@ private:
     std::vector<gui::ValueControl*> learnControls;
     gui::Button* removeButton = nullptr;
 };
+
+} // namespace window

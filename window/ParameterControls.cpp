@@ -8,6 +8,8 @@
 
 using namespace framework;
 
+namespace window {
+
 void configureForParameter(gui::ValueControl& control, const AbstractPluginParameter& parameter)
 {
     if (parameter.getKind() == AbstractPluginParameter::IndexedKind) {
@@ -34,3 +36,5 @@ void addParameterChoices(gui::SelectButton& button, const AbstractPluginParamete
         button.updateSelection();
     }
 }
+
+} // namespace window

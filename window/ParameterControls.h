@@ -8,6 +8,8 @@ class SelectButton;
 class ValueControl;
 }
 
+namespace window {
+
 // Float parameters span this many control steps.
 constexpr int kFloatParameterSteps = 36000;
 
@@ -16,3 +18,5 @@ constexpr int kFloatParameterSteps = 36000;
 void configureForParameter(gui::ValueControl& control, const framework::AbstractPluginParameter& parameter);
 // One choice per integer value of the parameter's range, named by its formatValue.
 void addParameterChoices(gui::SelectButton& button, const framework::AbstractPluginParameter& parameter);
+
+} // namespace window

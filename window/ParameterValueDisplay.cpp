@@ -13,6 +13,8 @@
 
 using namespace framework;
 
+namespace window {
+
 ParameterValueDisplay::ParameterValueDisplay(GenericPluginInterface& window)
     : gui::MultiLabel(window.getUserInterface(), kItems), hideTimer(window.getUserInterface().createTimer()),
       window(window)
@@ -302,3 +304,5 @@ void ParameterValueDisplay::applyEditedValue(int entry, float value)
         return;
     window.applyTypedValue(entries[size_t(entry)].parameter->getIndex(), value);
 }
+
+} // namespace window

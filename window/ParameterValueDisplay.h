@@ -9,13 +9,16 @@
 #include "gui/MultiLabel.h"
 
 namespace framework { class AbstractPluginParameter; }
-class GenericPluginInterface;
 
 namespace gui {
 class PopupButton;
 class Timer;
 class ValueControl;
 }
+
+namespace window {
+
+class GenericPluginInterface;
 
 class ParameterValueDisplay : public gui::MultiLabel {
 public:
@@ -105,3 +108,5 @@ private:
     std::vector<Entry> entries;
     gui::PopupButton* popupSource = nullptr;
 };
+
+} // namespace window

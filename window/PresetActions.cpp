@@ -9,6 +9,8 @@
 
 using namespace framework;
 
+namespace window {
+
 const char* const GenericPluginInterface::kPresetLoadError =
     "The preset file could not be opened. It could be corrupt, from another Veltrane plug-in, or it was "
     "written by an incompatible version of this plug-in.";
@@ -153,3 +155,5 @@ bool GenericPluginInterface::loadComponentPreset(const Preset& preset, uint32_t 
     ParameterCollection* target = model->getComponentCollection(collection, item);
     return target && target->loadPresetFile(preset.getPath(), version);
 }
+
+} // namespace window

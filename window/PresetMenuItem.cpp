@@ -5,6 +5,8 @@
 
 using namespace framework;
 
+namespace window {
+
 namespace {
 
 char foldForPath(char c)
@@ -82,3 +84,5 @@ void fillPresetFolderMenu(gui::Menu& menu, const PresetFolder& folder, PresetLis
         item->checked = !currentPath.empty() && isSamePresetPath(preset->getPath(), currentPath);
     }
 }
+
+} // namespace window

@@ -9,6 +9,8 @@
 #include "framework/PresetManager.h"
 #include "gui/Menu.h"
 
+namespace window {
+
 // An event handler that runs a function.
 class MenuAction final : public NotifyEvent::Handler {
 public:
@@ -56,3 +58,5 @@ bool isPathInFolder(const std::string& path, const std::string& folderPath);
 // preset carry check marks. An empty folder gives one disabled "(No Presets)".
 void fillPresetFolderMenu(gui::Menu& menu, const framework::PresetFolder& folder, PresetListener* listener,
                           bool useDisplayTexts, const std::string& currentPath);
+
+} // namespace window

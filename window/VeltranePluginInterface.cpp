@@ -13,6 +13,8 @@
 
 using namespace framework;
 
+namespace window {
+
 namespace {
 
 constexpr const char* kBackgroundImage = "Background.png";
@@ -141,3 +143,5 @@ AbstractMidiLearnController* VeltranePluginInterface::createMidiLearnController(
     overlay->dimColour = gui::Color(0, 0, 0, 80);
     return overlay;
 }
+
+} // namespace window

@@ -13,6 +13,8 @@ class ImageLabel;
 class MultiLabel;
 }
 
+namespace window {
+
 class VeltranePluginInterface : public GenericPluginInterface {
 public:
     static constexpr int kAnimatorRate = 15;
@@ -55,3 +57,5 @@ protected:
     gui::ImageLabel* helpHintLabel = nullptr;
     gui::Light::Style* lightStyle = nullptr;
 };
+
+} // namespace window

@@ -9,6 +9,8 @@
 
 using namespace framework;
 
+namespace window {
+
 namespace {
 
 // A menu item whose click runs a member function of the window.
@@ -194,3 +196,5 @@ void GenericPluginInterface::buildPresetMenu(NotifyEvent::Argument)
     addAction(*options, "Change Preset Folder...", this, &GenericPluginInterface::changePresetFolder);
     addAction(*options, "Restore Factory Presets", this, &GenericPluginInterface::restoreFactoryPresets);
 }
+
+} // namespace window

@@ -10,7 +10,7 @@ struct EditorFixture : windowtest::WindowFixture {
     // The window's settings live in the process's settings store: every test starts from the
     // defaults.
     EditorFixture() {
-        width = OrvellaInterface::kDesignWidth, height = OrvellaInterface::kDesignHeight;
+        width = editor::OrvellaInterface::kDesignWidth, height = editor::OrvellaInterface::kDesignHeight;
         restoreDefaults();
     }
     // ... and leaves them so: the store is the user's registry under wine, which the later test
@@ -24,10 +24,10 @@ struct EditorFixture : windowtest::WindowFixture {
             shared->autoAdjustDisplayRange = true;
     }
     equaliser::OrvellaSettings& settings() { return *static_cast<equaliser::OrvellaSettings*>(model.getSettings()); }
-    GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
-        return new OrvellaInterface(headless, &model, &host);
+    window::GenericPluginInterface* createWindow(windowtest::HeadlessUserInterface* headless) override {
+        return new editor::OrvellaInterface(headless, &model, &host);
     }
-    OrvellaInterface& win() { return static_cast<OrvellaInterface&>(*window); }
+    editor::OrvellaInterface& win() { return static_cast<editor::OrvellaInterface&>(*window); }
     // Opens again at another size.
     void reopen(int w, int h) {
         close();

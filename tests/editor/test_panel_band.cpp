@@ -20,6 +20,8 @@
 using namespace dsp;
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+using namespace editor;
 
 namespace {
 

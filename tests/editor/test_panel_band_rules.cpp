@@ -8,6 +8,7 @@
 #include "dsp/AnalogFilterPrototype.h"
 
 using namespace dsp;
+using namespace editor;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "tests/editor/PanelFixture.h"
 
 using namespace dsp;
+using namespace editor;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 using namespace dsp;
 using namespace equaliser;
+using namespace editor;
 
 namespace {
 

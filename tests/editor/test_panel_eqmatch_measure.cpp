@@ -17,6 +17,7 @@
 
 using namespace dsp;
 using namespace equaliser;
+using namespace editor;
 
 namespace {
 

@@ -11,6 +11,9 @@
 #include "window/ParameterValueDisplay.h"
 #include "tests/editor/PanelFixture.h"
 
+using namespace window;
+using namespace editor;
+
 namespace {
 
 using Piano = OrvellaInterface::OrvellaPianoDisplay;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace editor;
+
 namespace {
 
 TEST(PianoNotes, NearestNoteAndItsFrequency) {

@@ -21,6 +21,7 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace editor;
 
 namespace {
 

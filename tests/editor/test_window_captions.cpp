@@ -18,6 +18,7 @@
 #include "tests/gui/TahomaMetrics.h"
 
 using namespace framework;
+using namespace editor;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "gui/ImageSource.h"
 #include "tests/editor/EditorFixture.h"
 
+using namespace editor;
+
 namespace {
 
 using editortest::EditorFixture;

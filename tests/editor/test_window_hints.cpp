@@ -17,6 +17,7 @@
 #include "tests/editor/EditorFixture.h"
 
 using namespace framework;
+using namespace editor;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "window/displays/FrequencyGainDisplay.h"
 #include "window/displays/PianoDisplay.h"
 
+using namespace editor;
+
 namespace {
 
 using editortest::EditorFixture;

@@ -17,6 +17,7 @@
 #include "tools/generators/PngWriter.h"
 
 using namespace equaliser;
+using namespace editor;
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
+using namespace editor;
 
 namespace {
 

@@ -120,7 +120,7 @@ public:
 };
 
 // Records the gestures and writes every perform into the model.
-class EchoHost : public GenericPluginInterface::InterfaceListener {
+class EchoHost : public window::GenericPluginInterface::InterfaceListener {
 public:
     struct Call {
         char kind; // 'b', 'p', 'e'
@@ -170,7 +170,7 @@ struct WindowFixture : ::testing::Test {
     NullAdapter adapter;
     EchoHost host{model};
     HeadlessUserInterface* ui = nullptr;
-    std::unique_ptr<GenericPluginInterface> window;
+    std::unique_ptr<window::GenericPluginInterface> window;
     int width = 800, height = 600;
 
     WindowFixture() { model.setAdapter(&adapter); }
@@ -185,8 +185,8 @@ struct WindowFixture : ::testing::Test {
         window.reset(createWindow(ui));
     }
     // The window a test opens, on the headless interface (which it takes over).
-    virtual GenericPluginInterface* createWindow(HeadlessUserInterface* headless) {
-        return new GenericPluginInterface(headless, &model, &host, "");
+    virtual window::GenericPluginInterface* createWindow(HeadlessUserInterface* headless) {
+        return new window::GenericPluginInterface(headless, &model, &host, "");
     }
     void close() {
         window.reset();

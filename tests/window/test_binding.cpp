@@ -8,6 +8,7 @@
 #include "gui/PopupButton.h"
 
 using namespace framework;
+using namespace window;
 
 using gui::Point;
 

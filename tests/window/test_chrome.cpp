@@ -26,6 +26,7 @@
 #include "window/VeltranePluginInterface.h"
 
 using namespace framework;
+using namespace window;
 
 using gui::Point;
 using GPI = GenericPluginInterface;

@@ -10,6 +10,7 @@
 
 using namespace framework;
 using namespace equaliser;
+using namespace window;
 
 namespace windowtest {
 namespace {

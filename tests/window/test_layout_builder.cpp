@@ -19,6 +19,7 @@
 #include "tests/gui/ControlFixture.h"
 
 using namespace framework;
+using namespace window;
 
 using gui::Point;
 

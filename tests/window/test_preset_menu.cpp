@@ -5,6 +5,7 @@
 #include "window/PresetMenuItem.h"
 
 using namespace framework;
+using namespace window;
 
 namespace windowtest {
 namespace {

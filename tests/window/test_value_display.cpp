@@ -7,6 +7,8 @@
 #include "gui/PopupButton.h"
 #include "gui/Text.h"
 
+using namespace window;
+
 using gui::Point;
 
 namespace {

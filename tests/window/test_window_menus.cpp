@@ -3,6 +3,7 @@
 #include "tests/window/PresetFixture.h"
 
 using namespace framework;
+using namespace window;
 
 namespace windowtest {
 namespace {

@@ -68,34 +68,34 @@ public:
 };
 
 // The editor with the host-window fallback recorded instead of done (unless asked to).
-class RecordingVst2Editor : public Vst2WindowsEditor {
+class RecordingVst2Editor : public window::Vst2WindowsEditor {
 public:
-    using Vst2WindowsEditor::Vst2WindowsEditor;
+    using window::Vst2WindowsEditor::Vst2WindowsEditor;
     int fallbacks = 0;
     bool realFallback = false;
 
 protected:
     void resizeHostWindows(int32_t width, int32_t height) override {
         ++fallbacks;
-        if (realFallback) Vst2WindowsEditor::resizeHostWindows(width, height);
+        if (realFallback) window::Vst2WindowsEditor::resizeHostWindows(width, height);
     }
 };
 
-inline GenericPluginInterface* createGenericWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
-                                                   GenericPluginInterface::InterfaceListener* listener) {
-    return new GenericEditorWindow(ui, model, listener);
+inline window::GenericPluginInterface* createGenericWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
+                                                           window::GenericPluginInterface::InterfaceListener* listener) {
+    return new window::GenericEditorWindow(ui, model, listener);
 }
 
 // A window that cannot be built, as when a resource is missing.
-inline GenericPluginInterface* createFailingWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
-                                                   GenericPluginInterface::InterfaceListener* listener) {
-    std::unique_ptr<GenericPluginInterface> w(new GenericPluginInterface(ui, model, listener, std::string()));
+inline window::GenericPluginInterface* createFailingWindow(gui::UserInterface* ui, framework::GenericPlugin* model,
+                                                           window::GenericPluginInterface::InterfaceListener* listener) {
+    std::unique_ptr<window::GenericPluginInterface> w(new window::GenericPluginInterface(ui, model, listener, std::string()));
     throw std::runtime_error("Resource not found");
 }
 
 struct FactoryChoice {
-    static ProductWindowFactory& window() {
-        static ProductWindowFactory f = &createGenericWindow;
+    static window::ProductWindowFactory& window() {
+        static window::ProductWindowFactory f = &createGenericWindow;
         return f;
     }
     static int& graphicsMode() {
@@ -115,7 +115,7 @@ protected:
         remake(&createGenericWindow);
     }
     // A new effect whose editor builds its window with factory.
-    void remake(ProductWindowFactory factory) {
+    void remake(window::ProductWindowFactory factory) {
         FactoryChoice::window() = factory;
         FactoryChoice::graphicsMode() = 0;
         adapter.reset();
@@ -132,7 +132,7 @@ protected:
         return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
     }
     RecordingVst2Editor* editor() const { return static_cast<RecordingVst2Editor*>(adapter->getEditor()); }
-    HWND pluginWindow() const { return editor() ? hostviews::getWindowHandle(editor()->getWindow()) : nullptr; }
+    HWND pluginWindow() const { return editor() ? window::hostviews::getWindowHandle(editor()->getWindow()) : nullptr; }
 
     guitest::ArtworkOpener images;
     FakeVst2Host host;

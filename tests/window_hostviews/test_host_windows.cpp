@@ -6,6 +6,8 @@
 
 #include "window/hostviews/EditorWindow.h"
 
+using namespace window;
+
 namespace {
 
 LRESULT CALLBACK plainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }

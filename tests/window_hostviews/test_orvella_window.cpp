@@ -13,6 +13,7 @@
 using namespace editortest;
 using namespace framework;
 using namespace hosts;
+using namespace editor;
 
 namespace {
 

@@ -9,6 +9,7 @@
 using namespace editortest;
 using namespace framework;
 using namespace hosts;
+using namespace window;
 
 namespace {
 

@@ -15,6 +15,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace framework;
 using namespace hosts;
+using namespace window;
 
 namespace {
 

@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-class GenericPluginInterface;
-
 namespace gui {
 class Bitmap;
 class Canvas;
@@ -22,6 +20,8 @@ class Text;
 }
 
 namespace window {
+
+class GenericPluginInterface;
 
 class FrequencySpectrumDisplay : public FrequencyDisplay, public gui::AnimatedObject {
 public:

@@ -10,13 +10,13 @@
 
 #include <vector>
 
-class GenericPluginInterface;
-
 namespace gui {
 class Canvas;
 }
 
 namespace window {
+
+class GenericPluginInterface;
 
 class FrequencySpectrumDisplay;
 

@@ -9,6 +9,8 @@
 
 using namespace framework;
 
+namespace window {
+
 namespace hostviews {
 
 int defaultGraphicsMode() { return GenericPlugin::getGraphicsAccelerationMode(); }
@@ -109,3 +111,5 @@ void resizeHostWindows(HWND h, int width, int height)
 }
 
 } // namespace hostviews
+
+} // namespace window

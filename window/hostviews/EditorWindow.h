@@ -9,6 +9,8 @@
 
 #include "window/hostviews/ProductWindow.h"
 
+namespace window {
+
 namespace hostviews {
 
 // The product window inside parent at the model's interface size, drawn as the shared
@@ -46,3 +48,5 @@ HWND getWindowHandle(const GenericPluginInterface* window);
 void resizeHostWindows(HWND h, int width, int height);
 
 } // namespace hostviews
+
+} // namespace window

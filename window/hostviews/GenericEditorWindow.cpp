@@ -8,6 +8,8 @@
 
 using namespace framework;
 
+namespace window {
+
 namespace {
 
 // Dragging it resizes the window by the distance the pointer moved.
@@ -122,3 +124,5 @@ int32_t GenericEditorWindow::getKnobParameter(int k) const
 {
     return k >= 0 && k < int(knobs.size()) ? knobs[size_t(k)]->parameterIndex.get() : -1;
 }
+
+} // namespace window

@@ -9,6 +9,8 @@
 #include "gui/Knob.h"
 #include "window/GenericPluginInterface.h"
 
+namespace window {
+
 class GenericEditorWindow : public GenericPluginInterface {
 public:
     static constexpr int kMaximumKnobs = 8;
@@ -39,3 +41,5 @@ private:
     gui::Control* grip = nullptr;
     int knobCount = 0;
 };
+
+} // namespace window

@@ -7,6 +7,8 @@
 using namespace framework;
 using namespace hosts;
 
+namespace window {
+
 Vst2PluginEditor::Vst2PluginEditor(Vst2PluginAdapter* adapter) : AEffEditor(adapter), adapter(adapter) {}
 
 // The adapter closes the editor before it deletes it; a window still open goes with it.
@@ -113,3 +115,5 @@ void Vst2WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
 {
     hostviews::resizeHostWindows(hostviews::getWindowHandle(window.get()), width, height);
 }
+
+} // namespace window

@@ -10,6 +10,8 @@
 
 namespace hosts { class Vst2PluginAdapter; }
 
+namespace window {
+
 class Vst2PluginEditor : public AEffEditor, public GenericPluginInterface::InterfaceListener {
 public:
     explicit Vst2PluginEditor(hosts::Vst2PluginAdapter* adapter);
@@ -72,3 +74,5 @@ private:
     ProductWindowFactory factory;
     int graphicsMode;
 };
+
+} // namespace window

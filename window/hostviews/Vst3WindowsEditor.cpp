@@ -13,6 +13,8 @@ using namespace Steinberg::Vst;
 using namespace framework;
 using namespace hosts;
 
+namespace window {
+
 Vst3PluginEditor::Vst3PluginEditor(Vst3PluginController* controller)
     : EditorView(controller), pluginController(controller)
 {
@@ -252,3 +254,5 @@ bool Vst3WindowsEditor::resizeHostWindows(int32_t width, int32_t height)
     hostviews::resizeHostWindows(hostviews::getWindowHandle(window.get()), width, height);
     return true;
 }
+
+} // namespace window

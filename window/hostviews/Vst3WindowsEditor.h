@@ -8,6 +8,8 @@
 #include "hosts/vst3/Vst3PluginController.h"
 #include "window/hostviews/ProductWindow.h"
 
+namespace window {
+
 class Vst3PluginEditor : public Steinberg::Vst::EditorView,
                          public Steinberg::Vst::IParameterFinder,
                          public GenericPluginInterface::InterfaceListener,
@@ -80,3 +82,5 @@ private:
     ProductWindowFactory factory;
     int graphicsMode;
 };
+
+} // namespace window
