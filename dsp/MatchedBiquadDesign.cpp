@@ -205,7 +205,8 @@ namespace {
 // One section's fit up to the anchor: the match points and the section's powers there, so that
 // fits that differ only in the anchor cost the closed form alone.
 struct PreparedFit {
-    double t1 = 0, t2 = 0, t3 = 0, u1 = 0, u2 = 0, u3 = 0, P0 = 0, P1 = 0, P2 = 0, P3 = 0;
+    // Left unset by default: a band keeps one per section on every redesign.
+    double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
         : t1(std::tan(f1 / 2)), t2(std::tan(f2 / 2)), t3(std::tan(f3 / 2)), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3),
@@ -502,8 +503,9 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
         BiquadCoefficients fitted;
         const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
-        const PreparedFit fit(section, f.f1, f.f2, f.f3);
-        if (fits) fits[k] = fit;
+        PreparedFit local;
+        PreparedFit& fit = fits ? fits[k] : local;
+        fit = PreparedFit(section, f.f1, f.f2, f.f3);
         const std::uint32_t why = fit.solve(anchorPower(section, f.f4), fitted) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
@@ -675,12 +677,13 @@ public:
         upper = 1 / hi;
         lower = lo > 0 ? 1 / lo : kHuge;
         least = 1 / kCompareFloor; // 1 / the analog band's largest power over the audible band
-        for (std::int32_t i = 0; i < at.audible; ++i) least = std::min(least, ad[i] / std::max(an[i], 1e-300));
+        for (std::int32_t i = 0; i < at.n; ++i) inverse[i] = ad[i] / std::max(an[i], 1e-300);
+        for (std::int32_t i = 0; i < at.audible; ++i) least = std::min(least, inverse[i]);
         // The range the analog band spans over the audible band (resonant cuts and shelves peak above 0 dB).
         spanUpper = std::min(upper, least);
         spanLower = lower;
         if (lo > 0)
-            for (std::int32_t i = 0; i < at.audible; ++i) spanLower = std::max(spanLower, ad[i] / std::max(an[i], 1e-300));
+            for (std::int32_t i = 0; i < at.audible; ++i) spanLower = std::max(spanLower, inverse[i]);
     }
 
     const ComparePoints& points() const { return at; }
@@ -691,9 +694,8 @@ public:
     Standing stand(const double* num, const double* den) const {
         Standing s;
         for (std::int32_t i = 0; i < at.audible; ++i) {
-            const double inverse = ad[i] / std::max(an[i], 1e-300);
-            const bool audible = inverse < 1 / kCompareFloor; // above the floor
-            s.add(std::max(num[i] / den[i], 1e-300), inverse, audible, upper, lower);
+            const bool audible = inverse[i] < 1 / kCompareFloor; // above the floor
+            s.add(std::max(num[i] / den[i], 1e-300), inverse[i], audible, upper, lower);
         }
         return s;
     }
@@ -702,8 +704,7 @@ public:
     Standing spanned(const double* num, const double* den) const {
         Standing s;
         for (std::int32_t i = 0; i < at.audible; ++i) {
-            const double inverse = ad[i] / std::max(an[i], 1e-300);
-            s.add(std::max(num[i] / den[i], 1e-300), inverse, inverse < 1 / kCompareFloor, spanUpper, spanLower);
+            s.add(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
         }
         return s;
     }
@@ -718,6 +719,7 @@ public:
     const std::int32_t count;
     ComparePoints at;
     double an[kCompareMax], ad[kCompareMax];
+    double inverse[kCompareMax]; // 1 / the analog power
     double upper = 1, lower = 1, least = 1, spanUpper = 1, spanLower = 1;
 };
 
@@ -734,6 +736,9 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const Standing
 constexpr double kRefineDistance = 1.2589254117941673;
 // How far (0.3 dB) a refit may take a band outside its range when it was inside.
 constexpr double kRefineReach = 1.0715193052376064;
+// Refits are judged from this fraction of the top up: they move only the anchor, and part from
+// the matched sets near the top.
+constexpr double kRefineBottom = 0.35;
 
 // Refits, section by section, a matched design that leaves the range the analog band spans: the
 // same match points with the anchor moved to the top of the audible band (the analog power just
@@ -751,35 +756,42 @@ public:
             BiquadCoefficients* sets)
         : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets) {
         const ComparePoints& at = cmp.points();
+        // Only the points from kRefineBottom up (the whole comparison judges the result once).
+        const double sb = std::sin(0.5 * kRefineBottom * at.top);
+        bottom = 4 * sb * sb;
         for (std::int32_t i = 0; i < at.n; ++i) {
-            phi[i] = at.phi[i];
-            inverse[i] = cmp.ad[i] / std::max(cmp.an[i], 1e-300);
-            tail[i] = i >= at.audible;
+            if (!(at.phi[i] >= bottom)) continue;
+            phi[n] = at.phi[i];
+            inverse[n] = cmp.inverse[i];
+            tail[n++] = i >= at.audible;
         }
-        n = at.n;
         for (std::int32_t k = 0; k < count; ++k) evaluate(sets[k], 0, n, sn[k], sd[k]);
         // The analog band's own peak (and for the gain shapes its dip) between the points where it
         // leaves the band's range (resonant bands), where refits may rise above it unseen.
         spanUpper = cmp.spanUpper;
         spanLower = cmp.spanLower;
         std::int32_t high = -1, low = -1;
+        double highInverse = 0, lowInverse = 0;
         for (std::int32_t i = 0; i < at.audible; ++i) {
-            if (high < 0 || inverse[i] < inverse[high]) high = i;
-            if (low < 0 || inverse[i] > inverse[low]) low = i;
+            const double v = cmp.inverse[i];
+            if (high < 0 || v < highInverse) high = i, highInverse = v;
+            if (low < 0 || v > lowInverse) low = i, lowInverse = v;
         }
-        if (high >= 0 && inverse[high] < cmp.upper)
+        if (high >= 0 && highInverse < cmp.upper)
             spanUpper = std::min(spanUpper, 1 / extreme(std::sqrt(at.x[high]), 1));
-        if (low >= 0 && cmp.lower < kHuge && inverse[low] > cmp.lower)
+        if (low >= 0 && cmp.lower < kHuge && lowInverse > cmp.lower)
             spanLower = std::max(spanLower, 1 / extreme(std::sqrt(at.x[low]), -1));
         // Between the steps around w0, where the ripples of steep narrow bands lie.
         const double c = prototype.getPowerScale();
         const double b = 0.5 / double(prototype.getQ());
         const double edge = std::sqrt(b * b + 1) + b;
-        for (double t : {0.0625, 0.1875, 0.375, 0.75}) {
-            const double d = std::pow(edge, t);
+        const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4), e16 = std::sqrt(e8);
+        // edge^t for t = 1/16, 3/16, 3/8, 3/4.
+        for (double d : {e16, e16 * e16 * e16, e8 * e8 * e8, e4 * e4 * e4}) {
             for (double w : {c * d, c / d}) {
+                if (!(w >= kRefineBottom * at.top && w <= at.top)) continue;
                 const double sh = std::sin(w / 2);
-                addPoint(4 * sh * sh);
+                addPoint(4 * sh * sh, w);
             }
         }
     }
@@ -804,12 +816,16 @@ public:
         standing(nullptr, cn, cd, tn, td, 0, n, kHuge, kHuge, 0, kHuge, best);
         bestScore = score(best);
         farthest = std::max(farthest, best.distance());
+        allowed = farthest;
         ok = false;
-        for (std::int32_t k = 0; k < count; ++k) {
+        // Done once the band is inside its span and near the analog band.
+        auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
+        for (std::int32_t k = 0; k < count && !done(); ++k) {
             auto& section = prototype.getSection(k);
             others(k, on, od);
             bool kept = false;
             for (double a : {1.05 * top, top, 0.95 * top}) {
+                if (kept && done()) break;
                 BiquadCoefficients set;
                 fits[k].solve(section.getMagnitude(a), set);
                 if (!isUsableBiquad(set)) continue;
@@ -871,9 +887,10 @@ private:
         return std::max(sign * std::max(pc, pd), 1e-300);
     }
     // A point at phi inside the audible band, with every section's powers.
-    void addPoint(double p) {
-        if (n >= kMaxPoints) return;
-        const double w = 2 * std::asin(std::min(1.0, std::sqrt(p) / 2));
+    void addPoint(double p) { addPoint(p, 2 * std::asin(std::min(1.0, std::sqrt(p) / 2))); }
+    // The same at w (phi = p).
+    void addPoint(double p, double w) {
+        if (n >= kMaxPoints || !(p >= bottom)) return;
         if (!(w >= kCompareBottom && w <= cmp.points().top)) return;
         phi[n] = p;
         tail[n] = false;
@@ -881,10 +898,20 @@ private:
         for (std::int32_t j = 0; j < count; ++j) evaluate(sets[j], n, n + 1, sn[j], sd[j]);
         ++n;
     }
-    void evaluate(const BiquadCoefficients& s, std::int32_t from, std::int32_t to, double* num, double* den) const {
+    // A set's numerator and denominator powers as quadratics in phi.
+    static void quadratics(const BiquadCoefficients& s, double& n0, double& n1, double& n2, double& d0, double& d1,
+                           double& d2) {
         const double sn0 = s.b0 + s.b1 + s.b2, sd0 = 1 + s.a1 + s.a2;
-        const double n0 = sn0 * sn0, n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2), n2 = s.b0 * s.b2;
-        const double d0 = sd0 * sd0, d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2), d2 = s.a2;
+        n0 = sn0 * sn0;
+        n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
+        n2 = s.b0 * s.b2;
+        d0 = sd0 * sd0;
+        d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2);
+        d2 = s.a2;
+    }
+    void evaluate(const BiquadCoefficients& s, std::int32_t from, std::int32_t to, double* num, double* den) const {
+        double n0, n1, n2, d0, d1, d2;
+        quadratics(s, n0, n1, n2, d0, d1, d2);
         for (std::int32_t i = from; i < to; ++i) {
             const double p = phi[i];
             num[i] = std::max(0.0, n0 + p * (n1 + p * n2));
@@ -932,17 +959,27 @@ private:
     // first point that rules it out, from the top down (where refits part).
     bool standing(const BiquadCoefficients* set, double* cn, double* cd, const double* on, const double* od, std::int32_t from,
                   std::int32_t to, double farthest, double up, double down, double bound, Standing& s) const {
-        if (set) evaluate(*set, from, to, cn, cd);
+        double n0 = 1, n1 = 0, n2 = 0, d0 = 1, d1 = 0, d2 = 0;
+        if (set) quadratics(*set, n0, n1, n2, d0, d1, d2);
         const double nearest = 1 / farthest;
+        // The standing only grows with the points seen, so the set is evaluated point by point and
+        // dropped at the first point that rules it out.
         for (std::int32_t i = to - 1; i >= from; --i) {
-            const double d = std::max(set ? on[i] * cn[i] / (od[i] * cd[i]) : on[i] / od[i], 1e-300);
+            double d = on[i] / od[i];
+            if (set) {
+                const double p = phi[i];
+                cn[i] = std::max(0.0, n0 + p * (n1 + p * n2));
+                cd[i] = d0 + p * (d1 + p * d2);
+                d = on[i] * cn[i] / (od[i] * cd[i]);
+            }
+            d = std::max(d, 1e-300);
             if (tail[i]) {
                 if (!(d * std::min(inverse[i], cmp.least) <= 2)) return false;
                 continue;
             }
             s.add(d, inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
             if (!(s.over <= farthest && s.under >= nearest && s.up <= up && s.down >= down)) return false;
-            if ((i & 15) == 0 && !(score(s) < bound)) return false;
+            if (!(score(s) < bound)) return false;
         }
         return score(s) < bound;
     }
@@ -958,6 +995,10 @@ private:
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
     double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
+    double bottom = 0;                      // phi of the lowest point judged
+
+public:
+    double allowed = 1; // how far from the analog band the refits were allowed
 };
 
 } // namespace
@@ -993,6 +1034,13 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
             Refiner refiner(prototype, cmp, fits, matched);
             bool refitted = false;
             refiner.refine(top, m.distance(), refitted);
+            if (refitted) {
+                // Over the whole comparison: no farther from the analog band than the refits were
+                // allowed to go.
+                double fn[kCompareMax], fd[kCompareMax];
+                digitalPowers(matched, count, cmp.points(), fn, fd);
+                refitted = cmp.stand(fn, fd).distance() <= refiner.allowed;
+            }
             if (refitted) {
                 std::copy(matched, matched + count, sets);
                 replaced = true;
