@@ -700,13 +700,18 @@ public:
         return s;
     }
 
-    // The same against the range the analog band spans.
-    Standing spanned(const double* num, const double* den) const {
-        Standing s;
+    // stand for the matched (mn, md) and the robust (rn, rd) designs in one pass, and the matched
+    // one's standing against the range the analog band spans (kept).
+    void standBoth(const double* mn, const double* md, const double* rn, const double* rd, Standing& m, Standing& r,
+                   Standing& kept) const {
         for (std::int32_t i = 0; i < at.audible; ++i) {
-            s.add(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
+            const double v = inverse[i];
+            const bool audible = v < 1 / kCompareFloor;
+            const double dm = std::max(mn[i] / md[i], 1e-300);
+            m.add(dm, v, audible, upper, lower);
+            kept.add(dm, v, audible, spanUpper, spanLower);
+            r.add(std::max(rn[i] / rd[i], 1e-300), v, audible, upper, lower);
         }
-        return s;
     }
 
     // False when a design rises above the top by 3 dB over the analog band and its audible peak.
@@ -1021,7 +1026,8 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         double mn[kCompareMax], md[kCompareMax], rn[kCompareMax], rd[kCompareMax];
         digitalPowers(matched, count, cmp.points(), mn, md);
         digitalPowers(bilinear, count, cmp.points(), rn, rd);
-        const Standing m = cmp.stand(mn, md), r = cmp.stand(rn, rd);
+        Standing m, r, kept;
+        cmp.standBoth(mn, md, rn, rd, m, r, kept);
         if (robustIsBetter(cmp, m, r, rn, rd)) {
             std::copy(bilinear, bilinear + count, sets);
             fallbacks = robustFallbacks;
@@ -1029,7 +1035,6 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         }
         // A matched design kept that leaves the range the analog band spans or lies far from the
         // analog band: refit its sections.
-        const Standing kept = cmp.spanned(mn, md);
         if (!replaced && (kept.excursion() > kScreenTolerance || kept.distance() > kRefineDistance)) {
             Refiner refiner(prototype, cmp, fits, matched);
             bool refitted = false;
