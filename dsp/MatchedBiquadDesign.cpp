@@ -968,23 +968,24 @@ private:
         if (set) quadratics(*set, n0, n1, n2, d0, d1, d2);
         const double nearest = 1 / farthest;
         // The standing only grows with the points seen, so the set is evaluated point by point and
-        // dropped at the first point that rules it out.
+        // dropped as soon as a point rules it out (the score every fourth point).
         for (std::int32_t i = to - 1; i >= from; --i) {
-            double d = on[i] / od[i];
+            double d;
             if (set) {
                 const double p = phi[i];
                 cn[i] = std::max(0.0, n0 + p * (n1 + p * n2));
                 cd[i] = d0 + p * (d1 + p * d2);
-                d = on[i] * cn[i] / (od[i] * cd[i]);
+                d = std::max(on[i] * cn[i] / (od[i] * cd[i]), 1e-300);
+            } else {
+                d = std::max(on[i] / od[i], 1e-300);
             }
-            d = std::max(d, 1e-300);
             if (tail[i]) {
                 if (!(d * std::min(inverse[i], cmp.least) <= 2)) return false;
                 continue;
             }
             s.add(d, inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
             if (!(s.over <= farthest && s.under >= nearest && s.up <= up && s.down >= down)) return false;
-            if (!(score(s) < bound)) return false;
+            if ((i & 3) == 0 && !(score(s) < bound)) return false;
         }
         return score(s) < bound;
     }
