@@ -120,7 +120,9 @@ BENCHMARK_FIGURES("EQ band fidelity: full grid, excursion beyond the band's rang
 
 // The accuracy sweep on the full grid (centres up to 30 kHz): how far the band's design lies from
 // the analog band against the matched fit alone, and how far it leaves the band's range, for the
-// design as it is and for the screen that replaced every band failing it with the bilinear one.
+// design as it is and for the screen that replaced every band failing it with the bilinear one. The
+// bands left outside by more than 0.5 dB are split into those whose matched fit leaves the range as
+// far (no design tried stays inside; the bilinear one lies farther from the analog band) and the rest.
 BENCHMARK_FIGURES("EQ band accuracy: full grid, the band's design against the matched fit alone") {
     const eqtest::FidelityGrid grid = eqtest::fullAccuracyGrid();
     std::vector<eqtest::FidelityProbe> probes;
@@ -201,8 +203,9 @@ BENCHMARK_FIGURES("EQ band accuracy: full grid, the band's design against the ma
         replacing.add(c, o, m, b);
         chosen.add(c, s, m, b);
     });
-    std::printf("  %ld bands; %ld fail the screen, %ld of them are redesigned by the bilinear transform\n", cases, failed,
-                redesigned);
+    std::printf("  %ld bands; %ld fail the screen, %ld of them are redesigned (the bilinear design or refitted matched "
+                "sections)\n",
+                cases, failed, redesigned);
     matchedAlone.print("matched fit alone:");
     replacing.print("replacing every failure:");
     chosen.print("the design as it is:");

@@ -262,8 +262,8 @@ BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + 
                     kSteps, 1);
                 best[old] = std::min(best[old], s);
             }
-        std::printf("  bands from %.0f Hz to 20 kHz: %ld designs, %ld failed the screen, %ld of them still redesigned by "
-                    "the bilinear transform\n",
+        std::printf("  bands from %.0f Hz to 20 kHz: %ld designs, %ld failed the screen, %ld of them redesigned (the "
+                    "bilinear design or refitted matched sections)\n",
                     lowest, designs, failedOnce, replacedOnce);
         std::printf("    replacing every failure: %8.0f ns per round of 24 (%5.0f per band)\n", best[1] * 1e9,
                     best[1] * 1e9 / kBands);

@@ -200,65 +200,85 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
     return m;
 }
 
+namespace {
+
+// One section's fit up to the anchor: the match points and the section's powers there, so that
+// fits that differ only in the anchor cost the closed form alone.
+struct PreparedFit {
+    // Left unset by default: a band keeps one per section on every redesign.
+    double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3;
+    PreparedFit() = default;
+    PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
+        : t1(std::tan(f1 / 2)), t2(std::tan(f2 / 2)), t3(std::tan(f3 / 2)), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3),
+          P0(section.getMagnitude(0)), P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)),
+          P3(section.getMagnitude(f3)) {}
+
+    // The closed form with the power PN at Nyquist; returns the kFit* bits.
+    std::uint32_t solve(double PN, BiquadCoefficients& out) const {
+        std::uint32_t inexact = 0;
+        double sN = std::sqrt(PN);
+        double q = 0;
+
+        const double D = ((P2 - P3) * (P0 - P1) * u2 - (P1 - P3) * (P0 - P2) * u1) * u3 +
+                         (P0 - P3) * (P1 - P2) * u2 * u1;
+        if (D == 0) inexact |= kFitSingular;
+        if (D != 0) {
+            const double floor = 0.0025 / (t3 * t2);
+            double A = (((u2 - u3) * PN + (u1 - u2) * P2 + (u3 - u1) * P3) * P1 +
+                        ((u3 - u1) * P2 + (u1 - u2) * P3) * PN + (u2 - u3) * P3 * P2) /
+                       D;
+            if (A < floor) {
+                sN = std::sqrt(std::max(0.0, ((u1 * P3 - u1 * P2 + u2 * P2 - u3 * P3) * P1 +
+                                              (u3 - u2) * P3 * P2 + floor * D) /
+                                                 ((u2 - u3) * P1 + (u3 - u1) * P2 + (u1 - u2) * P3)));
+                A = floor;
+                inexact |= kFitFloored;
+            }
+            q = std::sqrt(A) * t3 * t2 * t1;
+        }
+
+        const double m = q * std::sqrt(P0);
+        const double x1 = u1 * sN - m;
+        const double x2 = u2 * sN - m;
+
+        const double wDen = (P1 - P2) * u2 * u1;
+        double W = wDen != 0
+                       ? (x1 * x1 * u2 * P2 - ((u2 * u1 - q * q) * (u1 - u2) * P2 + x2 * x2 * u1) * P1) / wDen
+                       : 0;
+        if (wDen == 0 || W < 0) {
+            W = std::max(W, 0.0);
+            inexact |= kFitClipped;
+        }
+        const double vDen = u1 * P1;
+        double V = vDen != 0 ? (W * u1 - (u1 - q) * (u1 - q) * P1 + x1 * x1) / vDen : 0;
+        if (vDen == 0 || V < 0) {
+            V = std::max(V, 0.0);
+            inexact |= kFitClipped;
+        }
+
+        const double sW = std::sqrt(W), sV = std::sqrt(V);
+        const double g = 1 / (sV + q + 1);
+        out.b0 = (m + sW + sN) * g;
+        out.b1 = -2 * (sN - m) * g;
+        out.b2 = (m - sW + sN) * g;
+        out.a1 = -2 * (1 - q) * g;
+        out.a2 = (1 + q - sV) * g;
+        return inexact;
+    }
+};
+
+// The section's power at the anchor (f4 = 0: Nyquist).
+double anchorPower(AnalogFilterPrototype::BiquadPrototype& section, double f4) {
+    if (std::fabs(float(f4)) <= kEpsilon) f4 = kPi;
+    return section.getMagnitude(f4);
+}
+
+} // namespace
+
 std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2,
                                double f3, BiquadCoefficients& out, double f4) {
-    std::uint32_t inexact = 0;
-    if (std::fabs(float(f4)) <= kEpsilon) f4 = kPi;
-    const double t1 = std::tan(f1 / 2), t2 = std::tan(f2 / 2), t3 = std::tan(f3 / 2);
-    const double u1 = t1 * t1, u2 = t2 * t2, u3 = t3 * t3;
-    const double P0 = section.getMagnitude(0);
-    const double PN = section.getMagnitude(f4);
-    const double P1 = section.getMagnitude(f1);
-    const double P2 = section.getMagnitude(f2);
-    const double P3 = section.getMagnitude(f3);
-    double sN = std::sqrt(PN);
-    double q = 0;
-
-    const double D = ((P2 - P3) * (P0 - P1) * u2 - (P1 - P3) * (P0 - P2) * u1) * u3 +
-                     (P0 - P3) * (P1 - P2) * u2 * u1;
-    if (D == 0) inexact |= kFitSingular;
-    if (D != 0) {
-        const double floor = 0.0025 / (t3 * t2);
-        double A = (((u2 - u3) * PN + (u1 - u2) * P2 + (u3 - u1) * P3) * P1 +
-                    ((u3 - u1) * P2 + (u1 - u2) * P3) * PN + (u2 - u3) * P3 * P2) /
-                   D;
-        if (A < floor) {
-            sN = std::sqrt(std::max(0.0, ((u1 * P3 - u1 * P2 + u2 * P2 - u3 * P3) * P1 +
-                                          (u3 - u2) * P3 * P2 + floor * D) /
-                                             ((u2 - u3) * P1 + (u3 - u1) * P2 + (u1 - u2) * P3)));
-            A = floor;
-            inexact |= kFitFloored;
-        }
-        q = std::sqrt(A) * t3 * t2 * t1;
-    }
-
-    const double m = q * std::sqrt(P0);
-    const double x1 = u1 * sN - m;
-    const double x2 = u2 * sN - m;
-
-    const double wDen = (P1 - P2) * u2 * u1;
-    double W = wDen != 0
-                   ? (x1 * x1 * u2 * P2 - ((u2 * u1 - q * q) * (u1 - u2) * P2 + x2 * x2 * u1) * P1) / wDen
-                   : 0;
-    if (wDen == 0 || W < 0) {
-        W = std::max(W, 0.0);
-        inexact |= kFitClipped;
-    }
-    const double vDen = u1 * P1;
-    double V = vDen != 0 ? (W * u1 - (u1 - q) * (u1 - q) * P1 + x1 * x1) / vDen : 0;
-    if (vDen == 0 || V < 0) {
-        V = std::max(V, 0.0);
-        inexact |= kFitClipped;
-    }
-
-    const double sW = std::sqrt(W), sV = std::sqrt(V);
-    const double g = 1 / (sV + q + 1);
-    out.b0 = (m + sW + sN) * g;
-    out.b1 = -2 * (sN - m) * g;
-    out.b2 = (m - sW + sN) * g;
-    out.a1 = -2 * (1 - q) * g;
-    out.a2 = (1 + q - sV) * g;
-    return inexact;
+    const PreparedFit fit(section, f1, f2, f3);
+    return fit.solve(anchorPower(section, f4), out);
 }
 
 bool isUsableBiquad(const BiquadCoefficients& set) {
@@ -459,8 +479,11 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoeff
     return fallbacks;
 }
 
-std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, BiquadCoefficients* sets,
-                                   std::uint32_t* suspects) {
+namespace {
+
+// designMatchedSections, keeping each section's prepared fit in fits when given.
+std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, std::uint32_t* suspects,
+                            PreparedFit* fits) {
     std::int32_t fallbacks = 0;
     std::uint32_t inexact = 0;
     // Fits that may leave the band's range: a clipped term may put the zeros of a gain shape on the
@@ -480,7 +503,10 @@ std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, BiquadCoeff
         BiquadCoefficients fitted;
         const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
-        const std::uint32_t why = fitMatchedBiquad(section, f.f1, f.f2, f.f3, fitted, f.f4) & suspectFits;
+        PreparedFit local;
+        PreparedFit& fit = fits ? fits[k] : local;
+        fit = PreparedFit(section, f.f1, f.f2, f.f3);
+        const std::uint32_t why = fit.solve(anchorPower(section, f.f4), fitted) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
             out = fitted;
@@ -495,6 +521,13 @@ std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, BiquadCoeff
     }
     if (suspects) *suspects = inexact;
     return fallbacks;
+}
+
+} // namespace
+
+std::int32_t designMatchedSections(AnalogFilterPrototype& prototype, BiquadCoefficients* sets,
+                                   std::uint32_t* suspects) {
+    return designSections(prototype, sets, suspects, nullptr);
 }
 
 namespace {
@@ -586,79 +619,393 @@ struct Standing {
     double excursion() const { return std::max(up, 1 / down); }
 };
 
+// A band that failed the screen, at the points where its designs are compared: the analog band,
+// the range it may span, and the sections' digital powers of a design.
+class BandComparison {
+public:
+    BandComparison(AnalogFilterPrototype& prototype, const BiquadCoefficients* matched,
+                   const BiquadCoefficients* robust, double top)
+        : count(prototype.getSectionCount()), at(top) {
+        for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
+            at.x[i] = compareGrid.x[i];
+            at.phi[i] = compareGrid.phi[i];
+            at.n = i + 1;
+        }
+        // Eighth-octave steps over the top octave, where the two designs part most.
+        for (double r : {1.0, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
+        const double c = prototype.getPowerScale();
+        const double b = 0.5 / double(prototype.getQ());
+        const double edge = std::sqrt(b * b + 1) + b; // the band's upper edge over w0
+        // edge^t for t = 0, +-1/8, +-1/4, +-1/2, +-1, +-2.
+        const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4);
+        at.add(c);
+        for (double e : {e8, e4, e2, edge, edge * edge}) {
+            at.add(c * e);
+            at.add(c / e);
+        }
+        for (std::int32_t k = 0; k < count; ++k) {
+            const BiquadCoefficients& s = matched[k];
+            double phi = 0;
+            if (rootPhi(s.b0, s.b1, s.b2, phi)) at.addPhi(phi);
+            if (rootPhi(1, s.a1, s.a2, phi)) at.addPhi(phi);
+            // The robust sections' resonances, where their narrowed peaks sit.
+            if (rootPhi(1, robust[k].a1, robust[k].a2, phi)) at.addPhi(phi);
+        }
+        // A band above Nyquist: the robust design maps the analog band's tail into the frequencies
+        // between the top and Nyquist. It may not rise there by 3 dB and more over the analog band and
+        // over the analog band's largest power in the audible band (up to 0.99 pi).
+        at.audible = at.n;
+        const double last = 0.99 * kPi;
+        if (top < last && c >= kPi) {
+            const double step = std::cbrt(last / top);
+            at.add(top * step, true);
+            at.add(top * step * step, true);
+            at.add(last, true);
+        }
+        for (std::int32_t i = 0; i < at.n; ++i) an[i] = ad[i] = 1;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const double* p = prototype.getSection(k).getPowerCoefficients();
+            for (std::int32_t i = 0; i < at.n; ++i) {
+                const double x = at.x[i];
+                an[i] *= (p[0] * x + p[1]) * x + p[2];
+                ad[i] *= (p[3] * x + p[4]) * x + p[5];
+            }
+        }
+        double lo = 0, hi = 1;
+        bandPowerRange(prototype, lo, hi);
+        // Over the range the analog band itself reaches; no lower bound for a zero one.
+        upper = 1 / hi;
+        lower = lo > 0 ? 1 / lo : kHuge;
+        least = 1 / kCompareFloor; // 1 / the analog band's largest power over the audible band
+        for (std::int32_t i = 0; i < at.n; ++i) inverse[i] = ad[i] / std::max(an[i], 1e-300);
+        for (std::int32_t i = 0; i < at.audible; ++i) least = std::min(least, inverse[i]);
+        // The range the analog band spans over the audible band (resonant cuts and shelves peak above 0 dB).
+        spanUpper = std::min(upper, least);
+        spanLower = lower;
+        if (lo > 0)
+            for (std::int32_t i = 0; i < at.audible; ++i) spanLower = std::max(spanLower, inverse[i]);
+    }
+
+    const ComparePoints& points() const { return at; }
+    std::int32_t sections() const { return count; }
+
+    // How far a design (its powers num / den at the points) stands from the analog band and outside
+    // the range over the audible band.
+    Standing stand(const double* num, const double* den) const {
+        Standing s;
+        for (std::int32_t i = 0; i < at.audible; ++i) {
+            const bool audible = inverse[i] < 1 / kCompareFloor; // above the floor
+            s.add(std::max(num[i] / den[i], 1e-300), inverse[i], audible, upper, lower);
+        }
+        return s;
+    }
+
+    // stand for the matched (mn, md) and the robust (rn, rd) designs in one pass, and the matched
+    // one's standing against the range the analog band spans (kept).
+    void standBoth(const double* mn, const double* md, const double* rn, const double* rd, Standing& m, Standing& r,
+                   Standing& kept) const {
+        for (std::int32_t i = 0; i < at.audible; ++i) {
+            const double v = inverse[i];
+            const bool audible = v < 1 / kCompareFloor;
+            const double dm = std::max(mn[i] / md[i], 1e-300);
+            m.add(dm, v, audible, upper, lower);
+            kept.add(dm, v, audible, spanUpper, spanLower);
+            r.add(std::max(rn[i] / rd[i], 1e-300), v, audible, upper, lower);
+        }
+    }
+
+    // False when a design rises above the top by 3 dB over the analog band and its audible peak.
+    bool tailStays(const double* num, const double* den) const {
+        for (std::int32_t i = at.audible; i < at.n; ++i)
+            if (!(num[i] / den[i] * std::min(ad[i] / an[i], least) <= 2)) return false;
+        return true;
+    }
+
+    const std::int32_t count;
+    ComparePoints at;
+    double an[kCompareMax], ad[kCompareMax];
+    double inverse[kCompareMax]; // 1 / the analog power
+    double upper = 1, lower = 1, least = 1, spanUpper = 1, spanLower = 1;
+};
+
 // Whether the robust design should replace the matched one of a band that failed the screen: when
 // it leaves the band's range less and is no farther from the analog band, or when both leave the
 // range and it is the closer one.
-bool robustIsBetter(AnalogFilterPrototype& prototype, const BiquadCoefficients* matched,
-                    const BiquadCoefficients* robust, double top) {
-    const std::int32_t count = prototype.getSectionCount();
-    ComparePoints at(top);
-    for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
-        at.x[i] = compareGrid.x[i];
-        at.phi[i] = compareGrid.phi[i];
-        at.n = i + 1;
-    }
-    // Eighth-octave steps over the top octave, where the two designs part most.
-    for (double r : {1.0, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
-    const double c = prototype.getPowerScale();
-    const double b = 0.5 / double(prototype.getQ());
-    const double edge = std::sqrt(b * b + 1) + b; // the band's upper edge over w0
-    // edge^t for t = 0, +-1/8, +-1/4, +-1/2, +-1, +-2.
-    const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4);
-    at.add(c);
-    for (double e : {e8, e4, e2, edge, edge * edge}) {
-        at.add(c * e);
-        at.add(c / e);
-    }
-    for (std::int32_t k = 0; k < count; ++k) {
-        const BiquadCoefficients& s = matched[k];
-        double phi = 0;
-        if (rootPhi(s.b0, s.b1, s.b2, phi)) at.addPhi(phi);
-        if (rootPhi(1, s.a1, s.a2, phi)) at.addPhi(phi);
-        // The robust sections' resonances, where their narrowed peaks sit.
-        if (rootPhi(1, robust[k].a1, robust[k].a2, phi)) at.addPhi(phi);
-    }
-    // A band above Nyquist: the robust design maps the analog band's tail into the frequencies
-    // between the top and Nyquist. It may not rise there by 3 dB and more over the analog band and
-    // over the analog band's largest power in the audible band (up to 0.99 pi).
-    at.audible = at.n;
-    const double last = 0.99 * kPi;
-    if (top < last && c >= kPi) {
-        const double step = std::cbrt(last / top);
-        at.add(top * step, true);
-        at.add(top * step * step, true);
-        at.add(last, true);
-    }
-    double an[kCompareMax], ad[kCompareMax], mn[kCompareMax], md[kCompareMax], rn[kCompareMax], rd[kCompareMax];
-    for (std::int32_t i = 0; i < at.n; ++i) an[i] = ad[i] = 1;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const double* p = prototype.getSection(k).getPowerCoefficients();
-        for (std::int32_t i = 0; i < at.n; ++i) {
-            const double x = at.x[i];
-            an[i] *= (p[0] * x + p[1]) * x + p[2];
-            ad[i] *= (p[3] * x + p[4]) * x + p[5];
-        }
-    }
-    digitalPowers(matched, count, at, mn, md);
-    digitalPowers(robust, count, at, rn, rd);
-    double lo = 0, hi = 1;
-    bandPowerRange(prototype, lo, hi);
-    // Over the range the analog band itself reaches; no lower bound for a zero one.
-    const double upper = 1 / hi, lower = lo > 0 ? 1 / lo : kHuge;
-    Standing m, r;
-    double least = 1 / kCompareFloor; // 1 / the analog band's largest power over the audible band
-    for (std::int32_t i = 0; i < at.audible; ++i) {
-        const double inverse = ad[i] / std::max(an[i], 1e-300);
-        const bool audible = inverse < 1 / kCompareFloor; // above the floor
-        least = std::min(least, inverse);
-        m.add(std::max(mn[i] / md[i], 1e-300), inverse, audible, upper, lower);
-        r.add(std::max(rn[i] / rd[i], 1e-300), inverse, audible, upper, lower);
-    }
-    for (std::int32_t i = at.audible; i < at.n; ++i)
-        if (!(rn[i] / rd[i] * std::min(ad[i] / an[i], least) <= 2)) return false;
+bool robustIsBetter(const BandComparison& cmp, const Standing& m, const Standing& r, const double* rn, const double* rd) {
+    if (!cmp.tailStays(rn, rd)) return false;
     if (!(r.distance() <= m.distance())) return false;
     return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
+
+// A design this far from the analog band (1 dB) is refined as well.
+constexpr double kRefineDistance = 1.2589254117941673;
+// How far (0.3 dB) a refit may take a band outside its range when it was inside.
+constexpr double kRefineReach = 1.0715193052376064;
+// Refits are judged from this fraction of the top up: they move only the anchor, and part from
+// the matched sets near the top.
+constexpr double kRefineBottom = 0.35;
+
+// Refits, section by section, a matched design that leaves the range the analog band spans: the
+// same match points with the anchor moved to the top of the audible band (the analog power just
+// above, at or just below it becomes the power at Nyquist), keeping a refit when it brings the
+// band closer to its range and to the analog band without taking it farther from the analog band
+// than the given distance. Each refit is judged at its own pole and zero frequencies as well, which
+// join the points once it is kept. sets holds the matched design and receives the refined one.
+class Refiner {
+public:
+    // Room for the points of the comparison, the analog extremes and the steps around w0 (10), and
+    // the two roots of each refit.
+    static constexpr std::int32_t kMaxPoints = kCompareMax + 10 + 6 * AnalogFilterPrototype::kMaxSections;
+
+    Refiner(AnalogFilterPrototype& prototype, const BandComparison& cmp, const PreparedFit* fits,
+            BiquadCoefficients* sets)
+        : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets) {
+        const ComparePoints& at = cmp.points();
+        // Only the points from kRefineBottom up (the whole comparison judges the result once).
+        const double sb = std::sin(0.5 * kRefineBottom * at.top);
+        bottom = 4 * sb * sb;
+        for (std::int32_t i = 0; i < at.n; ++i) {
+            if (!(at.phi[i] >= bottom)) continue;
+            phi[n] = at.phi[i];
+            inverse[n] = cmp.inverse[i];
+            tail[n++] = i >= at.audible;
+        }
+        for (std::int32_t k = 0; k < count; ++k) evaluate(sets[k], 0, n, sn[k], sd[k]);
+        // The analog band's own peak (and for the gain shapes its dip) between the points where it
+        // leaves the band's range (resonant bands), where refits may rise above it unseen.
+        spanUpper = cmp.spanUpper;
+        spanLower = cmp.spanLower;
+        std::int32_t high = -1, low = -1;
+        double highInverse = 0, lowInverse = 0;
+        for (std::int32_t i = 0; i < at.audible; ++i) {
+            const double v = cmp.inverse[i];
+            if (high < 0 || v < highInverse) high = i, highInverse = v;
+            if (low < 0 || v > lowInverse) low = i, lowInverse = v;
+        }
+        if (high >= 0 && highInverse < cmp.upper)
+            spanUpper = std::min(spanUpper, 1 / extreme(std::sqrt(at.x[high]), 1));
+        if (low >= 0 && cmp.lower < kHuge && lowInverse > cmp.lower)
+            spanLower = std::max(spanLower, 1 / extreme(std::sqrt(at.x[low]), -1));
+        // Between the steps around w0, where the ripples of steep narrow bands lie.
+        const double c = prototype.getPowerScale();
+        const double b = 0.5 / double(prototype.getQ());
+        const double edge = std::sqrt(b * b + 1) + b;
+        const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4), e16 = std::sqrt(e8);
+        // edge^t for t = 1/16, 3/16, 3/8, 3/4.
+        for (double d : {e16, e16 * e16 * e16, e8 * e8 * e8, e4 * e4 * e4}) {
+            for (double w : {c * d, c / d}) {
+                if (!(w >= kRefineBottom * at.top && w <= at.top)) continue;
+                const double sh = std::sin(w / 2);
+                addPoint(4 * sh * sh, w);
+            }
+        }
+    }
+
+    // How a design stands: distance and excursion (against the span) weighed together.
+    static double score(const Standing& s) {
+        const double e = std::max(s.excursion(), kScreenTolerance) / kScreenTolerance;
+        return s.distance() * e * e * e;
+    }
+
+    // Refines the sets; returns their standing, false in ok when no refit was kept.
+    Standing refine(double top, double farthest, bool& ok) {
+        double on[kMaxPoints], od[kMaxPoints], cn[kMaxPoints], cd[kMaxPoints];
+        for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
+        for (std::int32_t j = 0; j < count; ++j)
+            for (std::int32_t i = 0; i < n; ++i) {
+                tn[i] *= sn[j][i];
+                td[i] *= sd[j][i];
+            }
+        Standing best;
+        double bestScore = kHuge;
+        standing(nullptr, cn, cd, tn, td, 0, n, kHuge, kHuge, 0, kHuge, best);
+        bestScore = score(best);
+        farthest = std::max(farthest, best.distance());
+        allowed = farthest;
+        ok = false;
+        // Done once the band is inside its span and near the analog band.
+        auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
+        for (std::int32_t k = 0; k < count && !done(); ++k) {
+            auto& section = prototype.getSection(k);
+            others(k, on, od);
+            bool kept = false;
+            for (double a : {1.05 * top, top, 0.95 * top}) {
+                if (kept && done()) break;
+                BiquadCoefficients set;
+                fits[k].solve(section.getMagnitude(a), set);
+                if (!isUsableBiquad(set)) continue;
+                // At the points first, then at its own roots.
+                // Never farther out of the range than the design so far on either side, nor than
+                // 0.3 dB (a margin for peaks between the points).
+                const double up = std::max(best.up, kRefineReach), down = std::min(best.down, 1 / kRefineReach);
+                Standing s;
+                if (!standing(&set, cn, cd, on, od, 0, n, farthest, up, down, bestScore, s)) continue;
+                const std::int32_t before = n;
+                addRoots(set, k, on, od);
+                if (standing(&set, cn, cd, on, od, before, n, farthest, up, down, bestScore, s)) {
+                    best = s;
+                    bestScore = score(s);
+                    ok = kept = true;
+                    sets[k] = set;
+                    std::copy(cn, cn + n, sn[k]);
+                    std::copy(cd, cd + n, sd[k]);
+                } else {
+                    n = before;
+                }
+            }
+            if (kept)
+                for (std::int32_t i = 0; i < n; ++i) {
+                    tn[i] = on[i] * sn[k][i];
+                    td[i] = od[i] * sd[k][i];
+                }
+        }
+        return best;
+    }
+
+private:
+    // The analog band's largest (sign 1) or smallest (-1) power within a fifth of an octave of w,
+    // by golden sections; the point found joins the points.
+    double extreme(double w, double sign) {
+        const double top = cmp.points().top;
+        double a = std::max(w * 0.87, kCompareBottom), b = std::min(w * 1.15, top);
+        constexpr double kGolden = 0.6180339887498949;
+        double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+        double pc = sign * prototype.getMagnitude(c), pd = sign * prototype.getMagnitude(d);
+        for (std::int32_t i = 0; i < 14; ++i) {
+            if (pc > pd) {
+                b = d;
+                d = c;
+                pd = pc;
+                c = b - kGolden * (b - a);
+                pc = sign * prototype.getMagnitude(c);
+            } else {
+                a = c;
+                c = d;
+                pc = pd;
+                d = a + kGolden * (b - a);
+                pd = sign * prototype.getMagnitude(d);
+            }
+        }
+        const double at = pc > pd ? c : d;
+        const double sh = std::sin(at / 2);
+        addPoint(4 * sh * sh);
+        return std::max(sign * std::max(pc, pd), 1e-300);
+    }
+    // A point at phi inside the audible band, with every section's powers.
+    void addPoint(double p) { addPoint(p, 2 * std::asin(std::min(1.0, std::sqrt(p) / 2))); }
+    // The same at w (phi = p).
+    void addPoint(double p, double w) {
+        if (n >= kMaxPoints || !(p >= bottom)) return;
+        if (!(w >= kCompareBottom && w <= cmp.points().top)) return;
+        phi[n] = p;
+        tail[n] = false;
+        inverse[n] = 1 / std::max(prototype.getMagnitude(w), 1e-300);
+        for (std::int32_t j = 0; j < count; ++j) evaluate(sets[j], n, n + 1, sn[j], sd[j]);
+        ++n;
+    }
+    // A set's numerator and denominator powers as quadratics in phi.
+    static void quadratics(const BiquadCoefficients& s, double& n0, double& n1, double& n2, double& d0, double& d1,
+                           double& d2) {
+        const double sn0 = s.b0 + s.b1 + s.b2, sd0 = 1 + s.a1 + s.a2;
+        n0 = sn0 * sn0;
+        n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
+        n2 = s.b0 * s.b2;
+        d0 = sd0 * sd0;
+        d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2);
+        d2 = s.a2;
+    }
+    void evaluate(const BiquadCoefficients& s, std::int32_t from, std::int32_t to, double* num, double* den) const {
+        double n0, n1, n2, d0, d1, d2;
+        quadratics(s, n0, n1, n2, d0, d1, d2);
+        for (std::int32_t i = from; i < to; ++i) {
+            const double p = phi[i];
+            num[i] = std::max(0.0, n0 + p * (n1 + p * n2));
+            den[i] = d0 + p * (d1 + p * d2);
+        }
+    }
+    // The same, with the band's powers and the others' (all but k) there.
+    void addPoint(double p, std::int32_t k, double* on, double* od) {
+        const std::int32_t i = n;
+        addPoint(p);
+        if (n == i) return;
+        on[i] = od[i] = 1;
+        for (std::int32_t j = 0; j < count; ++j) {
+            if (j == k) continue;
+            on[i] *= sn[j][i];
+            od[i] *= sd[j][i];
+        }
+        tn[i] = on[i] * sn[k][i];
+        td[i] = od[i] * sd[k][i];
+    }
+    void addRoots(const BiquadCoefficients& s, std::int32_t k, double* on, double* od) {
+        double p = 0;
+        if (rootPhi(s.b0, s.b1, s.b2, p)) addPoint(p, k, on, od);
+        if (rootPhi(1, s.a1, s.a2, p)) addPoint(p, k, on, od);
+    }
+    // The powers of every section but k: the band's without section k's (directly where that is 0).
+    void others(std::int32_t k, double* on, double* od) const {
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (sn[k][i] > 1e-200) {
+                on[i] = tn[i] / sn[k][i];
+                od[i] = td[i] / sd[k][i];
+                continue;
+            }
+            on[i] = od[i] = 1;
+            for (std::int32_t j = 0; j < count; ++j)
+                if (j != k) {
+                    on[i] *= sn[j][i];
+                    od[i] *= sd[j][i];
+                }
+        }
+    }
+    // The band made of the others' powers (on, od) and set (none: the others alone) at the points
+    // from .. to, the set's powers there in cn, cd, added to s. True when it stays below the tail
+    // bound, lies no farther from the analog band than farthest and scores below bound; stops at the
+    // first point that rules it out, from the top down (where refits part).
+    bool standing(const BiquadCoefficients* set, double* cn, double* cd, const double* on, const double* od, std::int32_t from,
+                  std::int32_t to, double farthest, double up, double down, double bound, Standing& s) const {
+        double n0 = 1, n1 = 0, n2 = 0, d0 = 1, d1 = 0, d2 = 0;
+        if (set) quadratics(*set, n0, n1, n2, d0, d1, d2);
+        const double nearest = 1 / farthest;
+        // The standing only grows with the points seen, so the set is evaluated point by point and
+        // dropped as soon as a point rules it out (the score every fourth point).
+        for (std::int32_t i = to - 1; i >= from; --i) {
+            double d;
+            if (set) {
+                const double p = phi[i];
+                cn[i] = std::max(0.0, n0 + p * (n1 + p * n2));
+                cd[i] = d0 + p * (d1 + p * d2);
+                d = std::max(on[i] * cn[i] / (od[i] * cd[i]), 1e-300);
+            } else {
+                d = std::max(on[i] / od[i], 1e-300);
+            }
+            if (tail[i]) {
+                if (!(d * std::min(inverse[i], cmp.least) <= 2)) return false;
+                continue;
+            }
+            s.add(d, inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
+            if (!(s.over <= farthest && s.under >= nearest && s.up <= up && s.down >= down)) return false;
+            if ((i & 3) == 0 && !(score(s) < bound)) return false;
+        }
+        return score(s) < bound;
+    }
+
+    AnalogFilterPrototype& prototype;
+    const BandComparison& cmp;
+    const std::int32_t count;
+    const PreparedFit* const fits;
+    BiquadCoefficients* const sets;
+    std::int32_t n = 0;
+    double phi[kMaxPoints], inverse[kMaxPoints];
+    bool tail[kMaxPoints];
+    double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
+    double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
+    double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
+    double bottom = 0;                      // phi of the lowest point judged
+
+public:
+    double allowed = 1; // how far from the analog band the refits were allowed
+};
 
 } // namespace
 
@@ -666,15 +1013,44 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
                                   double top) {
     top = std::min(top, kAudibleTop);
     std::uint32_t suspects = 0;
-    std::int32_t fallbacks = designMatchedSections(prototype, sets, &suspects);
+    PreparedFit fits[AnalogFilterPrototype::kMaxSections];
+    const std::int32_t matchedFallbacks = designSections(prototype, sets, &suspects, fits);
+    std::int32_t fallbacks = matchedFallbacks;
     bool replaced = false;
     if (!isFaithfulBand(prototype, sets, suspects, top)) {
+        const std::int32_t count = prototype.getSectionCount();
+        BiquadCoefficients matched[AnalogFilterPrototype::kMaxSections];
+        std::copy(sets, sets + count, matched);
         BiquadCoefficients bilinear[AnalogFilterPrototype::kMaxSections];
         const std::int32_t robustFallbacks = designBilinearBiquads(prototype, bilinear);
-        if (robustIsBetter(prototype, sets, bilinear, top)) {
-            std::copy(bilinear, bilinear + prototype.getSectionCount(), sets);
+        const BandComparison cmp(prototype, matched, bilinear, top);
+        double mn[kCompareMax], md[kCompareMax], rn[kCompareMax], rd[kCompareMax];
+        digitalPowers(matched, count, cmp.points(), mn, md);
+        digitalPowers(bilinear, count, cmp.points(), rn, rd);
+        Standing m, r, kept;
+        cmp.standBoth(mn, md, rn, rd, m, r, kept);
+        if (robustIsBetter(cmp, m, r, rn, rd)) {
+            std::copy(bilinear, bilinear + count, sets);
             fallbacks = robustFallbacks;
             replaced = true;
+        }
+        // A matched design kept that leaves the range the analog band spans or lies far from the
+        // analog band: refit its sections.
+        if (!replaced && (kept.excursion() > kScreenTolerance || kept.distance() > kRefineDistance)) {
+            Refiner refiner(prototype, cmp, fits, matched);
+            bool refitted = false;
+            refiner.refine(top, m.distance(), refitted);
+            if (refitted) {
+                // Over the whole comparison: no farther from the analog band than the refits were
+                // allowed to go.
+                double fn[kCompareMax], fd[kCompareMax];
+                digitalPowers(matched, count, cmp.points(), fn, fd);
+                refitted = cmp.stand(fn, fd).distance() <= refiner.allowed;
+            }
+            if (refitted) {
+                std::copy(matched, matched + count, sets);
+                replaced = true;
+            }
         }
     }
     if (robust) *robust = replaced;

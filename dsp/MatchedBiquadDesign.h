@@ -77,8 +77,11 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoeff
 // The band's design: the matched sections, screened. A band that fails the screen is designed the
 // robust way as well, and the robust sets replace the matched ones when they are the better of the
 // two over the audible band up to top (see audibleTop): they leave the band's range less and lie no
-// farther from the analog band, or both leave the range and they lie closer. robust, when given,
-// tells whether they did. Returns the number of sections that fell back.
+// farther from the analog band, or both leave the range and they lie closer. Matched sets kept that
+// still leave the range the analog band spans, or lie more than 1 dB from it, are refitted section
+// by section with the anchor at the top of the audible band, where that brings the band closer to
+// its range and no farther from the analog band. robust, when given, tells whether the sets differ
+// from the matched ones. Returns the number of sections that fell back.
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust = nullptr,
                                   double top = kAudibleTop);
 

@@ -102,7 +102,7 @@ void forEachBand(const FidelityGrid& g, F&& f) {
 
 // The band filter's design of a case (from pass-through sets): gains below 0.01 dB design at +-0.01 dB, and below 0.05 dB the
 // filtered signal is blended in by 20 |gain| (the returned wet gain).
-// robust, when given, tells whether the screen sent the band to the robust design.
+// robust, when given, tells whether the band's design differs from the matched fit alone.
 inline float designCase(const BandCase& c, dsp::AnalogFilterPrototype& p, dsp::BiquadCoefficients* sets, bool* robust = nullptr) {
     float wet = 1, db = c.db;
     if (dsp::AnalogFilterPrototype::isGainShape(c.shape)) {
@@ -224,7 +224,7 @@ private:
 };
 
 // A case designed as the band filter designs it, by the matched fit alone and by the bilinear
-// transform alone, measured on a probe at the case's rate.
+// transform alone, measured on a probe at the case's rate (robust: the design is not the matched fit).
 struct Comparison {
     FidelityProbe::Standing chosen, matched, bilinear;
     bool robust = false;
@@ -243,7 +243,7 @@ inline Comparison compareWithMatched(const BandCase& c, dsp::AnalogFilterPrototy
     r.matched = r.robust ? probe.measure(p, other, wet, c.db) : r.chosen;
     passThrough();
     dsp::designBilinearBiquads(p, other);
-    r.bilinear = r.robust ? r.chosen : probe.measure(p, other, wet, c.db);
+    r.bilinear = probe.measure(p, other, wet, c.db);
     return r;
 }
 

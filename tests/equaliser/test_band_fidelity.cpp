@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -20,31 +21,35 @@ using Shape = AnalogFilterPrototype::Shape;
 
 // Every shape and slope over the reduced grid (the bench runs the full one): no band leaves its
 // range by more than 0.5 dB, unless its matched fit alone leaves it as far and the bilinear design
-// lies farther from the analog band; Bells within 1.5 dB of unity (whose matched fits may dip far
-// below the band) never. The bands the screen leaves alone keep the matched sets: their hash is the
-// one recorded from the matched design without the screen (per platform).
+// lies farther from the analog band (no design tried stays inside); Bells within 1.5 dB of unity
+// (whose matched fits may dip far below the band) never. The bands the screen leaves alone keep the
+// matched sets bit for bit, and the matched design of every band hashes to the value recorded before
+// the screen (per platform).
 TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0xbe69b8ee0df36216ull;
+    constexpr std::uint64_t kRecorded = 0x07e6069f5a436df8ull;
 #else
-    constexpr std::uint64_t kRecorded = 0x86b47716909778efull;
+    constexpr std::uint64_t kRecorded = 0x4de38c649abee409ull;
 #endif
     const eqtest::FidelityGrid grid = eqtest::reducedFidelityGrid();
     std::vector<eqtest::FidelityProbe> probes;
     for (double rate : grid.rates) probes.emplace_back(rate, grid.points);
-    long cases = 0, redesigned = 0, outside = 0, kept = 0;
+    long cases = 0, redesigned = 0, outside = 0, kept = 0, changed = 0;
     double worst = 0, worstKept = 0;
     std::uint64_t h = 1469598103934665603ull;
     AnalogFilterPrototype p;
     eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
-        BiquadCoefficients sets[8];
+        BiquadCoefficients sets[8], matched[8];
         bool robust = false;
         const float wet = eqtest::designCase(c, p, sets, &robust);
+        std::fill(matched, matched + 8, kBiquadPassThrough);
+        designMatchedSections(p, matched);
+        h = filtertest::foldHash(h, filtertest::hashSets(matched, p.getSectionCount()));
         ++cases;
         if (robust)
             ++redesigned;
-        else
-            h = filtertest::foldHash(h, filtertest::hashSets(sets, p.getSectionCount()));
+        else if (std::memcmp(sets, matched, sizeof(BiquadCoefficients) * std::size_t(p.getSectionCount())) != 0)
+            ++changed;
         eqtest::FidelityProbe* probe = &probes[0];
         for (auto& q : probes)
             if (q.rate == c.rate) probe = &q;
@@ -73,10 +78,11 @@ TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
                       << " Hz (matched fit " << matchedOutside << " dB); " << s.distance.db
                       << " dB from the analog band (bilinear " << bilinearDistance << " dB)";
     });
-    std::printf("%ld bands, %ld redesigned by the screen, %ld outside; worst excursion %.3f dB; %ld matched fits kept "
-                "outside, the bilinear design farther (worst %.3f dB)\n",
+    std::printf("%ld bands, %ld redesigned by the screen, %ld outside; worst excursion %.3f dB; %ld left outside as "
+                "far as their matched fits, the bilinear design farther (worst %.3f dB)\n",
                 cases, redesigned, outside, worst, kept, worstKept);
-    std::printf("hash of the bands left alone %016llx\n", static_cast<unsigned long long>(h));
+    std::printf("hash of the matched design %016llx\n", static_cast<unsigned long long>(h));
+    EXPECT_EQ(changed, 0);
     EXPECT_EQ(h, kRecorded);
 }
 
@@ -121,8 +127,8 @@ TEST(BandFidelity, ChosenDesignIsNoFartherFromTheAnalogBandThanTheMatchedFit) {
                           << r.matched.outside.db << " dB)";
     });
     std::printf("%ld bands, %ld redesigned; %ld farther than the matched fit by over 0.1 dB (worst %.3f dB), %ld outside "
-                "by over 0.5 dB (worst %.3f dB); %ld matched fits kept outside, the bilinear design farther (worst "
-                "%.3f dB outside)\n",
+                "by over 0.5 dB (worst %.3f dB); %ld left outside as far as their matched fits, the bilinear design "
+                "farther (worst %.3f dB outside)\n",
                 cases, redesigned, farther, worstFarther, outside, worstOutside, kept, worstKept);
 }
 

@@ -240,7 +240,7 @@ struct PerSampleReference {
         AnalogFilterPrototype p;
         const double w0 = double(float(std::exp(std::numbers::ln2 * log2Hz) * 2 * kPi / fs));
         designBandPrototype(shape, slope, db, q, w0, p);
-        designMatchedBiquads(p, sets);
+        designMatchedBiquads(p, sets, nullptr, audibleTop(fs));
         double v = x;
         for (int k = 0; k < p.getSectionCount(); ++k) {
             const BiquadCoefficients& c = sets[k];

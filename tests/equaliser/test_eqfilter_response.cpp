@@ -78,8 +78,10 @@ TEST(EQFilterResponse, RenderedMagnitudeMatchesAnalogPrototype) {
             AnalogFilterPrototype proto;
             designBandPrototype(c.shape, c.slope, c.db, c.q, bandW0(c.hz, fs), proto);
             ASSERT_EQ(proto.getOrder(), slopeToOrder(c.shape, c.slope));
+            // As the band designs it: from pass-through sets, up to the top of the audible band.
             BiquadCoefficients sets[8];
-            designMatchedBiquads(proto, sets);
+            std::fill(sets, sets + 8, kBiquadPassThrough);
+            designMatchedBiquads(proto, sets, nullptr, audibleTop(fs));
             for (int k = 0; k < 48; ++k) {
                 const double f = 20.0 * std::pow(0.45 * fs / 20.0, k / 47.0);
                 const double w = 2 * kPi * f / fs;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -117,23 +118,26 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
     EXPECT_GT(exact, sections * 8 / 10);
 }
 
-// Every band of the grid that the screen does not redesign (it passes, or its matched fit is the
-// better design) keeps the sets the matched design gives it: their hash is the one recorded from the
-// matched design without the screen, on the same bands (per platform: the maths libraries differ in
-// the last digits).
+// Every band of the grid that the screen leaves alone (it passes, or its matched fit is the better
+// design) keeps the sets the matched design gives it, bit for bit; and the matched design of every
+// band is the one recorded before the screen and its refits existed (hash per platform: the maths
+// libraries differ in the last digits).
 TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
 #ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0xc9fd2582b75357adull;
+    constexpr std::uint64_t kRecorded = 0x28ecef1a51d5509aull;
 #else
-    constexpr std::uint64_t kRecorded = 0x8c633815d3fae7c1ull;
+    constexpr std::uint64_t kRecorded = 0x2495cfb1661a9b37ull;
 #endif
     std::uint64_t h = 1469598103934665603ull;
-    long passed = 0, redesigned = 0;
+    long passed = 0, redesigned = 0, changed = 0;
     AnalogFilterPrototype p;
     forEachGridBand([&](Shape shape, int order, float gainDb, float q, double f, double rate) {
         designBand(p, shape, order, gainDb, q, f, rate);
-        BiquadCoefficients sets[8];
+        BiquadCoefficients matched[8], sets[8];
+        std::fill(matched, matched + 8, kBiquadPassThrough);
         std::fill(sets, sets + 8, kBiquadPassThrough);
+        designMatchedSections(p, matched);
+        h = foldHash(h, hashSets(matched, p.getSectionCount()));
         bool robust = false;
         designMatchedBiquads(p, sets, &robust);
         if (robust) {
@@ -141,10 +145,11 @@ TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
             return;
         }
         ++passed;
-        h = foldHash(h, hashSets(sets, p.getSectionCount()));
+        if (std::memcmp(sets, matched, sizeof(BiquadCoefficients) * std::size_t(p.getSectionCount())) != 0) ++changed;
     });
-    std::printf("%ld bands passed the screen, %ld redesigned; hash %016llx\n", passed, redesigned,
-                static_cast<unsigned long long>(h));
+    std::printf("%ld bands kept their matched sets, %ld redesigned; hash of the matched design %016llx\n", passed,
+                redesigned, static_cast<unsigned long long>(h));
+    EXPECT_EQ(changed, 0);
     EXPECT_EQ(h, kRecorded);
 }
 

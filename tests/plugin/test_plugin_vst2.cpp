@@ -319,6 +319,27 @@ TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
     }
 }
 
+// A steep Low Cut high in the band passes the top of the band at the analog band's level: its
+// matched design rose 1.3 to 2.6 dB above it from 15 to 20 kHz at 48 kHz.
+TEST(PluginSound, SteepHighLowCutStaysFlatUpTo20kHz) {
+    const float rate = 48000.0f;
+    auto host = loadPlugin();
+    host->start(rate, 512);
+    setBand(*host, 0, 12000.0, 0.0, 1.0, "Low Cut");
+    ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
+    const std::vector<float> h = impulseResponse(*host, 32768, 4096);
+    AnalogFilterPrototype proto;
+    const double w0 = double(float(12000.0 * 2.0 * std::numbers::pi / rate));
+    designBandPrototype(AnalogFilterPrototype::LowCut, 8, 0.0f, 1.0f, w0, proto);
+    for (double hz : {15000.0, 17000.0, 19000.0, 20000.0}) {
+        const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
+        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+        std::printf("Low Cut 96 dB/oct, 12 kHz: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, got, want);
+        EXPECT_NEAR(got, want, 0.75) << hz << " Hz";
+        EXPECT_LT(got, 0.5) << hz << " Hz";
+    }
+}
+
 TEST(PluginLatency, AnnouncedDelayIsTheRenderedDelayInEveryMode) {
     struct Mode {
         int mode;
