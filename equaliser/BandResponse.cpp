@@ -16,6 +16,23 @@ namespace {
 // A power that rounding took below zero (or NaN) is no power: 0.
 float nonNegativePower(float p) { return p > 0.0f ? p : 0.0f; }
 
+// Walks bins firstBin.. of count: each run inside the omega table goes to inside(omegas, outIndex, n)
+// at once (four-wide where aligned); a bin outside it to outside(outIndex).
+template <typename Inside, typename Outside>
+void forTableRuns(const AlignedArray<float>& omegas, std::int32_t firstBin, std::int32_t count, Inside inside,
+                  Outside outside) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t bin = firstBin + i;
+        if (bin >= 0 && bin < omegas.size()) {
+            const std::int32_t n = std::min(count - i, omegas.size() - bin);
+            inside(omegas.data() + bin, i, n);
+            i += n - 1;
+        } else {
+            outside(i);
+        }
+    }
+}
+
 } // namespace
 
 OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQParameterSet* set)
@@ -24,19 +41,13 @@ OrvellaProcessor::BandResponse::BandResponse(OrvellaProcessor* processor, EQPara
 }
 
 void OrvellaProcessor::BandResponse::computePowers(std::int32_t firstBin, float* out, std::int32_t count) {
-    const AlignedArray<float>& omegas = processor->getBinOmegas();
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t bin = firstBin + i;
-        if (bin >= 0 && bin < omegas.size()) {
-            // The run of bins inside the table at once (four-wide where aligned).
-            const std::int32_t n = std::min(count - i, omegas.size() - bin);
-            prototype.getMagnitudes(omegas.data() + bin, out + i, n);
+    forTableRuns(
+        processor->getBinOmegas(), firstBin, count,
+        [&](const float* omegas, std::int32_t i, std::int32_t n) {
+            prototype.getMagnitudes(omegas, out + i, n);
             for (std::int32_t j = i; j < i + n; ++j) out[j] = nonNegativePower(out[j]);
-            i += n - 1;
-        } else {
-            out[i] = 1.0f;
-        }
-    }
+        },
+        [&](std::int32_t i) { out[i] = 1.0f; });
 }
 
 FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::AnalogResponse::computeResponse(std::int32_t bin) {
@@ -47,18 +58,10 @@ FrequencyResponseSource::Complex OrvellaProcessor::BandResponse::AnalogResponse:
 
 void OrvellaProcessor::BandResponse::AnalogResponse::computeResponses(std::int32_t firstBin, Complex* out,
                                                                      std::int32_t count) {
-    const AlignedArray<float>& omegas = processor->getBinOmegas();
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t bin = firstBin + i;
-        if (bin >= 0 && bin < omegas.size()) {
-            // The run of bins inside the table at once.
-            const std::int32_t n = std::min(count - i, omegas.size() - bin);
-            prototype.getResponses(omegas.data() + bin, out + i, n);
-            i += n - 1;
-        } else {
-            out[i] = Complex(1.0f, 0.0f);
-        }
-    }
+    forTableRuns(
+        processor->getBinOmegas(), firstBin, count,
+        [&](const float* omegas, std::int32_t i, std::int32_t n) { prototype.getResponses(omegas, out + i, n); },
+        [&](std::int32_t i) { out[i] = Complex(1.0f, 0.0f); });
 }
 
 OrvellaProcessor::BandResponse::BiquadResponse::BiquadResponse(OrvellaProcessor* processor,

@@ -282,8 +282,9 @@ void OrvellaProcessor::setRebuildsOffThread(bool on) {
 }
 
 bool OrvellaProcessor::isPathPending() const {
-    return pathWanted || workerState.load(std::memory_order_acquire) == Requested ||
-           workerState.load(std::memory_order_acquire) == Ready;
+    if (pathWanted) return true;
+    const std::int32_t state = workerState.load(std::memory_order_acquire);
+    return state == Requested || state == Ready;
 }
 
 void OrvellaProcessor::waitForPathBuild() {

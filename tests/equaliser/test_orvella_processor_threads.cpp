@@ -16,6 +16,45 @@
 using namespace ptest;
 using namespace framework;
 
+namespace {
+
+// Host threads setting random targets to value(target, uniform 0..1) under one shared lock, each
+// pausing pauseMs after a change, until stop().
+class Setters {
+public:
+    template <typename Value>
+    Setters(int threads, std::uint32_t seed, const std::vector<AbstractPluginParameter*>& targets, Value value,
+            int pauseMs) {
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([this, &targets, value, pauseMs, s = seed + std::uint32_t(t)] {
+                std::mt19937 rng(s);
+                std::uniform_int_distribution<std::size_t> pick(0, targets.size() - 1);
+                std::uniform_real_distribution<float> u(0.0f, 1.0f);
+                while (!done.load()) {
+                    AbstractPluginParameter* q = targets[pick(rng)];
+                    {
+                        std::lock_guard<std::mutex> guard(hostLock);
+                        q->setValue(value(q, u(rng)), GenericParameterOwner::FromHost);
+                    }
+                    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                }
+            });
+        }
+    }
+    ~Setters() { stop(); }
+    void stop() {
+        done.store(true);
+        for (auto& t : workers) if (t.joinable()) t.join();
+    }
+
+private:
+    std::mutex hostLock;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> workers;
+};
+
+} // namespace
+
 TEST(OrvellaProcessorThreads, FourSettersAgainstTheAudioThread) {
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
@@ -29,21 +68,7 @@ TEST(OrvellaProcessorThreads, FourSettersAgainstTheAudioThread) {
             if (i != p->globals.processingMode.getIndex() && i != p->globals.processingResolution.getIndex())
                 targets.push_back(p->getParameter(i));
 
-        std::mutex hostLock;
-        std::atomic<bool> done{false};
-        std::vector<std::thread> setters;
-        for (int t = 0; t < 4; ++t) {
-            setters.emplace_back([&, t] {
-                std::mt19937 rng(std::uint32_t(17 + t));
-                std::uniform_int_distribution<std::size_t> pick(0, targets.size() - 1);
-                std::uniform_real_distribution<float> u(0.0f, 1.0f);
-                while (!done.load()) {
-                    AbstractPluginParameter* q = targets[pick(rng)];
-                    std::lock_guard<std::mutex> guard(hostLock);
-                    q->setValue(q->fromNormalized(u(rng)), GenericParameterOwner::FromHost);
-                }
-            });
-        }
+        Setters setters(4, 17, targets, [](AbstractPluginParameter* q, float u) { return q->fromNormalized(u); }, 0);
         std::vector<float> in = sine(440.0, 256, 44100.0, 0.25), outL(256), outR(256);
         const float* ins[2] = {in.data(), in.data()};
         float* outs[2] = {outL.data(), outR.data()};
@@ -52,8 +77,7 @@ TEST(OrvellaProcessorThreads, FourSettersAgainstTheAudioThread) {
             p->process(ins, 2, outs, 2, 256, nullptr);
             for (int i = 0; i < 256; ++i) finite = finite && std::isfinite(outL[std::size_t(i)]) && std::isfinite(outR[std::size_t(i)]);
         }
-        done.store(true);
-        for (auto& s : setters) s.join();
+        setters.stop();
         EXPECT_TRUE(finite);
     }
 }
@@ -70,26 +94,11 @@ TEST(OrvellaProcessorThreads, ModeSwitchesBuiltOffTheAudioThread) {
     std::vector<AbstractPluginParameter*> targets = {mode, resolution, mode};
     for (int k = 0; k < 4; ++k) targets.push_back(&p->getBand(k)->gain);
 
-    std::mutex hostLock;
-    std::atomic<bool> done{false};
-    std::vector<std::thread> setters;
-    for (int t = 0; t < 2; ++t) {
-        setters.emplace_back([&, t] {
-            std::mt19937 rng(std::uint32_t(5 + t));
-            std::uniform_int_distribution<std::size_t> pick(0, targets.size() - 1);
-            std::uniform_real_distribution<float> u(0.0f, 1.0f);
-            while (!done.load()) {
-                AbstractPluginParameter* q = targets[pick(rng)];
-                {
-                    std::lock_guard<std::mutex> guard(hostLock);
-                    // The longest kernels take long to build under the sanitizers: up to "Very High".
-                    const float v = q == resolution ? std::round(u(rng) * 3.0f) : q->fromNormalized(u(rng));
-                    q->setValue(v, GenericParameterOwner::FromHost);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
+    // The longest kernels take long to build under the sanitizers: up to "Very High".
+    Setters setters(
+        2, 5, targets,
+        [&](AbstractPluginParameter* q, float u) { return q == resolution ? std::round(u * 3.0f) : q->fromNormalized(u); },
+        2);
     std::vector<float> in = sine(440.0, 256, 44100.0, 0.25), outL(256), outR(256);
     const float* ins[2] = {in.data(), in.data()};
     float* outs[2] = {outL.data(), outR.data()};
@@ -102,8 +111,7 @@ TEST(OrvellaProcessorThreads, ModeSwitchesBuiltOffTheAudioThread) {
         last = p->getBuiltMode();
         if (block % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    done.store(true);
-    for (auto& s : setters) s.join();
+    setters.stop();
     EXPECT_TRUE(finite);
     EXPECT_GT(installed, 0);
     // Left alone, it ends on the path the parameters name.

@@ -14,6 +14,18 @@
 
 namespace {
 
+// Two sines in, two outputs, made before any count starts.
+struct Stereo {
+    explicit Stereo(int n) : inL(ptest::sine(700.0, n)), inR(ptest::sine(300.0, n)), outL(n), outR(n) {}
+    std::vector<float> inL, inR, outL, outR;
+    const float* ins[2] = {inL.data(), inR.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+};
+
+} // namespace
+
+namespace {
+
 TEST(OrvellaProcessorAllocation, RenderingAndParameterChangesAllocateNothing) {
     {
         const long a = allocations.load();
@@ -24,10 +36,9 @@ TEST(OrvellaProcessorAllocation, RenderingAndParameterChangesAllocateNothing) {
     auto p = ptest::make();
     ASSERT_TRUE(p);
     const int n = 512;
-    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
-    std::vector<float> outL(n), outR(n);
-    const float* ins[2] = {inL.data(), inR.data()};
-    float* outs[2] = {outL.data(), outR.data()};
+    Stereo io(n);
+    const float* const* ins = io.ins;
+    float* const* outs = io.outs;
     p->globals.autoGain.setValue(2.0f, 0);
     // Warm up once (first rendering of every node).
     p->process(ins, 2, outs, 2, n, nullptr);
@@ -60,10 +71,9 @@ TEST(OrvellaProcessorAllocation, PhaseModeKernelRebuildsAllocateNothing) {
         p->globals.processingMode.setValue(mode, 0);
         p->globals.autoGain.setValue(2.0f, 0);
         const int n = 512;
-        std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
-        std::vector<float> outL(n), outR(n);
-        const float* ins[2] = {inL.data(), inR.data()};
-        float* outs[2] = {outL.data(), outR.data()};
+        Stereo io(n);
+        const float* const* ins = io.ins;
+        float* const* outs = io.outs;
         for (int i = 0; i < 40; ++i) p->process(ins, 2, outs, 2, n, nullptr);
 
         const long before = allocations.load();
@@ -87,10 +97,9 @@ namespace {
 // kernel to the long one's grid.
 TEST(OrvellaProcessorAllocation, NaturalPhaseAfterTheLongestKernelAllocatesForItsOwnGrid) {
     const int n = 512;
-    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
-    std::vector<float> outL(n), outR(n);
-    const float* ins[2] = {inL.data(), inR.data()};
-    float* outs[2] = {outL.data(), outR.data()};
+    Stereo io(n);
+    const float* const* ins = io.ins;
+    float* const* outs = io.outs;
     auto switchBytes = [&](float fromMode, float fromResolution) {
         auto p = ptest::make();
         for (int k = 0; k < 4; ++k) ptest::setBand(*p, k, 0, 200.0 * (k + 1), 4.0f, 0.5f, 2, 2);
@@ -116,10 +125,9 @@ namespace {
 // worker builds the new path (and frees the old one) while the audio thread renders.
 TEST(OrvellaProcessorAllocation, ModeSwitchesBuiltOffTheAudioThreadAllocateNothingOnIt) {
     const int n = 256;
-    std::vector<float> inL = ptest::sine(700.0, n), inR = ptest::sine(300.0, n);
-    std::vector<float> outL(n), outR(n);
-    const float* ins[2] = {inL.data(), inR.data()};
-    float* outs[2] = {outL.data(), outR.data()};
+    Stereo io(n);
+    const float* const* ins = io.ins;
+    float* const* outs = io.outs;
     auto p = ptest::make();
     for (int k = 0; k < 6; ++k) ptest::setBand(*p, k, k % 3, 150.0 * (k + 1), 5.0f, 0.8f, 2, k % 3);
     p->globals.autoGain.setValue(2.0f, 0);
