@@ -281,6 +281,20 @@ std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, 
     return fit.solve(anchorPower(section, f4), out);
 }
 
+namespace {
+// A set's numerator and denominator powers as quadratics in phi = 4 sin^2(w/2).
+void powerQuadratics(const BiquadCoefficients& s, double& n0, double& n1, double& n2, double& d0, double& d1,
+                     double& d2) {
+    const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
+    n0 = sn * sn;
+    n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
+    n2 = s.b0 * s.b2;
+    d0 = sd * sd;
+    d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2);
+    d2 = s.a2;
+}
+} // namespace
+
 bool isUsableBiquad(const BiquadCoefficients& set) {
     for (const double v : {set.b0, set.b1, set.b2, set.a1, set.a2})
         if (!std::isfinite(v)) return false;
@@ -379,15 +393,8 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
     // polynomialPower); the analog band is evaluated only where the digital one leaves the range.
     double quadratics[AnalogFilterPrototype::kMaxSections][6];
     for (std::int32_t k = 0; k < count; ++k) {
-        const BiquadCoefficients& s = sets[k];
         double* q = quadratics[k];
-        const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
-        q[0] = sn * sn;
-        q[1] = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
-        q[2] = s.b0 * s.b2;
-        q[3] = sd * sd;
-        q[4] = -(s.a1 * (1 + s.a2) + 4 * s.a2);
-        q[5] = s.a2;
+        powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
     }
     auto inRange = [&](double phi) {
         double num = 1, den = 1;
@@ -590,10 +597,8 @@ void digitalPowers(const BiquadCoefficients* sets, std::int32_t count, const Com
                    double* den) {
     for (std::int32_t i = 0; i < at.n; ++i) num[i] = den[i] = 1;
     for (std::int32_t k = 0; k < count; ++k) {
-        const BiquadCoefficients& s = sets[k];
-        const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
-        const double n0 = sn * sn, n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2), n2 = s.b0 * s.b2;
-        const double d0 = sd * sd, d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2), d2 = s.a2;
+        double n0, n1, n2, d0, d1, d2;
+        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
         for (std::int32_t i = 0; i < at.n; ++i) {
             const double p = at.phi[i];
             num[i] *= std::max(0.0, n0 + p * (n1 + p * n2));
@@ -817,9 +822,8 @@ public:
                 td[i] *= sd[j][i];
             }
         Standing best;
-        double bestScore = kHuge;
         standing(nullptr, cn, cd, tn, td, 0, n, kHuge, kHuge, 0, kHuge, best);
-        bestScore = score(best);
+        double bestScore = score(best);
         farthest = std::max(farthest, best.distance());
         allowed = farthest;
         ok = false;
@@ -903,20 +907,9 @@ private:
         for (std::int32_t j = 0; j < count; ++j) evaluate(sets[j], n, n + 1, sn[j], sd[j]);
         ++n;
     }
-    // A set's numerator and denominator powers as quadratics in phi.
-    static void quadratics(const BiquadCoefficients& s, double& n0, double& n1, double& n2, double& d0, double& d1,
-                           double& d2) {
-        const double sn0 = s.b0 + s.b1 + s.b2, sd0 = 1 + s.a1 + s.a2;
-        n0 = sn0 * sn0;
-        n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
-        n2 = s.b0 * s.b2;
-        d0 = sd0 * sd0;
-        d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2);
-        d2 = s.a2;
-    }
     void evaluate(const BiquadCoefficients& s, std::int32_t from, std::int32_t to, double* num, double* den) const {
         double n0, n1, n2, d0, d1, d2;
-        quadratics(s, n0, n1, n2, d0, d1, d2);
+        powerQuadratics(s, n0, n1, n2, d0, d1, d2);
         for (std::int32_t i = from; i < to; ++i) {
             const double p = phi[i];
             num[i] = std::max(0.0, n0 + p * (n1 + p * n2));
@@ -965,7 +958,7 @@ private:
     bool standing(const BiquadCoefficients* set, double* cn, double* cd, const double* on, const double* od, std::int32_t from,
                   std::int32_t to, double farthest, double up, double down, double bound, Standing& s) const {
         double n0 = 1, n1 = 0, n2 = 0, d0 = 1, d1 = 0, d2 = 0;
-        if (set) quadratics(*set, n0, n1, n2, d0, d1, d2);
+        if (set) powerQuadratics(*set, n0, n1, n2, d0, d1, d2);
         const double nearest = 1 / farthest;
         // The standing only grows with the points seen, so the set is evaluated point by point and
         // dropped as soon as a point rules it out (the score every fourth point).
