@@ -89,9 +89,7 @@ BENCHMARK_FIGURES("EQ band fidelity: full grid, excursion beyond the band's rang
     eqtest::BandCase worstCase{};
     AnalogFilterPrototype p;
     eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
-        eqtest::FidelityProbe* probe = &probes[0];
-        for (auto& q : probes)
-            if (q.rate == c.rate) probe = &q;
+        eqtest::FidelityProbe* probe = &eqtest::probeFor(probes, c.rate);
         BiquadCoefficients sets[8];
         bool robust = false;
         const float wet = eqtest::designCase(c, p, sets, &robust);
@@ -175,9 +173,7 @@ BENCHMARK_FIGURES("EQ band accuracy: full grid, the band's design against the ma
     long cases = 0, failed = 0, redesigned = 0;
     AnalogFilterPrototype p;
     eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
-        eqtest::FidelityProbe* probe = &probes[0];
-        for (auto& q : probes)
-            if (q.rate == c.rate) probe = &q;
+        eqtest::FidelityProbe* probe = &eqtest::probeFor(probes, c.rate);
         BiquadCoefficients sets[8], matched[8], old[8];
         bool robust = false;
         const float wet = eqtest::designCase(c, p, sets, &robust);

@@ -223,6 +223,13 @@ private:
     std::vector<float> analogAt, analogPower;
 };
 
+// The probe made for a case's rate (the first one when none matches).
+inline FidelityProbe& probeFor(std::vector<FidelityProbe>& probes, double rate) {
+    for (auto& q : probes)
+        if (q.rate == rate) return q;
+    return probes[0];
+}
+
 // A case designed as the band filter designs it, by the matched fit alone and by the bilinear
 // transform alone, measured on a probe at the case's rate (robust: the design is not the matched fit).
 struct Comparison {

@@ -50,9 +50,7 @@ TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
             ++redesigned;
         else if (std::memcmp(sets, matched, sizeof(BiquadCoefficients) * std::size_t(p.getSectionCount())) != 0)
             ++changed;
-        eqtest::FidelityProbe* probe = &probes[0];
-        for (auto& q : probes)
-            if (q.rate == c.rate) probe = &q;
+        eqtest::FidelityProbe* probe = &eqtest::probeFor(probes, c.rate);
         const eqtest::FidelityProbe::Standing s = probe->measure(p, sets, wet, c.db);
         if (!(s.outside.db > 0.5)) {
             worst = std::max(worst, s.outside.db);
@@ -99,9 +97,7 @@ TEST(BandFidelity, ChosenDesignIsNoFartherFromTheAnalogBandThanTheMatchedFit) {
     double worstFarther = 0, worstOutside = 0, worstKept = 0;
     AnalogFilterPrototype p;
     eqtest::forEachBand(grid, [&](const eqtest::BandCase& c) {
-        eqtest::FidelityProbe* probe = &probes[0];
-        for (auto& q : probes)
-            if (q.rate == c.rate) probe = &q;
+        eqtest::FidelityProbe* probe = &eqtest::probeFor(probes, c.rate);
         const eqtest::Comparison r = eqtest::compareWithMatched(c, p, *probe);
         ++cases;
         redesigned += r.robust;
