@@ -13,14 +13,14 @@ namespace window {
 
 namespace hostviews {
 
-int defaultGraphicsMode() { return GenericPlugin::getGraphicsAccelerationMode(); }
-
 std::unique_ptr<GenericPluginInterface> openWindow(HWND parent, GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener,
                                                    ProductWindowFactory factory, int graphicsAcceleration)
 {
     if (!parent || !model || !factory)
         return nullptr;
+    if (graphicsAcceleration < 0)
+        graphicsAcceleration = GenericPlugin::getGraphicsAccelerationMode();
     // Resources, images and allocations may throw while the window is built; none of it may
     // reach the host. The window owns the interface from its construction on.
     gui::WindowsInterface* ui = nullptr;

@@ -13,14 +13,12 @@ namespace window {
 
 namespace hostviews {
 
-// The product window inside parent at the model's interface size, drawn as the shared
-// "GraphicsAcceleration" setting chooses; null when it cannot be made (nothing is left behind).
-// The calling thread becomes the window's and the model's thread.
+// The product window inside parent at the model's interface size, drawn in graphicsAcceleration's
+// mode (below 0: as the shared "GraphicsAcceleration" setting chooses); null when it cannot be
+// made (nothing is left behind). The calling thread becomes the window's and the model's thread.
 std::unique_ptr<GenericPluginInterface> openWindow(HWND parent, framework::GenericPlugin* model,
                                                    GenericPluginInterface::InterfaceListener* listener,
                                                    ProductWindowFactory factory, int graphicsAcceleration);
-// The shared setting's mode for openWindow.
-int defaultGraphicsMode();
 
 // Stores the window's own state in the model, stops drawing (the OpenGL render thread with it)
 // and destroys the window.

@@ -99,8 +99,7 @@ Vst2WindowsEditor::~Vst2WindowsEditor()
 
 std::unique_ptr<GenericPluginInterface> Vst2WindowsEditor::createInterface(void* parentWindow)
 {
-    const int mode = graphicsMode >= 0 ? graphicsMode : hostviews::defaultGraphicsMode();
-    return hostviews::openWindow(static_cast<HWND>(parentWindow), adapter->getModel(), this, factory, mode);
+    return hostviews::openWindow(static_cast<HWND>(parentWindow), adapter->getModel(), this, factory, graphicsMode);
 }
 
 void Vst2WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { hostviews::closeWindow(w); }

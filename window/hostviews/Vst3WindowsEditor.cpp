@@ -230,9 +230,8 @@ tresult PLUGIN_API Vst3WindowsEditor::isPlatformTypeSupported(FIDString type)
 
 std::unique_ptr<GenericPluginInterface> Vst3WindowsEditor::createInterface()
 {
-    const int mode = graphicsMode >= 0 ? graphicsMode : hostviews::defaultGraphicsMode();
     return hostviews::openWindow(static_cast<HWND>(getSystemWindow()), pluginController->getModel(), this, factory,
-                               mode);
+                                 graphicsMode);
 }
 
 void Vst3WindowsEditor::destroyInterface(std::unique_ptr<GenericPluginInterface>& w) { hostviews::closeWindow(w); }

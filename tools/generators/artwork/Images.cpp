@@ -604,13 +604,14 @@ void branded(Builder& out) {
         b.getCanvas().fillRect({12, 22, 408, 23}, Color(0, 0, 0, 60));
         b.getCanvas().fillRect({110, 34, 111, 240}, Color(0, 0, 0, 40));
         fill(b, outline(circle(56, 84, 30.0f), 3.0f), withAlpha(kAccentDeep, 240));
+        const Color ink(40, 40, 46);
         std::vector<std::pair<float, float>> bell;
         for (int i = 0; i <= 30; ++i) {
             const float t = i / 30.0f;
             bell.emplace_back(36.0f + 40.0f * t, 98.0f - 26.0f * std::exp(-std::pow((t - 0.5f) * 4.0f, 2.0f)));
         }
-        for (int i = 0; i < 30; ++i) fill(b, segment(bell[i].first, bell[i].second, bell[i + 1].first, bell[i + 1].second, 2.4f), Color(40, 40, 46));
-        centredText(b, "ORVELLA", 56.0f, 136.0f, 9.0f, 1.6f, Color(40, 40, 46));
+        for (int i = 0; i < 30; ++i) fill(b, segment(bell[i].first, bell[i].second, bell[i + 1].first, bell[i + 1].second, 2.4f), ink);
+        centredText(b, "ORVELLA", 56.0f, 136.0f, 9.0f, 1.6f, ink);
     }
     {
         // The hint box: light paper for the text's default black. The label stretches it by
