@@ -17,7 +17,7 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-bool significant(double v) { return std::fabs(float(v)) > kEpsilon; }
+bool significant(double v) { return AnalogFilterPrototype::isSignificant(v); }
 
 // The four-wide kernel on the aligned whole groups of four, the scalar one on the rest, so that
 // callers' arrays need neither alignment nor padding.
@@ -30,6 +30,30 @@ void multiplyPower(const float* frequencies, float* out, std::int32_t count, con
     if (vector > wide) multiplyByPowerResponse(out + wide, frequencies + wide, vector - wide, p);
     if (count > vector)
         multiplyByPowerResponseScalar(out + vector, frequencies + vector, count - vector, p);
+}
+
+// sin and cos of the pole angles (2k + 1) pi / 2n of every order n, taken once instead of on every
+// redesign. Computed at run time by the same library calls as before: a value folded at compile
+// time may differ in the last bit.
+struct PoleAngles {
+    static constexpr std::int32_t kOrders = AnalogFilterPrototype::kMaxOrder + 1;
+    static constexpr std::int32_t kSections = AnalogFilterPrototype::kMaxSections;
+    double sines[kOrders][kSections];
+    double cosines[kOrders][kSections];
+    PoleAngles() {
+        volatile double pi = std::numbers::pi; // keeps the angles from being folded
+        for (std::int32_t n = 1; n < kOrders; ++n)
+            for (std::int32_t k = 0; k < kSections; ++k) {
+                const double theta = (2 * k + 1) * pi / (2 * n);
+                sines[n][k] = std::sin(theta);
+                cosines[n][k] = std::cos(theta);
+            }
+    }
+};
+
+const PoleAngles& poleAngles() {
+    static const PoleAngles angles;
+    return angles;
 }
 
 } // namespace
@@ -50,10 +74,6 @@ void AnalogFilterPrototypeBase::setScaling(double a, double b) {
 
 // ---------------------------------------------------------------------------------------------
 // AnalogFilterPrototype::BiquadPrototype
-
-bool AnalogFilterPrototype::BiquadPrototype::isSecondOrder() const {
-    return significant(b2) || significant(a2);
-}
 
 std::complex<double> AnalogFilterPrototype::BiquadPrototype::getResponse(double w) const {
     const double v = w * responseScale;
@@ -81,18 +101,6 @@ void AnalogFilterPrototype::BiquadPrototype::updatePowerCoefficients() {
         power[5] = a0 * a0 * c2;
     }
     powerValid = true;
-}
-
-const double* AnalogFilterPrototype::BiquadPrototype::getPowerCoefficients() {
-    if (!powerValid) updatePowerCoefficients();
-    return power;
-}
-
-double AnalogFilterPrototype::BiquadPrototype::getMagnitude(double w) {
-    const double* p = getPowerCoefficients();
-    const double w2 = w * w;
-    const double w4 = w2 * w2;
-    return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
 }
 
 void AnalogFilterPrototype::BiquadPrototype::getMagnitudes(const float* frequencies, float* out,
@@ -242,14 +250,6 @@ std::int32_t AnalogFilterPrototype::transformClass(std::int32_t shape) {
     return shape >= 0 && shape <= 10 ? table[shape] : 0;
 }
 
-bool AnalogFilterPrototype::isGainShape(std::int32_t shape) {
-    return shape == LowShelf || shape == HighShelf || shape == TiltShelf || shape == Bell;
-}
-
-bool AnalogFilterPrototype::isBandShape(std::int32_t shape) {
-    return shape == Bell || shape == BandPass || shape == Notch;
-}
-
 AnalogFilterPrototype::AnalogFilterPrototype(std::int32_t shape, std::int32_t order, float q, float gain,
                                              float q2) {
     design(shape, order, q, gain, q2);
@@ -257,22 +257,18 @@ AnalogFilterPrototype::AnalogFilterPrototype(std::int32_t shape, std::int32_t or
 
 void AnalogFilterPrototype::computePoles(std::int32_t n) {
     const std::int32_t count = std::min(n / 2 + (n & 1), kMaxSections);
+    const bool gainShape = isGainShape(shape);
+    // Only the gain shapes place zeros by the gain.
     const double g = gain;
     double gs = g;
-    if (std::fabs(gain - 1.0f) > kEpsilon) {
-        if (shape == TiltShelf)
-            gs = std::pow(g * g, 0.5 / n);
-        else if (shape == LowShelf || shape == HighShelf || shape == Bell)
-            gs = std::pow(g, 0.5 / n);
-        else
-            gs = std::pow(g, 1.0 / n);
-    }
-    const bool gainShape = isGainShape(shape);
+    if (gainShape && std::fabs(gain - 1.0f) > kEpsilon)
+        gs = std::pow(shape == TiltShelf ? g * g : g, 0.5 / n);
+    const PoleAngles& angles = poleAngles();
     for (std::int32_t k = 0; k < count; ++k) {
         PoleZero& r = records[k];
-        const double theta = (2 * k + 1) * std::numbers::pi / (2 * n);
-        r.poleRe = -std::sin(theta);
-        r.poleIm = std::cos(theta);
+        const double sinTheta = angles.sines[n][k];
+        r.poleRe = -sinTheta;
+        r.poleIm = angles.cosines[n][k];
         if ((n & 1) && k == count - 1) {
             r.poleRe = -1;
             r.poleIm = 0;
@@ -280,7 +276,7 @@ void AnalogFilterPrototype::computePoles(std::int32_t n) {
         r.zeroRe = kInfinity;
         r.zeroIm = 0;
         r.gain = 1;
-        sections[k].damping = float(std::sin(theta));
+        sections[k].damping = float(sinTheta);
         if (gainShape) {
             r.zeroRe = gs * r.poleRe;
             r.zeroIm = gs * r.poleIm;
@@ -337,7 +333,7 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
         BiquadPrototype& s = sections[k];
         const PoleZero& r = records[i];
         // A record moved past its own position (behind a split) keeps its own pole's damping.
-        if (k != i) s.damping = float(std::sin((2 * i + 1) * std::numbers::pi / (2 * n)));
+        if (k != i) s.damping = float(poleAngles().sines[n][i]);
         s.setFromPoleZero({r.poleRe, r.poleIm}, {r.zeroRe, r.zeroIm}, r.gain, -1);
         if (k == 0 && s.isSecondOrder()) s.applyQ(firstQ);
         BiquadPrototype* partner = nullptr;

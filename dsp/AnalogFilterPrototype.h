@@ -7,6 +7,7 @@
 //
 // Everything here is allocation-free and may run on the audio thread.
 #pragma once
+#include <cmath>
 #include <complex>
 #include <cstdint>
 
@@ -33,7 +34,7 @@ protected:
     double powerScale = 1.0;
 };
 
-class AnalogFilterPrototype : public AnalogFilterPrototypeBase {
+class AnalogFilterPrototype final : public AnalogFilterPrototypeBase {
 public:
     enum Shape : std::int32_t {
         HighCut = 0,
@@ -52,8 +53,12 @@ public:
     // Frequency transform applied after the low-pass design: 0 none, 1 s -> 1/s,
     // 2 s -> (s^2 + 1) / (w s), 3 both (band-stop).
     static std::int32_t transformClass(std::int32_t shape);
-    static bool isGainShape(std::int32_t shape);
-    static bool isBandShape(std::int32_t shape);
+    static bool isGainShape(std::int32_t shape) {
+        return shape == LowShelf || shape == HighShelf || shape == TiltShelf || shape == Bell;
+    }
+    static bool isBandShape(std::int32_t shape) { return shape == Bell || shape == BandPass || shape == Notch; }
+    // Whether a coefficient counts as non-zero (in single precision).
+    static bool isSignificant(double v) { return std::fabs(float(v)) > 1.1920929e-7f; }
 
     struct PoleZero {
         double poleRe = 0, poleIm = 0;
@@ -61,18 +66,27 @@ public:
         double gain = 1;
     };
 
-    // One analog section with cached power coefficients.
-    class BiquadPrototype : public AnalogFilterPrototypeBase {
+    // One analog section with cached power coefficients. The small members are inline: the
+    // matched design calls them many times per section on every redesign.
+    class BiquadPrototype final : public AnalogFilterPrototypeBase {
     public:
         std::complex<double> getResponse(double w) const override;
         void getMagnitudes(const float* frequencies, float* out, std::int32_t count) override;
-        double getMagnitude(double w) override;
+        double getMagnitude(double w) override {
+            const double* p = getPowerCoefficients();
+            const double w2 = w * w;
+            const double w4 = w2 * w2;
+            return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
+        }
         void setScaling(double a, double b) override;
 
-        bool isSecondOrder() const;
+        bool isSecondOrder() const { return isSignificant(b2) || isSignificant(a2); }
         void updatePowerCoefficients();
         // Power coefficients N4, N2, N0, D4, D2, D0 (recomputed when stale).
-        const double* getPowerCoefficients();
+        const double* getPowerCoefficients() {
+            if (!powerValid) updatePowerCoefficients();
+            return power;
+        }
         // Positive frequencies of the power's maxima/minima, ascending; returns how many (0..2).
         std::int32_t findExtremumFrequencies(double& f1, double& f2);
 

@@ -1,6 +1,7 @@
 #include "dsp/MatchedBiquadDesign.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,6 +25,9 @@ constexpr Limits kLimitsBellSplit{3.1101767270538954, 3.079074959783356, 3.10862
 constexpr Limits kLimitsNotch{3.078760800517997, 2.827433388230814, 3.075682039717479};
 constexpr Limits kLimitsNotchSplit{3.141278494324434, 3.10986570938119, 3.1381372158301097};
 constexpr Limits kLimitsShelfHigh{2.670353755551324, 2.536836067773758, 2.524151887434889};
+
+// The match points f1, f2, f3 of a first-order section.
+constexpr double kFirstOrderPoints[3] = {0.9 * kPi, 0.0045 * kPi, 0.09 * kPi};
 
 double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -89,9 +93,9 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
 
     Limits limits = kLimitsDefault;
     if (!section.isSecondOrder()) {
-        f1 = 0.9 * kPi;
-        f3 = 0.09 * kPi;
-        f2 = 0.0045 * kPi;
+        f1 = kFirstOrderPoints[0];
+        f2 = kFirstOrderPoints[1];
+        f3 = kFirstOrderPoints[2];
     } else if (shape == P::Bell) {
         const float r = std::sqrt(2.0f) / float(qinv);
         const float r1 = std::min(r, 1.0f);
@@ -102,12 +106,12 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
             f3 = (1 - 0.05 * mm) * f1;
         } else {
             f4 = clampTo(1.8 * x, 0.83 * kPi, kPi);
-            double p = std::max(std::pow(0.5, qinv / 2), 0.05);
-            p = s == 0 ? p * c : c / p;
             const double r1p = std::max(double(r1), 0.3);
-            if (r1 < 0.3f || n == 0)
+            if (r1 < 0.3f || n == 0) {
+                double p = std::max(std::pow(0.5, qinv / 2), 0.05);
+                p = s == 0 ? p * c : c / p;
                 f1 = std::min(p, 0.5 * kPi);
-            else if (n == 2)
+            } else if (n == 2)
                 f1 = s == 1 ? std::max(f1, 0.5 * c) : std::max(f1, 0.05 * c);
             else {
                 f1 = r1p * std::min(f1, c);
@@ -209,9 +213,12 @@ struct PreparedFit {
     double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
-        : t1(std::tan(f1 / 2)), t2(std::tan(f2 / 2)), t3(std::tan(f3 / 2)), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3),
-          P0(section.getMagnitude(0)), P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)),
-          P3(section.getMagnitude(f3)) {}
+        : PreparedFit(section, f1, f2, f3, std::tan(f1 / 2), std::tan(f2 / 2), std::tan(f3 / 2)) {}
+    // With tan(f / 2) of the three points at hand.
+    PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
+                double tan2, double tan3)
+        : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), P0(section.getMagnitude(0)),
+          P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)), P3(section.getMagnitude(f3)) {}
 
     // The closed form with the power PN at Nyquist; returns the kFit* bits.
     std::uint32_t solve(double PN, BiquadCoefficients& out) const {
@@ -265,6 +272,47 @@ struct PreparedFit {
         out.a2 = (1 + q - sV) * g;
         return inexact;
     }
+};
+
+// tan(f / 2) at the match points of a band's sections, in order. A section often meets a point at
+// the same frequency as the section before it (High Cuts and shelves share w0), and a first-order
+// section always at the same three: those tangents are not taken again.
+class HalfTangents {
+public:
+    // slot: 0, 1, 2 for f1, f2, f3.
+    double at(std::int32_t slot, double f) {
+        const Known& fixed = firstOrder().points[slot];
+        if (same(f, fixed.f)) return fixed.t;
+        Known& known = last[slot];
+        if (!(known.valid && same(f, known.f))) known = {f, std::tan(f / 2), true};
+        return known.t;
+    }
+
+private:
+    struct Known {
+        double f = 0, t = 0;
+        bool valid = false;
+    };
+    struct FirstOrder {
+        Known points[3];
+        FirstOrder() {
+            for (std::int32_t i = 0; i < 3; ++i) {
+                // Taken at run time, as a section's own points are (a tangent folded at compile
+                // time may differ in the last bit).
+                volatile double f = kFirstOrderPoints[i];
+                points[i] = {f, std::tan(f / 2), true};
+            }
+        }
+    };
+    static const FirstOrder& firstOrder() {
+        static const FirstOrder table;
+        return table;
+    }
+    // The same value bit for bit (tan keeps the sign of a zero).
+    static bool same(double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    }
+    Known last[3];
 };
 
 // The section's power at the anchor (f4 = 0: Nyquist).
@@ -505,6 +553,7 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
     // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
     const float g = prototype.getGain();
     const bool nearUnity = shape == P::Bell && g > 0.84139514f && g < 1.1885022f;
+    HalfTangents tangents;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         BiquadCoefficients& out = sets[k];
         BiquadCoefficients fitted;
@@ -512,7 +561,8 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
         auto& section = prototype.getSection(k);
         PreparedFit local;
         PreparedFit& fit = fits ? fits[k] : local;
-        fit = PreparedFit(section, f.f1, f.f2, f.f3);
+        fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
+                          tangents.at(2, f.f3));
         const std::uint32_t why = fit.solve(anchorPower(section, f.f4), fitted) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
