@@ -314,7 +314,14 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
     Designed& d = designed;
     if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
         // What the design below gives for this input (it writes nothing else).
-        std::copy(d.sections, d.sections + d.sectionCount, sections);
+        for (std::int32_t j = 0; j < d.sectionCount; ++j) {
+            const DesignedSection& from = d.sections[j];
+            BiquadPrototype& s = sections[j];
+            s.b2 = from.b2, s.b1 = from.b1, s.b0 = from.b0;
+            s.a2 = from.a2, s.a1 = from.a1, s.a0 = from.a0;
+            s.damping = from.damping;
+            s.split = from.split;
+        }
         std::copy(d.records, d.records + d.recordCount, records);
         sectionCount = d.sectionCount;
         recordCount = d.recordCount;
@@ -352,7 +359,10 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
     d.q2 = q2_;
     d.sectionCount = sectionCount;
     d.recordCount = recordCount;
-    std::copy(sections, sections + sectionCount, d.sections);
+    for (std::int32_t j = 0; j < sectionCount; ++j) {
+        const BiquadPrototype& s = sections[j];
+        d.sections[j] = {s.b2, s.b1, s.b0, s.a2, s.a1, s.a0, s.damping, s.split};
+    }
     std::copy(records, records + recordCount, d.records);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
 }

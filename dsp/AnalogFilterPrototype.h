@@ -143,13 +143,20 @@ public:
 private:
     void computePoles(std::int32_t n);
 
+    // What a design sets in a section (its scaling and power follow from the prototype's).
+    struct DesignedSection {
+        double b2 = 0, b1 = 0, b0 = 0;
+        double a2 = 0, a1 = 0, a0 = 0;
+        float damping = 0;
+        std::int32_t split = -1;
+    };
     // The last design's input (after bringing it into range) and the sections and records it made.
     struct Designed {
         bool valid = false;
         std::int32_t shape = 0, order = 0;
         float q = 0, gain = 0, q2 = 0;
         std::int32_t sectionCount = 0, recordCount = 0;
-        BiquadPrototype sections[kMaxSections];
+        DesignedSection sections[kMaxSections];
         PoleZero records[kMaxSections];
     };
     Designed designed;

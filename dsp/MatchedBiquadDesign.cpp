@@ -279,10 +279,10 @@ struct PreparedFit {
 // section always at the same three: those tangents are not taken again.
 class HalfTangents {
 public:
+    HalfTangents() : fixed(firstOrder().points) {}
     // slot: 0, 1, 2 for f1, f2, f3.
     double at(std::int32_t slot, double f) {
-        const Known& fixed = firstOrder().points[slot];
-        if (same(f, fixed.f)) return fixed.t;
+        if (same(f, fixed[slot].f)) return fixed[slot].t;
         Known& known = last[slot];
         if (!(known.valid && same(f, known.f))) known = {f, std::tan(f / 2), true};
         return known.t;
@@ -312,6 +312,7 @@ private:
     static bool same(double a, double b) {
         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
     }
+    const Known* fixed;
     Known last[3];
 };
 
