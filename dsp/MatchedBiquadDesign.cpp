@@ -62,9 +62,9 @@ double worstDeviation(AnalogFilterPrototype::BiquadPrototype& section, const Mat
     return worst;
 }
 
-} // namespace
-
-MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t index) {
+// chooseMatchFrequencies, inline in the band's design.
+inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFilterPrototype& prototype,
+                                                                     std::int32_t index) {
     using P = AnalogFilterPrototype;
     P::BiquadPrototype& section = prototype.getSection(index);
     const double c = prototype.getPowerScale();
@@ -202,6 +202,12 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
     m.f3 = std::min(f3, limits.l3);
     m.f4 = f4;
     return m;
+}
+
+} // namespace
+
+MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t index) {
+    return matchFrequencies(prototype, index);
 }
 
 namespace {
@@ -558,7 +564,7 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         BiquadCoefficients& out = sets[k];
         BiquadCoefficients fitted;
-        const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
+        const MatchFrequencies f = matchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
         PreparedFit local;
         PreparedFit& fit = fits ? fits[k] : local;
