@@ -115,36 +115,6 @@ void AnalogFilterPrototype::BiquadPrototype::setScaling(double a, double b) {
     powerValid = false;
 }
 
-std::int32_t AnalogFilterPrototype::BiquadPrototype::findExtremumFrequencies(double& f1, double& f2) {
-    if (!isSecondOrder()) return 0;
-    const double* p = getPowerCoefficients();
-    const double n4 = p[0], n2 = p[1], n0 = p[2], d4 = p[3], d2 = p[4], d0 = p[5];
-    const double A = n4 * d2 - n2 * d4;
-    const double B = 2 * (n4 * d0 - n0 * d4);
-    const double C = n2 * d0 - n0 * d2;
-
-    double found[2];
-    std::int32_t count = 0;
-    if (A == 0) {
-        // B w^2 + C = 0; no solution when B vanishes.
-        if (B == 0) return 0;
-        const double x = -C / B;
-        if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
-    } else {
-        const double disc = B * B - 4 * A * C;
-        if (!(disc >= 0)) return 0;
-        const double s = std::sqrt(disc);
-        const double roots[2] = {(-B + s) / (2 * A), (-B - s) / (2 * A)};
-        for (double x : roots)
-            if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
-    }
-    if (count == 0) return 0;
-    if (count == 2 && found[1] < found[0]) std::swap(found[0], found[1]);
-    f1 = found[0];
-    if (count == 2) f2 = found[1];
-    return count;
-}
-
 void AnalogFilterPrototype::BiquadPrototype::setFromPoleZero(std::complex<double> pole,
                                                              std::complex<double> zero, double gain,
                                                              std::int32_t splitFlag) {
