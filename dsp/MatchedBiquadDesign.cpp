@@ -62,16 +62,30 @@ double worstDeviation(AnalogFilterPrototype::BiquadPrototype& section, const Mat
     return worst;
 }
 
+// What the match frequencies of a band's sections take from the band, taken once per band.
+struct BandMatch {
+    explicit BandMatch(const AnalogFilterPrototype& prototype)
+        : c(prototype.getPowerScale()), qinv(1.0 / double(prototype.getQ())), shape(prototype.getShape()),
+          shelf(shape == AnalogFilterPrototype::LowShelf || shape == AnalogFilterPrototype::HighShelf ||
+                shape == AnalogFilterPrototype::TiltShelf),
+          bandShape(AnalogFilterPrototype::isBandShape(shape)), dampingScale(float(qinv) * 0.5f / kSqrtHalf),
+          r(std::sqrt(2.0f) / float(qinv)) {}
+    double c, qinv;
+    std::int32_t shape;
+    bool shelf, bandShape;
+    float dampingScale; // a band shape's section damping over the pole's
+    float r;            // sqrt(2) / qinv
+};
+
 // chooseMatchFrequencies, inline in the band's design.
-inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFilterPrototype& prototype,
-                                                                     std::int32_t index) {
+inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(const BandMatch& band,
+                                                                     AnalogFilterPrototype::BiquadPrototype& section) {
     using P = AnalogFilterPrototype;
-    P::BiquadPrototype& section = prototype.getSection(index);
-    const double c = prototype.getPowerScale();
-    const double qinv = 1.0 / double(prototype.getQ());
+    const double c = band.c;
+    const double qinv = band.qinv;
     const std::int32_t s = section.getSplitFlag();
-    const std::int32_t shape = prototype.getShape();
-    const bool shelf = shape == P::LowShelf || shape == P::HighShelf || shape == P::TiltShelf;
+    const std::int32_t shape = band.shape;
+    const bool shelf = band.shelf;
 
     MatchFrequencies m;
     double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
@@ -89,7 +103,7 @@ inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFi
     float e = 5.0f * clampTo(float(x / kPi) - 0.8f, 0.0f, 0.2f);
     e = e * e;
     float d = section.getDamping();
-    if (P::isBandShape(shape)) d = float(qinv) * 0.5f / kSqrtHalf * d;
+    if (band.bandShape) d = band.dampingScale * d;
 
     Limits limits = kLimitsDefault;
     if (!section.isSecondOrder()) {
@@ -97,7 +111,7 @@ inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFi
         f2 = kFirstOrderPoints[1];
         f3 = kFirstOrderPoints[2];
     } else if (shape == P::Bell) {
-        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r = band.r;
         const float r1 = std::min(r, 1.0f);
         if (s == -1) {
             f4 = clampTo(1.2 * x, 0.9 * kPi, kPi);
@@ -124,7 +138,7 @@ inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFi
             limits = kLimitsBellSplit;
         }
     } else if (shape == P::Notch) {
-        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r = band.r;
         const float r1 = std::min(r, 1.0f);
         if (s == -1) {
             f1 = std::min((0.9998 - 0.001 * e * e) * x, 0.98 * kPi);
@@ -145,7 +159,7 @@ inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFi
             limits = kLimitsNotchSplit;
         }
     } else if (shape == P::BandPass) {
-        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r = band.r;
         const double r1 = std::min(r, 1.0f);
         f4 = s == -1 ? clampTo(1.25 * x, 0.85 * kPi, kPi) : clampTo(1.5 * x, 0.9 * kPi, 0.99 * kPi);
         f3 = (0.999 - 0.5 * (1 - r1) * (1 - r1)) * x;
@@ -207,7 +221,7 @@ inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(AnalogFi
 } // namespace
 
 MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t index) {
-    return matchFrequencies(prototype, index);
+    return matchFrequencies(BandMatch(prototype), prototype.getSection(index));
 }
 
 namespace {
@@ -560,12 +574,13 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
     // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
     const float g = prototype.getGain();
     const bool nearUnity = shape == P::Bell && g > 0.84139514f && g < 1.1885022f;
+    const BandMatch band(prototype);
     HalfTangents tangents;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         BiquadCoefficients& out = sets[k];
         BiquadCoefficients fitted;
-        const MatchFrequencies f = matchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
+        const MatchFrequencies f = matchFrequencies(band, section);
         PreparedFit local;
         PreparedFit& fit = fits ? fits[k] : local;
         fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
