@@ -259,7 +259,9 @@ void AnalogFilterPrototype::computePoles(std::int32_t n) {
     sectionCount = count;
 }
 
-void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_, float gain_, float q2_) {
+// Built as one body, its calls inline: on every redesign they cost more than the work they do.
+__attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_,
+                                                            float gain_, float q2_) {
     // Untrusted values are brought into the range the design is defined for.
     auto clampOr = [](float v, float lo, float hi, float fallback) {
         if (!std::isfinite(v)) return fallback;
