@@ -82,27 +82,6 @@ std::complex<double> AnalogFilterPrototype::BiquadPrototype::getResponse(double 
     return divideComplex(n, d);
 }
 
-void AnalogFilterPrototype::BiquadPrototype::updatePowerCoefficients() {
-    const double c = powerScale;
-    const double c2 = c * c;
-    if (isSecondOrder()) {
-        power[0] = b2 * b2;
-        power[1] = (b1 * b1 - 2 * b0 * b2) * c2;
-        power[2] = (b0 * c2) * (b0 * c2);
-        power[3] = a2 * a2;
-        power[4] = (a1 * a1 - 2 * a0 * a2) * c2;
-        power[5] = (a0 * c2) * (a0 * c2);
-    } else {
-        power[0] = 0;
-        power[1] = b1 * b1;
-        power[2] = b0 * b0 * c2;
-        power[3] = 0;
-        power[4] = a1 * a1;
-        power[5] = a0 * a0 * c2;
-    }
-    powerValid = true;
-}
-
 void AnalogFilterPrototype::BiquadPrototype::getMagnitudes(const float* frequencies, float* out,
                                                            std::int32_t count) {
     std::fill(out, out + count, 1.0f);
