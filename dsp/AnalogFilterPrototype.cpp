@@ -17,7 +17,7 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-bool significant(double v) { return std::fabs(float(v)) > kEpsilon; }
+bool significant(double v) { return AnalogFilterPrototype::isSignificant(v); }
 
 // The four-wide kernel on the aligned whole groups of four, the scalar one on the rest, so that
 // callers' arrays need neither alignment nor padding.
@@ -30,6 +30,30 @@ void multiplyPower(const float* frequencies, float* out, std::int32_t count, con
     if (vector > wide) multiplyByPowerResponse(out + wide, frequencies + wide, vector - wide, p);
     if (count > vector)
         multiplyByPowerResponseScalar(out + vector, frequencies + vector, count - vector, p);
+}
+
+// sin and cos of the pole angles (2k + 1) pi / 2n of every order n, taken once instead of on every
+// redesign. Computed at run time by the same library calls as before: a value folded at compile
+// time may differ in the last bit.
+struct PoleAngles {
+    static constexpr std::int32_t kOrders = AnalogFilterPrototype::kMaxOrder + 1;
+    static constexpr std::int32_t kSections = AnalogFilterPrototype::kMaxSections;
+    double sines[kOrders][kSections];
+    double cosines[kOrders][kSections];
+    PoleAngles() {
+        volatile double pi = std::numbers::pi; // keeps the angles from being folded
+        for (std::int32_t n = 1; n < kOrders; ++n)
+            for (std::int32_t k = 0; k < kSections; ++k) {
+                const double theta = (2 * k + 1) * pi / (2 * n);
+                sines[n][k] = std::sin(theta);
+                cosines[n][k] = std::cos(theta);
+            }
+    }
+};
+
+const PoleAngles& poleAngles() {
+    static const PoleAngles angles;
+    return angles;
 }
 
 } // namespace
@@ -51,48 +75,11 @@ void AnalogFilterPrototypeBase::setScaling(double a, double b) {
 // ---------------------------------------------------------------------------------------------
 // AnalogFilterPrototype::BiquadPrototype
 
-bool AnalogFilterPrototype::BiquadPrototype::isSecondOrder() const {
-    return significant(b2) || significant(a2);
-}
-
 std::complex<double> AnalogFilterPrototype::BiquadPrototype::getResponse(double w) const {
     const double v = w * responseScale;
     const std::complex<double> n(b0 - b2 * v * v, b1 * v);
     const std::complex<double> d(a0 - a2 * v * v, a1 * v);
     return divideComplex(n, d);
-}
-
-void AnalogFilterPrototype::BiquadPrototype::updatePowerCoefficients() {
-    const double c = powerScale;
-    const double c2 = c * c;
-    if (isSecondOrder()) {
-        power[0] = b2 * b2;
-        power[1] = (b1 * b1 - 2 * b0 * b2) * c2;
-        power[2] = (b0 * c2) * (b0 * c2);
-        power[3] = a2 * a2;
-        power[4] = (a1 * a1 - 2 * a0 * a2) * c2;
-        power[5] = (a0 * c2) * (a0 * c2);
-    } else {
-        power[0] = 0;
-        power[1] = b1 * b1;
-        power[2] = b0 * b0 * c2;
-        power[3] = 0;
-        power[4] = a1 * a1;
-        power[5] = a0 * a0 * c2;
-    }
-    powerValid = true;
-}
-
-const double* AnalogFilterPrototype::BiquadPrototype::getPowerCoefficients() {
-    if (!powerValid) updatePowerCoefficients();
-    return power;
-}
-
-double AnalogFilterPrototype::BiquadPrototype::getMagnitude(double w) {
-    const double* p = getPowerCoefficients();
-    const double w2 = w * w;
-    const double w4 = w2 * w2;
-    return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
 }
 
 void AnalogFilterPrototype::BiquadPrototype::getMagnitudes(const float* frequencies, float* out,
@@ -105,36 +92,6 @@ void AnalogFilterPrototype::BiquadPrototype::setScaling(double a, double b) {
     powerScale = a;
     responseScale = b;
     powerValid = false;
-}
-
-std::int32_t AnalogFilterPrototype::BiquadPrototype::findExtremumFrequencies(double& f1, double& f2) {
-    if (!isSecondOrder()) return 0;
-    const double* p = getPowerCoefficients();
-    const double n4 = p[0], n2 = p[1], n0 = p[2], d4 = p[3], d2 = p[4], d0 = p[5];
-    const double A = n4 * d2 - n2 * d4;
-    const double B = 2 * (n4 * d0 - n0 * d4);
-    const double C = n2 * d0 - n0 * d2;
-
-    double found[2];
-    std::int32_t count = 0;
-    if (A == 0) {
-        // B w^2 + C = 0; no solution when B vanishes.
-        if (B == 0) return 0;
-        const double x = -C / B;
-        if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
-    } else {
-        const double disc = B * B - 4 * A * C;
-        if (!(disc >= 0)) return 0;
-        const double s = std::sqrt(disc);
-        const double roots[2] = {(-B + s) / (2 * A), (-B - s) / (2 * A)};
-        for (double x : roots)
-            if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
-    }
-    if (count == 0) return 0;
-    if (count == 2 && found[1] < found[0]) std::swap(found[0], found[1]);
-    f1 = found[0];
-    if (count == 2) f2 = found[1];
-    return count;
 }
 
 void AnalogFilterPrototype::BiquadPrototype::setFromPoleZero(std::complex<double> pole,
@@ -242,14 +199,6 @@ std::int32_t AnalogFilterPrototype::transformClass(std::int32_t shape) {
     return shape >= 0 && shape <= 10 ? table[shape] : 0;
 }
 
-bool AnalogFilterPrototype::isGainShape(std::int32_t shape) {
-    return shape == LowShelf || shape == HighShelf || shape == TiltShelf || shape == Bell;
-}
-
-bool AnalogFilterPrototype::isBandShape(std::int32_t shape) {
-    return shape == Bell || shape == BandPass || shape == Notch;
-}
-
 AnalogFilterPrototype::AnalogFilterPrototype(std::int32_t shape, std::int32_t order, float q, float gain,
                                              float q2) {
     design(shape, order, q, gain, q2);
@@ -257,22 +206,18 @@ AnalogFilterPrototype::AnalogFilterPrototype(std::int32_t shape, std::int32_t or
 
 void AnalogFilterPrototype::computePoles(std::int32_t n) {
     const std::int32_t count = std::min(n / 2 + (n & 1), kMaxSections);
+    const bool gainShape = isGainShape(shape);
+    // Only the gain shapes place zeros by the gain.
     const double g = gain;
     double gs = g;
-    if (std::fabs(gain - 1.0f) > kEpsilon) {
-        if (shape == TiltShelf)
-            gs = std::pow(g * g, 0.5 / n);
-        else if (shape == LowShelf || shape == HighShelf || shape == Bell)
-            gs = std::pow(g, 0.5 / n);
-        else
-            gs = std::pow(g, 1.0 / n);
-    }
-    const bool gainShape = isGainShape(shape);
+    if (gainShape && std::fabs(gain - 1.0f) > kEpsilon)
+        gs = std::pow(shape == TiltShelf ? g * g : g, 0.5 / n);
+    const PoleAngles& angles = poleAngles();
     for (std::int32_t k = 0; k < count; ++k) {
         PoleZero& r = records[k];
-        const double theta = (2 * k + 1) * std::numbers::pi / (2 * n);
-        r.poleRe = -std::sin(theta);
-        r.poleIm = std::cos(theta);
+        const double sinTheta = angles.sines[n][k];
+        r.poleRe = -sinTheta;
+        r.poleIm = angles.cosines[n][k];
         if ((n & 1) && k == count - 1) {
             r.poleRe = -1;
             r.poleIm = 0;
@@ -280,7 +225,7 @@ void AnalogFilterPrototype::computePoles(std::int32_t n) {
         r.zeroRe = kInfinity;
         r.zeroIm = 0;
         r.gain = 1;
-        sections[k].damping = float(std::sin(theta));
+        sections[k].damping = float(sinTheta);
         if (gainShape) {
             r.zeroRe = gs * r.poleRe;
             r.zeroIm = gs * r.poleIm;
@@ -293,7 +238,9 @@ void AnalogFilterPrototype::computePoles(std::int32_t n) {
     sectionCount = count;
 }
 
-void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_, float gain_, float q2_) {
+// Built as one body, its calls inline: on every redesign they cost more than the work they do.
+__attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_,
+                                                            float gain_, float q2_) {
     // Untrusted values are brought into the range the design is defined for.
     auto clampOr = [](float v, float lo, float hi, float fallback) {
         if (!std::isfinite(v)) return fallback;
@@ -318,7 +265,14 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
     Designed& d = designed;
     if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
         // What the design below gives for this input (it writes nothing else).
-        std::copy(d.sections, d.sections + d.sectionCount, sections);
+        for (std::int32_t j = 0; j < d.sectionCount; ++j) {
+            const DesignedSection& from = d.sections[j];
+            BiquadPrototype& s = sections[j];
+            s.b2 = from.b2, s.b1 = from.b1, s.b0 = from.b0;
+            s.a2 = from.a2, s.a1 = from.a1, s.a0 = from.a0;
+            s.damping = from.damping;
+            s.split = from.split;
+        }
         std::copy(d.records, d.records + d.recordCount, records);
         sectionCount = d.sectionCount;
         recordCount = d.recordCount;
@@ -337,7 +291,7 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
         BiquadPrototype& s = sections[k];
         const PoleZero& r = records[i];
         // A record moved past its own position (behind a split) keeps its own pole's damping.
-        if (k != i) s.damping = float(std::sin((2 * i + 1) * std::numbers::pi / (2 * n)));
+        if (k != i) s.damping = float(poleAngles().sines[n][i]);
         s.setFromPoleZero({r.poleRe, r.poleIm}, {r.zeroRe, r.zeroIm}, r.gain, -1);
         if (k == 0 && s.isSecondOrder()) s.applyQ(firstQ);
         BiquadPrototype* partner = nullptr;
@@ -356,7 +310,10 @@ void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, flo
     d.q2 = q2_;
     d.sectionCount = sectionCount;
     d.recordCount = recordCount;
-    std::copy(sections, sections + sectionCount, d.sections);
+    for (std::int32_t j = 0; j < sectionCount; ++j) {
+        const BiquadPrototype& s = sections[j];
+        d.sections[j] = {s.b2, s.b1, s.b0, s.a2, s.a1, s.a0, s.damping, s.split};
+    }
     std::copy(records, records + recordCount, d.records);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
 }

@@ -7,8 +7,10 @@
 //
 // Everything here is allocation-free and may run on the audio thread.
 #pragma once
+#include <cmath>
 #include <complex>
 #include <cstdint>
+#include <utility>
 
 namespace dsp {
 
@@ -33,7 +35,7 @@ protected:
     double powerScale = 1.0;
 };
 
-class AnalogFilterPrototype : public AnalogFilterPrototypeBase {
+class AnalogFilterPrototype final : public AnalogFilterPrototypeBase {
 public:
     enum Shape : std::int32_t {
         HighCut = 0,
@@ -52,8 +54,12 @@ public:
     // Frequency transform applied after the low-pass design: 0 none, 1 s -> 1/s,
     // 2 s -> (s^2 + 1) / (w s), 3 both (band-stop).
     static std::int32_t transformClass(std::int32_t shape);
-    static bool isGainShape(std::int32_t shape);
-    static bool isBandShape(std::int32_t shape);
+    static bool isGainShape(std::int32_t shape) {
+        return shape == LowShelf || shape == HighShelf || shape == TiltShelf || shape == Bell;
+    }
+    static bool isBandShape(std::int32_t shape) { return shape == Bell || shape == BandPass || shape == Notch; }
+    // Whether a coefficient counts as non-zero (in single precision).
+    static bool isSignificant(double v) { return std::fabs(float(v)) > 1.1920929e-7f; }
 
     struct PoleZero {
         double poleRe = 0, poleIm = 0;
@@ -61,18 +67,27 @@ public:
         double gain = 1;
     };
 
-    // One analog section with cached power coefficients.
-    class BiquadPrototype : public AnalogFilterPrototypeBase {
+    // One analog section with cached power coefficients. The small members are inline: the
+    // matched design calls them many times per section on every redesign.
+    class BiquadPrototype final : public AnalogFilterPrototypeBase {
     public:
         std::complex<double> getResponse(double w) const override;
         void getMagnitudes(const float* frequencies, float* out, std::int32_t count) override;
-        double getMagnitude(double w) override;
+        double getMagnitude(double w) override {
+            const double* p = getPowerCoefficients();
+            const double w2 = w * w;
+            const double w4 = w2 * w2;
+            return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
+        }
         void setScaling(double a, double b) override;
 
-        bool isSecondOrder() const;
+        bool isSecondOrder() const { return isSignificant(b2) || isSignificant(a2); }
         void updatePowerCoefficients();
         // Power coefficients N4, N2, N0, D4, D2, D0 (recomputed when stale).
-        const double* getPowerCoefficients();
+        const double* getPowerCoefficients() {
+            if (!powerValid) updatePowerCoefficients();
+            return power;
+        }
         // Positive frequencies of the power's maxima/minima, ascending; returns how many (0..2).
         std::int32_t findExtremumFrequencies(double& f1, double& f2);
 
@@ -129,13 +144,20 @@ public:
 private:
     void computePoles(std::int32_t n);
 
+    // What a design sets in a section (its scaling and power follow from the prototype's).
+    struct DesignedSection {
+        double b2 = 0, b1 = 0, b0 = 0;
+        double a2 = 0, a1 = 0, a0 = 0;
+        float damping = 0;
+        std::int32_t split = -1;
+    };
     // The last design's input (after bringing it into range) and the sections and records it made.
     struct Designed {
         bool valid = false;
         std::int32_t shape = 0, order = 0;
         float q = 0, gain = 0, q2 = 0;
         std::int32_t sectionCount = 0, recordCount = 0;
-        BiquadPrototype sections[kMaxSections];
+        DesignedSection sections[kMaxSections];
         PoleZero records[kMaxSections];
     };
     Designed designed;
@@ -150,6 +172,58 @@ private:
     float q = 0.70710678f;
     std::int32_t shape = -1;
 };
+
+// Inline: the matched design takes every section's power and extrema on every redesign.
+inline void AnalogFilterPrototype::BiquadPrototype::updatePowerCoefficients() {
+    const double c = powerScale;
+    const double c2 = c * c;
+    if (isSecondOrder()) {
+        power[0] = b2 * b2;
+        power[1] = (b1 * b1 - 2 * b0 * b2) * c2;
+        power[2] = (b0 * c2) * (b0 * c2);
+        power[3] = a2 * a2;
+        power[4] = (a1 * a1 - 2 * a0 * a2) * c2;
+        power[5] = (a0 * c2) * (a0 * c2);
+    } else {
+        power[0] = 0;
+        power[1] = b1 * b1;
+        power[2] = b0 * b0 * c2;
+        power[3] = 0;
+        power[4] = a1 * a1;
+        power[5] = a0 * a0 * c2;
+    }
+    powerValid = true;
+}
+
+inline std::int32_t AnalogFilterPrototype::BiquadPrototype::findExtremumFrequencies(double& f1, double& f2) {
+    if (!isSecondOrder()) return 0;
+    const double* p = getPowerCoefficients();
+    const double n4 = p[0], n2 = p[1], n0 = p[2], d4 = p[3], d2 = p[4], d0 = p[5];
+    const double A = n4 * d2 - n2 * d4;
+    const double B = 2 * (n4 * d0 - n0 * d4);
+    const double C = n2 * d0 - n0 * d2;
+
+    double found[2];
+    std::int32_t count = 0;
+    if (A == 0) {
+        // B w^2 + C = 0; no solution when B vanishes.
+        if (B == 0) return 0;
+        const double x = -C / B;
+        if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
+    } else {
+        const double disc = B * B - 4 * A * C;
+        if (!(disc >= 0)) return 0;
+        const double s = std::sqrt(disc);
+        const double roots[2] = {(-B + s) / (2 * A), (-B - s) / (2 * A)};
+        for (double x : roots)
+            if (x > 0 && std::isfinite(x)) found[count++] = std::sqrt(x);
+    }
+    if (count == 0) return 0;
+    if (count == 2 && found[1] < found[0]) std::swap(found[0], found[1]);
+    f1 = found[0];
+    if (count == 2) f2 = found[1];
+    return count;
+}
 
 // Roots of a x^2 + b x + c with real a, c and complex b: (-b + s) / 2a and (-b - s) / 2a,
 // s the principal square root of b^2 - 4ac.

@@ -1,6 +1,7 @@
 #include "dsp/MatchedBiquadDesign.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,6 +25,9 @@ constexpr Limits kLimitsBellSplit{3.1101767270538954, 3.079074959783356, 3.10862
 constexpr Limits kLimitsNotch{3.078760800517997, 2.827433388230814, 3.075682039717479};
 constexpr Limits kLimitsNotchSplit{3.141278494324434, 3.10986570938119, 3.1381372158301097};
 constexpr Limits kLimitsShelfHigh{2.670353755551324, 2.536836067773758, 2.524151887434889};
+
+// The match points f1, f2, f3 of a first-order section.
+constexpr double kFirstOrderPoints[3] = {0.9 * kPi, 0.0045 * kPi, 0.09 * kPi};
 
 double clampTo(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -58,16 +62,30 @@ double worstDeviation(AnalogFilterPrototype::BiquadPrototype& section, const Mat
     return worst;
 }
 
-} // namespace
+// What the match frequencies of a band's sections take from the band, taken once per band.
+struct BandMatch {
+    explicit BandMatch(const AnalogFilterPrototype& prototype)
+        : c(prototype.getPowerScale()), qinv(1.0 / double(prototype.getQ())), shape(prototype.getShape()),
+          shelf(shape == AnalogFilterPrototype::LowShelf || shape == AnalogFilterPrototype::HighShelf ||
+                shape == AnalogFilterPrototype::TiltShelf),
+          bandShape(AnalogFilterPrototype::isBandShape(shape)), dampingScale(float(qinv) * 0.5f / kSqrtHalf),
+          r(std::sqrt(2.0f) / float(qinv)) {}
+    double c, qinv;
+    std::int32_t shape;
+    bool shelf, bandShape;
+    float dampingScale; // a band shape's section damping over the pole's
+    float r;            // sqrt(2) / qinv
+};
 
-MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t index) {
+// chooseMatchFrequencies, inline in the band's design.
+inline __attribute__((always_inline)) MatchFrequencies matchFrequencies(const BandMatch& band,
+                                                                     AnalogFilterPrototype::BiquadPrototype& section) {
     using P = AnalogFilterPrototype;
-    P::BiquadPrototype& section = prototype.getSection(index);
-    const double c = prototype.getPowerScale();
-    const double qinv = 1.0 / double(prototype.getQ());
+    const double c = band.c;
+    const double qinv = band.qinv;
     const std::int32_t s = section.getSplitFlag();
-    const std::int32_t shape = prototype.getShape();
-    const bool shelf = shape == P::LowShelf || shape == P::HighShelf || shape == P::TiltShelf;
+    const std::int32_t shape = band.shape;
+    const bool shelf = band.shelf;
 
     MatchFrequencies m;
     double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
@@ -85,15 +103,15 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
     float e = 5.0f * clampTo(float(x / kPi) - 0.8f, 0.0f, 0.2f);
     e = e * e;
     float d = section.getDamping();
-    if (P::isBandShape(shape)) d = float(qinv) * 0.5f / kSqrtHalf * d;
+    if (band.bandShape) d = band.dampingScale * d;
 
     Limits limits = kLimitsDefault;
     if (!section.isSecondOrder()) {
-        f1 = 0.9 * kPi;
-        f3 = 0.09 * kPi;
-        f2 = 0.0045 * kPi;
+        f1 = kFirstOrderPoints[0];
+        f2 = kFirstOrderPoints[1];
+        f3 = kFirstOrderPoints[2];
     } else if (shape == P::Bell) {
-        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r = band.r;
         const float r1 = std::min(r, 1.0f);
         if (s == -1) {
             f4 = clampTo(1.2 * x, 0.9 * kPi, kPi);
@@ -102,12 +120,12 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
             f3 = (1 - 0.05 * mm) * f1;
         } else {
             f4 = clampTo(1.8 * x, 0.83 * kPi, kPi);
-            double p = std::max(std::pow(0.5, qinv / 2), 0.05);
-            p = s == 0 ? p * c : c / p;
             const double r1p = std::max(double(r1), 0.3);
-            if (r1 < 0.3f || n == 0)
+            if (r1 < 0.3f || n == 0) {
+                double p = std::max(std::pow(0.5, qinv / 2), 0.05);
+                p = s == 0 ? p * c : c / p;
                 f1 = std::min(p, 0.5 * kPi);
-            else if (n == 2)
+            } else if (n == 2)
                 f1 = s == 1 ? std::max(f1, 0.5 * c) : std::max(f1, 0.05 * c);
             else {
                 f1 = r1p * std::min(f1, c);
@@ -120,7 +138,7 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
             limits = kLimitsBellSplit;
         }
     } else if (shape == P::Notch) {
-        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r = band.r;
         const float r1 = std::min(r, 1.0f);
         if (s == -1) {
             f1 = std::min((0.9998 - 0.001 * e * e) * x, 0.98 * kPi);
@@ -141,7 +159,7 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
             limits = kLimitsNotchSplit;
         }
     } else if (shape == P::BandPass) {
-        const float r = std::sqrt(2.0f) / float(qinv);
+        const float r = band.r;
         const double r1 = std::min(r, 1.0f);
         f4 = s == -1 ? clampTo(1.25 * x, 0.85 * kPi, kPi) : clampTo(1.5 * x, 0.9 * kPi, 0.99 * kPi);
         f3 = (0.999 - 0.5 * (1 - r1) * (1 - r1)) * x;
@@ -200,6 +218,12 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
     return m;
 }
 
+} // namespace
+
+MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::int32_t index) {
+    return matchFrequencies(BandMatch(prototype), prototype.getSection(index));
+}
+
 namespace {
 
 // One section's fit up to the anchor: the match points and the section's powers there, so that
@@ -209,9 +233,12 @@ struct PreparedFit {
     double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
-        : t1(std::tan(f1 / 2)), t2(std::tan(f2 / 2)), t3(std::tan(f3 / 2)), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3),
-          P0(section.getMagnitude(0)), P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)),
-          P3(section.getMagnitude(f3)) {}
+        : PreparedFit(section, f1, f2, f3, std::tan(f1 / 2), std::tan(f2 / 2), std::tan(f3 / 2)) {}
+    // With tan(f / 2) of the three points at hand.
+    PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
+                double tan2, double tan3)
+        : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), P0(section.getMagnitude(0)),
+          P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)), P3(section.getMagnitude(f3)) {}
 
     // The closed form with the power PN at Nyquist; returns the kFit* bits.
     std::uint32_t solve(double PN, BiquadCoefficients& out) const {
@@ -265,6 +292,48 @@ struct PreparedFit {
         out.a2 = (1 + q - sV) * g;
         return inexact;
     }
+};
+
+// tan(f / 2) at the match points of a band's sections, in order. A section often meets a point at
+// the same frequency as the section before it (High Cuts and shelves share w0), and a first-order
+// section always at the same three: those tangents are not taken again.
+class HalfTangents {
+public:
+    HalfTangents() : fixed(firstOrder().points) {}
+    // slot: 0, 1, 2 for f1, f2, f3.
+    double at(std::int32_t slot, double f) {
+        if (same(f, fixed[slot].f)) return fixed[slot].t;
+        Known& known = last[slot];
+        if (!(known.valid && same(f, known.f))) known = {f, std::tan(f / 2), true};
+        return known.t;
+    }
+
+private:
+    struct Known {
+        double f = 0, t = 0;
+        bool valid = false;
+    };
+    struct FirstOrder {
+        Known points[3];
+        FirstOrder() {
+            for (std::int32_t i = 0; i < 3; ++i) {
+                // Taken at run time, as a section's own points are (a tangent folded at compile
+                // time may differ in the last bit).
+                volatile double f = kFirstOrderPoints[i];
+                points[i] = {f, std::tan(f / 2), true};
+            }
+        }
+    };
+    static const FirstOrder& firstOrder() {
+        static const FirstOrder table;
+        return table;
+    }
+    // The same value bit for bit (tan keeps the sign of a zero).
+    static bool same(double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    }
+    const Known* fixed;
+    Known last[3];
 };
 
 // The section's power at the anchor (f4 = 0: Nyquist).
@@ -505,14 +574,17 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
     // Within 1.5 dB of unity the pole/zero pairs of a Bell's sections nearly cancel.
     const float g = prototype.getGain();
     const bool nearUnity = shape == P::Bell && g > 0.84139514f && g < 1.1885022f;
+    const BandMatch band(prototype);
+    HalfTangents tangents;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
         BiquadCoefficients& out = sets[k];
         BiquadCoefficients fitted;
-        const MatchFrequencies f = chooseMatchFrequencies(prototype, k);
         auto& section = prototype.getSection(k);
+        const MatchFrequencies f = matchFrequencies(band, section);
         PreparedFit local;
         PreparedFit& fit = fits ? fits[k] : local;
-        fit = PreparedFit(section, f.f1, f.f2, f.f3);
+        fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
+                          tangents.at(2, f.f3));
         const std::uint32_t why = fit.solve(anchorPower(section, f.f4), fitted) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
