@@ -206,12 +206,12 @@ namespace {
 // fits that differ only in the anchor cost the closed form alone.
 struct PreparedFit {
     // Left unset by default: a band keeps one per section on every redesign.
-    double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3;
+    double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3, w1, w2, w3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
         : t1(std::tan(f1 / 2)), t2(std::tan(f2 / 2)), t3(std::tan(f3 / 2)), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3),
           P0(section.getMagnitude(0)), P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)),
-          P3(section.getMagnitude(f3)) {}
+          P3(section.getMagnitude(f3)), w1(f1), w2(f2), w3(f3) {}
 
     // The closed form with the power PN at Nyquist; returns the kFit* bits.
     std::uint32_t solve(double PN, BiquadCoefficients& out) const {
@@ -544,7 +544,7 @@ namespace {
 // of the band's width and at the narrow dips and peaks of the sections.
 constexpr double kCompareBottom = 0.0013;
 constexpr std::int32_t kCompareGrid = 23;
-constexpr std::int32_t kCompareMax = kCompareGrid + 8 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
+constexpr std::int32_t kCompareMax = kCompareGrid + 11 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
 // Below this analog power (-24 dB) the level itself no longer counts, only a digital band above it.
 constexpr double kCompareFloor = 0.003981071705534973;
 
@@ -637,7 +637,7 @@ public:
             at.n = i + 1;
         }
         // Eighth-octave steps over the top octave, where the two designs part most.
-        for (double r : {1.0, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
+        for (double r : {1.0, 0.993, 0.978, 0.958, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
         const double c = prototype.getPowerScale();
         const double b = 0.5 / double(prototype.getQ());
         const double edge = std::sqrt(b * b + 1) + b; // the band's upper edge over w0
@@ -760,14 +760,19 @@ class Refiner {
 public:
     // Room for the points of the comparison, the analog extremes and the steps around w0 (10), and
     // the two roots of each refit.
-    static constexpr std::int32_t kMaxPoints = kCompareMax + 10 + 6 * AnalogFilterPrototype::kMaxSections;
+    static constexpr std::int32_t kMaxPoints = kCompareMax + 10 + 18 + 6 * AnalogFilterPrototype::kMaxSections;
 
     Refiner(AnalogFilterPrototype& prototype, const BandComparison& cmp, const PreparedFit* fits,
-            BiquadCoefficients* sets)
-        : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets) {
+            BiquadCoefficients* sets, const BiquadCoefficients* alt = nullptr)
+        : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets), alt(alt) {
         const ComparePoints& at = cmp.points();
         // Only the points from kRefineBottom up (the whole comparison judges the result once).
-        const double sb = std::sin(0.5 * kRefineBottom * at.top);
+        {
+            const double c0 = prototype.getPowerScale(), b0 = 0.5 / double(prototype.getQ());
+            const double below = c0 / (std::sqrt(b0 * b0 + 1) + b0);
+            lowest = std::max(std::min(kRefineBottom * at.top, below), 0.15 * at.top);
+        }
+        const double sb = std::sin(0.5 * lowest);
         bottom = 4 * sb * sb;
         for (std::int32_t i = 0; i < at.n; ++i) {
             if (!(at.phi[i] >= bottom)) continue;
@@ -776,6 +781,14 @@ public:
             tail[n++] = i >= at.audible;
         }
         for (std::int32_t k = 0; k < count; ++k) evaluate(sets[k], 0, n, sn[k], sd[k]);
+        for (std::int32_t i = 0; i < n; ++i) {
+            double num = 1, den = 1;
+            for (std::int32_t k = 0; k < count; ++k) {
+                num *= sn[k][i];
+                den *= sd[k][i];
+            }
+            tailLimit[i] = tail[i] ? std::max(2.0, num / den * std::min(inverse[i], cmp.least)) : 2.0;
+        }
         // The analog band's own peak (and for the gain shapes its dip) between the points where it
         // leaves the band's range (resonant bands), where refits may rise above it unseen.
         spanUpper = cmp.spanUpper;
@@ -799,10 +812,15 @@ public:
         // edge^t for t = 1/16, 3/16, 3/8, 3/4.
         for (double d : {e16, e16 * e16 * e16, e8 * e8 * e8, e4 * e4 * e4}) {
             for (double w : {c * d, c / d}) {
-                if (!(w >= kRefineBottom * at.top && w <= at.top)) continue;
+                if (!(w >= lowest && w <= at.top)) continue;
                 const double sh = std::sin(w / 2);
                 addPoint(4 * sh * sh, w);
             }
+        }
+        // Sixth-octave steps over the part judged, between the points above.
+        for (double w = at.top * 0.94387431268169353; w >= lowest; w *= 0.89089871814033930) {
+            const double sh = std::sin(w / 2);
+            addPoint(4 * sh * sh, w);
         }
     }
 
@@ -832,11 +850,31 @@ public:
         for (std::int32_t k = 0; k < count && !done(); ++k) {
             auto& section = prototype.getSection(k);
             others(k, on, od);
-            bool kept = false;
-            for (double a : {1.05 * top, top, 0.95 * top}) {
+            bool kept = false, corrections = false;
+            for (int ci = 0; ci < 8; ++ci) {
                 if (kept && done()) break;
+                const double a = ci % 3 == 0 ? 1.05 * top : ci % 3 == 1 ? top : 0.95 * top;
                 BiquadCoefficients set;
-                fits[k].solve(section.getMagnitude(a), set);
+                if (ci == 6) {
+                    if (!alt) continue;
+                    set = alt[k];
+                } else if (ci == 7) {
+                    set = kBiquadPassThrough;
+                } else if (ci < 3) {
+                    fits[k].solve(section.getMagnitude(a), set);
+                } else {
+                    // The band's errors elsewhere taken into this section's match points.
+                    if (!corrections) {
+                        correctionsFor(k);
+                        corrections = true;
+                    }
+                    PreparedFit g = fits[k];
+                    g.P0 *= ratio[0];
+                    g.P1 *= ratio[1];
+                    g.P2 *= ratio[2];
+                    g.P3 *= ratio[3];
+                    g.solve(section.getMagnitude(a) * nyquistRatio(k, a), set);
+                }
                 if (!isUsableBiquad(set)) continue;
                 // At the points first, then at its own roots.
                 // Never farther out of the range than the design so far on either side, nor than
@@ -867,6 +905,44 @@ public:
     }
 
 private:
+    // ratio[q]: the analog band over the digital one without section k, at the section's match points
+    // (DC, f1, f2, f3) where the band is heard (above the floor, in the part judged), else 1.
+    void correctionsFor(std::int32_t k) {
+        const PreparedFit& g = fits[k];
+        const double ws[4] = {0, g.w1, g.w2, g.w3};
+        const double ps[4] = {0, 4 * g.u1 / (1 + g.u1), 4 * g.u2 / (1 + g.u2), 4 * g.u3 / (1 + g.u3)};
+        const double own[4] = {g.P0, g.P1, g.P2, g.P3};
+        double ao[4] = {1, 1, 1, 1}, dn[4] = {1, 1, 1, 1}, dd[4] = {1, 1, 1, 1};
+        for (std::int32_t j = 0; j < count; ++j) {
+            if (j == k) continue;
+            auto& o = prototype.getSection(j);
+            double n0, n1, n2, d0, d1, d2;
+            powerQuadratics(sets[j], n0, n1, n2, d0, d1, d2);
+            for (int q = 0; q < 4; ++q) {
+                const double p = ps[q];
+                ao[q] *= o.getMagnitude(ws[q]);
+                dn[q] *= std::max(0.0, n0 + p * (n1 + p * n2));
+                dd[q] *= d0 + p * (d1 + p * d2);
+            }
+        }
+        for (int q = 0; q < 4; ++q)
+            ratio[q] = ws[q] >= lowest && ao[q] * own[q] >= kCompareFloor && dn[q] > 1e-300 ? ao[q] * dd[q] / dn[q] : 1;
+    }
+    // The same at Nyquist for the anchor a: the analog band there over the digital one at Nyquist.
+    double nyquistRatio(std::int32_t k, double a) {
+        double ao = 1, dn = 1, dd = 1;
+        for (std::int32_t j = 0; j < count; ++j) {
+            if (j == k) continue;
+            const BiquadCoefficients& t = sets[j];
+            const double sn = t.b0 - t.b1 + t.b2, sd = 1 - t.a1 + t.a2; // the powers at Nyquist
+            ao *= prototype.getSection(j).getMagnitude(a);
+            dn *= sn * sn;
+            dd *= sd * sd;
+        }
+        return ao * prototype.getSection(k).getMagnitude(a) >= kCompareFloor && dn > 1e-300 ? ao * dd / dn : 1;
+    }
+    double ratio[4] = {1, 1, 1, 1};
+
     // The analog band's largest (sign 1) or smallest (-1) power within a fifth of an octave of w,
     // by golden sections; the point found joins the points.
     double extreme(double w, double sign) {
@@ -903,6 +979,7 @@ private:
         if (!(w >= kCompareBottom && w <= cmp.points().top)) return;
         phi[n] = p;
         tail[n] = false;
+        tailLimit[n] = 2;
         inverse[n] = 1 / std::max(prototype.getMagnitude(w), 1e-300);
         for (std::int32_t j = 0; j < count; ++j) evaluate(sets[j], n, n + 1, sn[j], sd[j]);
         ++n;
@@ -973,10 +1050,17 @@ private:
                 d = std::max(on[i] / od[i], 1e-300);
             }
             if (tail[i]) {
-                if (!(d * std::min(inverse[i], cmp.least) <= 2)) return false;
+                if (!(d * std::min(inverse[i], cmp.least) <= tailLimit[i])) return false;
                 continue;
             }
-            s.add(d, inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
+            const bool audible = inverse[i] < 1 / kCompareFloor;
+            s.add(d, inverse[i], audible, spanUpper, spanLower);
+            // Down to 3 dB below the floor a refit keeps within the distance as well, so that a
+            // point just under the floor does not hide one that parts from the analog band there.
+            if (!audible && inverse[i] < 2 / kCompareFloor) {
+                const double q = d * inverse[i];
+                if (!(q <= farthest && q >= nearest)) return false;
+            }
             if (!(s.over <= farthest && s.under >= nearest && s.up <= up && s.down >= down)) return false;
             if ((i & 3) == 0 && !(score(s) < bound)) return false;
         }
@@ -988,17 +1072,37 @@ private:
     const std::int32_t count;
     const PreparedFit* const fits;
     BiquadCoefficients* const sets;
+    const BiquadCoefficients* const alt; // the robust design's sets, tried section by section
     std::int32_t n = 0;
     double phi[kMaxPoints], inverse[kMaxPoints];
     bool tail[kMaxPoints];
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
+    double tailLimit[kMaxPoints];           // above the top: 3 dB over the analog band, or the matched band's rise there
     double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
     double bottom = 0;                      // phi of the lowest point judged
+    double lowest = 0;                      // its w
 
 public:
     double allowed = 1; // how far from the analog band the refits were allowed
 };
+
+// How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
+// the level difference above the floor, below it how far the design rises above the floor.
+double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
+    const double w = 2 * std::asin(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
+    if (!(w >= kCompareBottom && w <= top)) return 1;
+    double num = 1, den = 1;
+    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
+        double n0, n1, n2, d0, d1, d2;
+        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
+        num *= std::max(0.0, n0 + phi * (n1 + phi * n2));
+        den *= d0 + phi * (d1 + phi * d2);
+    }
+    const double digital = std::max(num / den, 1e-300), analog = prototype.getMagnitude(w);
+    if (!(analog >= kCompareFloor)) return std::max(1.0, digital / kCompareFloor);
+    return std::max(digital / analog, analog / digital);
+}
 
 } // namespace
 
@@ -1030,7 +1134,7 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         // A matched design kept that leaves the range the analog band spans or lies far from the
         // analog band: refit its sections.
         if (!replaced && (kept.excursion() > kScreenTolerance || kept.distance() > kRefineDistance)) {
-            Refiner refiner(prototype, cmp, fits, matched);
+            Refiner refiner(prototype, cmp, fits, matched, bilinear);
             bool refitted = false;
             refiner.refine(top, m.distance(), refitted);
             if (refitted) {
@@ -1039,6 +1143,18 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
                 double fn[kCompareMax], fd[kCompareMax];
                 digitalPowers(matched, count, cmp.points(), fn, fd);
                 refitted = cmp.stand(fn, fd).distance() <= refiner.allowed;
+                // And at the roots of the refitted sections, which may lie below the part the
+                // refits were judged on.
+                for (std::int32_t k = 0; k < count && refitted; ++k) {
+                    const BiquadCoefficients& s = matched[k];
+                    if (s.b0 == sets[k].b0 && s.b1 == sets[k].b1 && s.b2 == sets[k].b2 && s.a1 == sets[k].a1 &&
+                        s.a2 == sets[k].a2)
+                        continue;
+                    double phi = 0;
+                    if (rootPhi(s.b0, s.b1, s.b2, phi)) refitted = distanceAt(prototype, matched, phi, top) <= refiner.allowed;
+                    if (refitted && rootPhi(1, s.a1, s.a2, phi))
+                        refitted = distanceAt(prototype, matched, phi, top) <= refiner.allowed;
+                }
             }
             if (refitted) {
                 std::copy(matched, matched + count, sets);
