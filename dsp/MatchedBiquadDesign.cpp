@@ -705,25 +705,16 @@ public:
         return s;
     }
 
-    // stand for the matched (mn, md) and the robust (rn, rd) designs in one pass, and the matched
-    // one's standing against the range the analog band spans (kept).
-    void standBoth(const double* mn, const double* md, const double* rn, const double* rd, Standing& m, Standing& r,
-                   Standing& kept) const {
+    // stand for the matched design (mn, md), and its standing against the range the analog band
+    // spans (kept).
+    void standMatched(const double* mn, const double* md, Standing& m, Standing& kept) const {
         for (std::int32_t i = 0; i < at.audible; ++i) {
             const double v = inverse[i];
             const bool audible = v < 1 / kCompareFloor;
             const double dm = std::max(mn[i] / md[i], 1e-300);
             m.add(dm, v, audible, upper, lower);
             kept.add(dm, v, audible, spanUpper, spanLower);
-            r.add(std::max(rn[i] / rd[i], 1e-300), v, audible, upper, lower);
         }
-    }
-
-    // False when a design rises above the top by 3 dB over the analog band and its audible peak.
-    bool tailStays(const double* num, const double* den) const {
-        for (std::int32_t i = at.audible; i < at.n; ++i)
-            if (!(num[i] / den[i] * std::min(ad[i] / an[i], least) <= 2)) return false;
-        return true;
     }
 
     const std::int32_t count;
@@ -736,9 +727,30 @@ public:
 // Whether the robust design should replace the matched one of a band that failed the screen: when
 // it leaves the band's range less and is no farther from the analog band, or when both leave the
 // range and it is the closer one.
-bool robustIsBetter(const BandComparison& cmp, const Standing& m, const Standing& r, const double* rn, const double* rd) {
-    if (!cmp.tailStays(rn, rd)) return false;
-    if (!(r.distance() <= m.distance())) return false;
+// Point by point from the top down, where the robust design parts from the analog band most: it is
+// given up at the first point that rules it out.
+bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCoefficients* robust) {
+    double q[AnalogFilterPrototype::kMaxSections][6];
+    const std::int32_t count = cmp.sections();
+    for (std::int32_t k = 0; k < count; ++k) powerQuadratics(robust[k], q[k][0], q[k][1], q[k][2], q[k][3], q[k][4], q[k][5]);
+    const ComparePoints& at = cmp.points();
+    const double farthest = m.distance();
+    Standing r;
+    for (std::int32_t i = at.n - 1; i >= 0; --i) {
+        const double p = at.phi[i];
+        double num = 1, den = 1;
+        for (std::int32_t k = 0; k < count; ++k) {
+            num *= std::max(0.0, q[k][0] + p * (q[k][1] + p * q[k][2]));
+            den *= q[k][3] + p * (q[k][4] + p * q[k][5]);
+        }
+        if (i >= at.audible) {
+            if (!(num / den * std::min(cmp.ad[i] / cmp.an[i], cmp.least) <= 2)) return false;
+            continue;
+        }
+        const double v = cmp.inverse[i];
+        r.add(std::max(num / den, 1e-300), v, v < 1 / kCompareFloor, cmp.upper, cmp.lower);
+        if (!(r.distance() <= farthest)) return false;
+    }
     return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
 
@@ -780,7 +792,11 @@ public:
             inverse[n] = cmp.inverse[i];
             tail[n++] = i >= at.audible;
         }
-        for (std::int32_t k = 0; k < count; ++k) evaluate(sets[k], 0, n, sn[k], sd[k]);
+        for (std::int32_t k = 0; k < count; ++k) {
+            double* q = quad[k];
+            powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
+            evaluate(k, 0, n);
+        }
         for (std::int32_t i = 0; i < n; ++i) {
             double num = 1, den = 1;
             for (std::int32_t k = 0; k < count; ++k) {
@@ -813,13 +829,13 @@ public:
         for (double d : {e16, e16 * e16 * e16, e8 * e8 * e8, e4 * e4 * e4}) {
             for (double w : {c * d, c / d}) {
                 if (!(w >= lowest && w <= at.top)) continue;
-                const double sh = std::sin(w / 2);
+                const double sh = sinOfHalfTurn(w / 2);
                 addPoint(4 * sh * sh, w);
             }
         }
         // Sixth-octave steps over the part judged, between the points above.
-        for (double w = at.top * 0.94387431268169353; w >= lowest; w *= 0.89089871814033930) {
-            const double sh = std::sin(w / 2);
+        for (double w = at.top * 0.89089871814033930; w >= lowest; w *= 0.79370052598409979) {
+            const double sh = sinOfHalfTurn(w / 2);
             addPoint(4 * sh * sh, w);
         }
     }
@@ -889,6 +905,8 @@ public:
                     bestScore = score(s);
                     ok = kept = true;
                     sets[k] = set;
+                    double* q = quad[k];
+                    powerQuadratics(set, q[0], q[1], q[2], q[3], q[4], q[5]);
                     std::copy(cn, cn + n, sn[k]);
                     std::copy(cd, cd + n, sd[k]);
                 } else {
@@ -910,23 +928,24 @@ private:
     void correctionsFor(std::int32_t k) {
         const PreparedFit& g = fits[k];
         const double ws[4] = {0, g.w1, g.w2, g.w3};
-        const double ps[4] = {0, 4 * g.u1 / (1 + g.u1), 4 * g.u2 / (1 + g.u2), 4 * g.u3 / (1 + g.u3)};
+        const double us[4] = {0, g.u1, g.u2, g.u3};
         const double own[4] = {g.P0, g.P1, g.P2, g.P3};
-        double ao[4] = {1, 1, 1, 1}, dn[4] = {1, 1, 1, 1}, dd[4] = {1, 1, 1, 1};
-        for (std::int32_t j = 0; j < count; ++j) {
-            if (j == k) continue;
-            auto& o = prototype.getSection(j);
-            double n0, n1, n2, d0, d1, d2;
-            powerQuadratics(sets[j], n0, n1, n2, d0, d1, d2);
-            for (int q = 0; q < 4; ++q) {
-                const double p = ps[q];
-                ao[q] *= o.getMagnitude(ws[q]);
-                dn[q] *= std::max(0.0, n0 + p * (n1 + p * n2));
-                dd[q] *= d0 + p * (d1 + p * d2);
+        for (int q = 0; q < 4; ++q) {
+            ratio[q] = 1;
+            if (!(ws[q] >= lowest)) continue; // DC and the points below the part judged
+            const double p = 4 * us[q] / (1 + us[q]), x = ws[q] * ws[q];
+            double an = 1, ad = 1, dn = 1, dd = 1;
+            for (std::int32_t j = 0; j < count; ++j) {
+                if (j == k) continue;
+                const double* c = prototype.getSection(j).getPowerCoefficients();
+                an *= (c[0] * x + c[1]) * x + c[2];
+                ad *= (c[3] * x + c[4]) * x + c[5];
+                const double* d = quad[j];
+                dn *= std::max(0.0, d[0] + p * (d[1] + p * d[2]));
+                dd *= d[3] + p * (d[4] + p * d[5]);
             }
+            if (an * own[q] >= kCompareFloor * ad && dn > 1e-300 && ad > 0) ratio[q] = an * dd / (ad * dn);
         }
-        for (int q = 0; q < 4; ++q)
-            ratio[q] = ws[q] >= lowest && ao[q] * own[q] >= kCompareFloor && dn[q] > 1e-300 ? ao[q] * dd[q] / dn[q] : 1;
     }
     // The same at Nyquist for the anchor a: the analog band there over the digital one at Nyquist.
     double nyquistRatio(std::int32_t k, double a) {
@@ -980,13 +999,23 @@ private:
         phi[n] = p;
         tail[n] = false;
         tailLimit[n] = 2;
-        inverse[n] = 1 / std::max(prototype.getMagnitude(w), 1e-300);
-        for (std::int32_t j = 0; j < count; ++j) evaluate(sets[j], n, n + 1, sn[j], sd[j]);
+        // The analog band's power as the product of its sections' quadratics in w^2.
+        const double x = w * w;
+        double an = 1, ad = 1;
+        for (std::int32_t j = 0; j < count; ++j) {
+            const double* c = prototype.getSection(j).getPowerCoefficients();
+            an *= (c[0] * x + c[1]) * x + c[2];
+            ad *= (c[3] * x + c[4]) * x + c[5];
+        }
+        inverse[n] = ad / std::max(an, 1e-300 * ad);
+        for (std::int32_t j = 0; j < count; ++j) evaluate(j, n, n + 1);
         ++n;
     }
-    void evaluate(const BiquadCoefficients& s, std::int32_t from, std::int32_t to, double* num, double* den) const {
-        double n0, n1, n2, d0, d1, d2;
-        powerQuadratics(s, n0, n1, n2, d0, d1, d2);
+    // Section k's powers at the points from .. to.
+    void evaluate(std::int32_t k, std::int32_t from, std::int32_t to) {
+        const double n0 = quad[k][0], n1 = quad[k][1], n2 = quad[k][2], d0 = quad[k][3], d1 = quad[k][4], d2 = quad[k][5];
+        double* num = sn[k];
+        double* den = sd[k];
         for (std::int32_t i = from; i < to; ++i) {
             const double p = phi[i];
             num[i] = std::max(0.0, n0 + p * (n1 + p * n2));
@@ -1078,6 +1107,7 @@ private:
     bool tail[kMaxPoints];
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
+    double quad[AnalogFilterPrototype::kMaxSections][6]; // each section's powerQuadratics
     double tailLimit[kMaxPoints];           // above the top: 3 dB over the analog band, or the matched band's rise there
     double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
     double bottom = 0;                      // phi of the lowest point judged
@@ -1121,12 +1151,11 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         BiquadCoefficients bilinear[AnalogFilterPrototype::kMaxSections];
         const std::int32_t robustFallbacks = designBilinearBiquads(prototype, bilinear);
         const BandComparison cmp(prototype, matched, bilinear, top);
-        double mn[kCompareMax], md[kCompareMax], rn[kCompareMax], rd[kCompareMax];
+        double mn[kCompareMax], md[kCompareMax];
         digitalPowers(matched, count, cmp.points(), mn, md);
-        digitalPowers(bilinear, count, cmp.points(), rn, rd);
-        Standing m, r, kept;
-        cmp.standBoth(mn, md, rn, rd, m, r, kept);
-        if (robustIsBetter(cmp, m, r, rn, rd)) {
+        Standing m, kept;
+        cmp.standMatched(mn, md, m, kept);
+        if (robustIsBetter(cmp, m, bilinear)) {
             std::copy(bilinear, bilinear + count, sets);
             fallbacks = robustFallbacks;
             replaced = true;
