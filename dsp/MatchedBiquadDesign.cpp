@@ -863,11 +863,14 @@ public:
         ok = false;
         // Done once the band is inside its span and near the analog band.
         auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
+        // First the anchors alone over every section, then every candidate: a refit that lowers the
+        // score early may bar a better one later, the passes keep the best.
+        for (std::int32_t pass = 0; pass < 2 && !done(); ++pass)
         for (std::int32_t k = 0; k < count && !done(); ++k) {
             auto& section = prototype.getSection(k);
             others(k, on, od);
             bool kept = false, corrections = false;
-            for (int ci = 0; ci < 8; ++ci) {
+            for (int ci = 0; ci < (pass == 0 ? 3 : 8); ++ci) {
                 if (kept && done()) break;
                 const double a = ci % 3 == 0 ? 1.05 * top : ci % 3 == 1 ? top : 0.95 * top;
                 BiquadCoefficients set;

@@ -340,6 +340,27 @@ TEST(PluginSound, SteepHighLowCutStaysFlatUpTo20kHz) {
     }
 }
 
+// A steep Notch centred above Nyquist leaves the audible band as the analog band does: flat to
+// within a few hundredths of a dB up to 20 kHz. Its matched design rose 6.4 dB above it at 20 kHz.
+TEST(PluginSound, SteepNotchAboveNyquistLeavesTheTopFlat) {
+    const float rate = 44100.0f;
+    auto host = loadPlugin();
+    host->start(rate, 512);
+    setBand(*host, 0, 23000.0, 0.0, 8.0, "Notch");
+    ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
+    const std::vector<float> h = impulseResponse(*host, 32768, 4096);
+    AnalogFilterPrototype proto;
+    const double w0 = double(float(23000.0 * 2.0 * std::numbers::pi / rate));
+    designBandPrototype(AnalogFilterPrototype::Notch, 8, 0.0f, 8.0f, w0, proto);
+    for (double hz : {10000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
+        const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
+        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+        std::printf("Notch 96 dB/oct, 23 kHz, Q 8: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, got, want);
+        EXPECT_NEAR(got, want, 0.5) << hz << " Hz";
+        EXPECT_LT(got, 0.5) << hz << " Hz";
+    }
+}
+
 TEST(PluginLatency, AnnouncedDelayIsTheRenderedDelayInEveryMode) {
     struct Mode {
         int mode;
