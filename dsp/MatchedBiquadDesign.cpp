@@ -705,6 +705,16 @@ public:
         return s;
     }
 
+    // The largest level difference from the analog band (a power ratio, as Standing::distance) of a
+    // design at the points below phi = below.
+    double distanceBelow(const double* num, const double* den, double below) const {
+        Standing s;
+        for (std::int32_t i = 0; i < at.audible; ++i)
+            if (at.phi[i] < below)
+                s.add(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor, upper, lower);
+        return s.distance();
+    }
+
     // stand for the matched design (mn, md), and its standing against the range the analog band
     // spans (kept).
     void standMatched(const double* mn, const double* md, Standing& m, Standing& kept) const {
@@ -754,6 +764,28 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
     return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
 
+// How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
+// the level difference above the floor, below it how far the design rises above the floor.
+double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
+    const double w = 2 * std::asin(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
+    if (!(w >= kCompareBottom && w <= top)) return 1;
+    double num = 1, den = 1;
+    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
+        double n0, n1, n2, d0, d1, d2;
+        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
+        num *= std::max(0.0, n0 + phi * (n1 + phi * n2));
+        den *= d0 + phi * (d1 + phi * d2);
+    }
+    const double digital = std::max(num / den, 1e-300), analog = prototype.getMagnitude(w);
+    if (!(analog >= kCompareFloor)) return std::max(1.0, digital / kCompareFloor);
+    return std::max(digital / analog, analog / digital);
+}
+
+// How much farther (0.1 dB) from the analog band than the matched sets a refit may lie below the
+// part it is judged on.
+constexpr double kRefineBelow = 1.0232929922807541;
+// or at most this far (0.5 dB) from it there.
+constexpr double kRefineBelowFloor = 1.1220184543019633;
 // A design this far from the analog band (1 dB) is refined as well.
 constexpr double kRefineDistance = 1.2589254117941673;
 // How far (0.3 dB) a refit may take a band outside its range when it was inside.
@@ -846,8 +878,64 @@ public:
         return s.distance() * e * e * e;
     }
 
-    // Refines the sets; returns their standing, false in ok when no refit was kept.
-    Standing refine(double top, double farthest, bool& ok) {
+    // Refines the sets; returns their standing, false in ok when no refit was kept. A refit that
+    // lowers the score early may bar a better one later, so two routes are taken from the matched
+    // sets unless the first ends inside the span and near the analog band: the anchors alone over
+    // every section and then every candidate, and every candidate in one pass. The better stays.
+    // matched: the matched sets, mn, md: their powers at the comparison's points.
+    Standing refine(double top, double farthest, const BiquadCoefficients* matched, const double* mn, const double* md,
+                    bool& ok) {
+        BiquadCoefficients start[AnalogFilterPrototype::kMaxSections], first[AnalogFilterPrototype::kMaxSections];
+        std::copy(sets, sets + count, start);
+        const std::int32_t points = n;
+        bool okFirst = false;
+        const Standing a = route(top, farthest, true, okFirst);
+        okFirst = okFirst && holds(top, matched, mn, md);
+        ok = okFirst;
+        if (okFirst && a.excursion() <= kScreenTolerance && a.distance() <= kRefineDistance) return a;
+        std::copy(sets, sets + count, first);
+        std::copy(start, start + count, sets);
+        n = points;
+        for (std::int32_t k = 0; k < count; ++k) {
+            double* q = quad[k];
+            powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
+            evaluate(k, 0, n);
+        }
+        bool okSecond = false;
+        const Standing b = route(top, farthest, false, okSecond);
+        okSecond = okSecond && holds(top, matched, mn, md);
+        if (okSecond && (!okFirst || score(b) < score(a))) {
+            ok = true;
+            return b;
+        }
+        std::copy(first, first + count, sets);
+        return a;
+    }
+
+    // Whether the refitted sets hold over the whole comparison: no farther from the analog band than
+    // the refits were allowed to go; below the part they were judged on, where the matched sets are
+    // left to hold the band, no more than 0.1 dB farther than those; and at the roots of the refitted
+    // sections, which may lie below that part.
+    bool holds(double top, const BiquadCoefficients* matched, const double* mn, const double* md) const {
+        double fn[kCompareMax], fd[kCompareMax];
+        digitalPowers(sets, count, cmp.points(), fn, fd);
+        if (!(cmp.stand(fn, fd).distance() <= allowed)) return false;
+        const double below = std::max(kRefineBelow * cmp.distanceBelow(mn, md, bottom), kRefineBelowFloor);
+        if (!(cmp.distanceBelow(fn, fd, bottom) <= below)) return false;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const BiquadCoefficients& s = sets[k];
+            const BiquadCoefficients& o = matched[k];
+            if (s.b0 == o.b0 && s.b1 == o.b1 && s.b2 == o.b2 && s.a1 == o.a1 && s.a2 == o.a2) continue;
+            double phi = 0;
+            if (rootPhi(s.b0, s.b1, s.b2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
+            if (rootPhi(1, s.a1, s.a2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
+        }
+        return true;
+    }
+
+private:
+    // One route of refine: anchorsFirst, the two passes, else the single one.
+    Standing route(double top, double farthest, bool anchorsFirst, bool& ok) {
         double on[kMaxPoints], od[kMaxPoints], cn[kMaxPoints], cd[kMaxPoints];
         for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
         for (std::int32_t j = 0; j < count; ++j)
@@ -863,9 +951,7 @@ public:
         ok = false;
         // Done once the band is inside its span and near the analog band.
         auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
-        // First the anchors alone over every section, then every candidate: a refit that lowers the
-        // score early may bar a better one later, the passes keep the best.
-        for (std::int32_t pass = 0; pass < 2 && !done(); ++pass)
+        for (std::int32_t pass = anchorsFirst ? 0 : 1; pass < 2 && !done(); ++pass)
         for (std::int32_t k = 0; k < count && !done(); ++k) {
             auto& section = prototype.getSection(k);
             others(k, on, od);
@@ -878,7 +964,8 @@ public:
                     if (!alt) continue;
                     set = alt[k];
                 } else if (ci == 7) {
-                    set = kBiquadPassThrough;
+                    // Flat at the section's own level at DC.
+                    set = BiquadCoefficients{std::sqrt(fits[k].P0), 0, 0, 0, 0};
                 } else if (ci < 3) {
                     fits[k].solve(section.getMagnitude(a), set);
                 } else {
@@ -925,7 +1012,6 @@ public:
         return best;
     }
 
-private:
     // ratio[q]: the analog band over the digital one without section k, at the section's match points
     // (DC, f1, f2, f3) where the band is heard (above the floor, in the part judged), else 1.
     void correctionsFor(std::int32_t k) {
@@ -1120,23 +1206,6 @@ public:
     double allowed = 1; // how far from the analog band the refits were allowed
 };
 
-// How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
-// the level difference above the floor, below it how far the design rises above the floor.
-double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
-    const double w = 2 * std::asin(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
-    if (!(w >= kCompareBottom && w <= top)) return 1;
-    double num = 1, den = 1;
-    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
-        double n0, n1, n2, d0, d1, d2;
-        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
-        num *= std::max(0.0, n0 + phi * (n1 + phi * n2));
-        den *= d0 + phi * (d1 + phi * d2);
-    }
-    const double digital = std::max(num / den, 1e-300), analog = prototype.getMagnitude(w);
-    if (!(analog >= kCompareFloor)) return std::max(1.0, digital / kCompareFloor);
-    return std::max(digital / analog, analog / digital);
-}
-
 } // namespace
 
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust,
@@ -1168,26 +1237,7 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         if (!replaced && (kept.excursion() > kScreenTolerance || kept.distance() > kRefineDistance)) {
             Refiner refiner(prototype, cmp, fits, matched, bilinear);
             bool refitted = false;
-            refiner.refine(top, m.distance(), refitted);
-            if (refitted) {
-                // Over the whole comparison: no farther from the analog band than the refits were
-                // allowed to go.
-                double fn[kCompareMax], fd[kCompareMax];
-                digitalPowers(matched, count, cmp.points(), fn, fd);
-                refitted = cmp.stand(fn, fd).distance() <= refiner.allowed;
-                // And at the roots of the refitted sections, which may lie below the part the
-                // refits were judged on.
-                for (std::int32_t k = 0; k < count && refitted; ++k) {
-                    const BiquadCoefficients& s = matched[k];
-                    if (s.b0 == sets[k].b0 && s.b1 == sets[k].b1 && s.b2 == sets[k].b2 && s.a1 == sets[k].a1 &&
-                        s.a2 == sets[k].a2)
-                        continue;
-                    double phi = 0;
-                    if (rootPhi(s.b0, s.b1, s.b2, phi)) refitted = distanceAt(prototype, matched, phi, top) <= refiner.allowed;
-                    if (refitted && rootPhi(1, s.a1, s.a2, phi))
-                        refitted = distanceAt(prototype, matched, phi, top) <= refiner.allowed;
-                }
-            }
+            refiner.refine(top, m.distance(), sets, mn, md, refitted);
             if (refitted) {
                 std::copy(matched, matched + count, sets);
                 replaced = true;
