@@ -878,38 +878,15 @@ public:
         return s.distance() * e * e * e;
     }
 
-    // Refines the sets; returns their standing, false in ok when no refit was kept. A refit that
-    // lowers the score early may bar a better one later, so two routes are taken from the matched
-    // sets unless the first ends inside the span and near the analog band: the anchors alone over
-    // every section and then every candidate, and every candidate in one pass. The better stays.
-    // matched: the matched sets, mn, md: their powers at the comparison's points.
+    // Refines the sets; returns their standing, false in ok when no refit was kept or the refits do
+    // not hold (see holds). matched: the matched sets, mn, md: their powers at the comparison's
+    // points. A refit that lowers the score early may bar a better one later: the anchors alone are
+    // tried over every section first, then every candidate.
     Standing refine(double top, double farthest, const BiquadCoefficients* matched, const double* mn, const double* md,
                     bool& ok) {
-        BiquadCoefficients start[AnalogFilterPrototype::kMaxSections], first[AnalogFilterPrototype::kMaxSections];
-        std::copy(sets, sets + count, start);
-        const std::int32_t points = n;
-        bool okFirst = false;
-        const Standing a = route(top, farthest, true, okFirst);
-        okFirst = okFirst && holds(top, matched, mn, md);
-        ok = okFirst;
-        if (okFirst && a.excursion() <= kScreenTolerance && a.distance() <= kRefineDistance) return a;
-        std::copy(sets, sets + count, first);
-        std::copy(start, start + count, sets);
-        n = points;
-        for (std::int32_t k = 0; k < count; ++k) {
-            double* q = quad[k];
-            powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
-            evaluate(k, 0, n);
-        }
-        bool okSecond = false;
-        const Standing b = route(top, farthest, false, okSecond);
-        okSecond = okSecond && holds(top, matched, mn, md);
-        if (okSecond && (!okFirst || score(b) < score(a))) {
-            ok = true;
-            return b;
-        }
-        std::copy(first, first + count, sets);
-        return a;
+        const Standing s = passes(top, farthest, ok);
+        ok = ok && holds(top, matched, mn, md);
+        return s;
     }
 
     // Whether the refitted sets hold over the whole comparison: no farther from the analog band than
@@ -934,8 +911,7 @@ public:
     }
 
 private:
-    // One route of refine: anchorsFirst, the two passes, else the single one.
-    Standing route(double top, double farthest, bool anchorsFirst, bool& ok) {
+    Standing passes(double top, double farthest, bool& ok) {
         double on[kMaxPoints], od[kMaxPoints], cn[kMaxPoints], cd[kMaxPoints];
         for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
         for (std::int32_t j = 0; j < count; ++j)
@@ -951,7 +927,7 @@ private:
         ok = false;
         // Done once the band is inside its span and near the analog band.
         auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
-        for (std::int32_t pass = anchorsFirst ? 0 : 1; pass < 2 && !done(); ++pass)
+        for (std::int32_t pass = 0; pass < 2 && !done(); ++pass)
         for (std::int32_t k = 0; k < count && !done(); ++k) {
             auto& section = prototype.getSection(k);
             others(k, on, od);
