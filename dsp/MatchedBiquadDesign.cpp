@@ -230,7 +230,7 @@ namespace {
 // fits that differ only in the anchor cost the closed form alone.
 struct PreparedFit {
     // Left unset by default: a band keeps one per section on every redesign.
-    double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3;
+    double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3, w1, w2, w3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
         : PreparedFit(section, f1, f2, f3, std::tan(f1 / 2), std::tan(f2 / 2), std::tan(f3 / 2)) {}
@@ -238,7 +238,8 @@ struct PreparedFit {
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
                 double tan2, double tan3)
         : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), P0(section.getMagnitude(0)),
-          P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)), P3(section.getMagnitude(f3)) {}
+          P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)), P3(section.getMagnitude(f3)), w1(f1), w2(f2),
+          w3(f3) {}
 
     // The closed form with the power PN at Nyquist; returns the kFit* bits.
     std::uint32_t solve(double PN, BiquadCoefficients& out) const {
@@ -616,7 +617,7 @@ namespace {
 // of the band's width and at the narrow dips and peaks of the sections.
 constexpr double kCompareBottom = 0.0013;
 constexpr std::int32_t kCompareGrid = 23;
-constexpr std::int32_t kCompareMax = kCompareGrid + 8 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
+constexpr std::int32_t kCompareMax = kCompareGrid + 11 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
 // Below this analog power (-24 dB) the level itself no longer counts, only a digital band above it.
 constexpr double kCompareFloor = 0.003981071705534973;
 
@@ -709,7 +710,7 @@ public:
             at.n = i + 1;
         }
         // Eighth-octave steps over the top octave, where the two designs part most.
-        for (double r : {1.0, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
+        for (double r : {1.0, 0.993, 0.978, 0.958, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
         const double c = prototype.getPowerScale();
         const double b = 0.5 / double(prototype.getQ());
         const double edge = std::sqrt(b * b + 1) + b; // the band's upper edge over w0
@@ -777,25 +778,26 @@ public:
         return s;
     }
 
-    // stand for the matched (mn, md) and the robust (rn, rd) designs in one pass, and the matched
-    // one's standing against the range the analog band spans (kept).
-    void standBoth(const double* mn, const double* md, const double* rn, const double* rd, Standing& m, Standing& r,
-                   Standing& kept) const {
+    // The largest level difference from the analog band (a power ratio, as Standing::distance) of a
+    // design at the points below phi = below.
+    double distanceBelow(const double* num, const double* den, double below) const {
+        Standing s;
+        for (std::int32_t i = 0; i < at.audible; ++i)
+            if (at.phi[i] < below)
+                s.add(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor, upper, lower);
+        return s.distance();
+    }
+
+    // stand for the matched design (mn, md), and its standing against the range the analog band
+    // spans (kept).
+    void standMatched(const double* mn, const double* md, Standing& m, Standing& kept) const {
         for (std::int32_t i = 0; i < at.audible; ++i) {
             const double v = inverse[i];
             const bool audible = v < 1 / kCompareFloor;
             const double dm = std::max(mn[i] / md[i], 1e-300);
             m.add(dm, v, audible, upper, lower);
             kept.add(dm, v, audible, spanUpper, spanLower);
-            r.add(std::max(rn[i] / rd[i], 1e-300), v, audible, upper, lower);
         }
-    }
-
-    // False when a design rises above the top by 3 dB over the analog band and its audible peak.
-    bool tailStays(const double* num, const double* den) const {
-        for (std::int32_t i = at.audible; i < at.n; ++i)
-            if (!(num[i] / den[i] * std::min(ad[i] / an[i], least) <= 2)) return false;
-        return true;
     }
 
     const std::int32_t count;
@@ -808,12 +810,55 @@ public:
 // Whether the robust design should replace the matched one of a band that failed the screen: when
 // it leaves the band's range less and is no farther from the analog band, or when both leave the
 // range and it is the closer one.
-bool robustIsBetter(const BandComparison& cmp, const Standing& m, const Standing& r, const double* rn, const double* rd) {
-    if (!cmp.tailStays(rn, rd)) return false;
-    if (!(r.distance() <= m.distance())) return false;
+// Point by point from the top down, where the robust design parts from the analog band most: it is
+// given up at the first point that rules it out.
+bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCoefficients* robust) {
+    double q[AnalogFilterPrototype::kMaxSections][6];
+    const std::int32_t count = cmp.sections();
+    for (std::int32_t k = 0; k < count; ++k) powerQuadratics(robust[k], q[k][0], q[k][1], q[k][2], q[k][3], q[k][4], q[k][5]);
+    const ComparePoints& at = cmp.points();
+    const double farthest = m.distance();
+    Standing r;
+    for (std::int32_t i = at.n - 1; i >= 0; --i) {
+        const double p = at.phi[i];
+        double num = 1, den = 1;
+        for (std::int32_t k = 0; k < count; ++k) {
+            num *= std::max(0.0, q[k][0] + p * (q[k][1] + p * q[k][2]));
+            den *= q[k][3] + p * (q[k][4] + p * q[k][5]);
+        }
+        if (i >= at.audible) {
+            if (!(num / den * std::min(cmp.ad[i] / cmp.an[i], cmp.least) <= 2)) return false;
+            continue;
+        }
+        const double v = cmp.inverse[i];
+        r.add(std::max(num / den, 1e-300), v, v < 1 / kCompareFloor, cmp.upper, cmp.lower);
+        if (!(r.distance() <= farthest)) return false;
+    }
     return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
 
+// How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
+// the level difference above the floor, below it how far the design rises above the floor.
+double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
+    const double w = 2 * std::asin(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
+    if (!(w >= kCompareBottom && w <= top)) return 1;
+    double num = 1, den = 1;
+    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
+        double n0, n1, n2, d0, d1, d2;
+        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
+        num *= std::max(0.0, n0 + phi * (n1 + phi * n2));
+        den *= d0 + phi * (d1 + phi * d2);
+    }
+    const double digital = std::max(num / den, 1e-300), analog = prototype.getMagnitude(w);
+    if (!(analog >= kCompareFloor)) return std::max(1.0, digital / kCompareFloor);
+    return std::max(digital / analog, analog / digital);
+}
+
+// How much farther (0.1 dB) from the analog band than the matched sets a refit may lie below the
+// part it is judged on.
+constexpr double kRefineBelow = 1.0232929922807541;
+// or at most this far (0.5 dB) from it there.
+constexpr double kRefineBelowFloor = 1.1220184543019633;
 // A design this far from the analog band (1 dB) is refined as well.
 constexpr double kRefineDistance = 1.2589254117941673;
 // How far (0.3 dB) a refit may take a band outside its range when it was inside.
@@ -832,14 +877,19 @@ class Refiner {
 public:
     // Room for the points of the comparison, the analog extremes and the steps around w0 (10), and
     // the two roots of each refit.
-    static constexpr std::int32_t kMaxPoints = kCompareMax + 10 + 6 * AnalogFilterPrototype::kMaxSections;
+    static constexpr std::int32_t kMaxPoints = kCompareMax + 10 + 18 + 6 * AnalogFilterPrototype::kMaxSections;
 
     Refiner(AnalogFilterPrototype& prototype, const BandComparison& cmp, const PreparedFit* fits,
-            BiquadCoefficients* sets)
-        : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets) {
+            BiquadCoefficients* sets, const BiquadCoefficients* alt = nullptr)
+        : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets), alt(alt) {
         const ComparePoints& at = cmp.points();
         // Only the points from kRefineBottom up (the whole comparison judges the result once).
-        const double sb = std::sin(0.5 * kRefineBottom * at.top);
+        {
+            const double c0 = prototype.getPowerScale(), b0 = 0.5 / double(prototype.getQ());
+            const double below = c0 / (std::sqrt(b0 * b0 + 1) + b0);
+            lowest = std::max(std::min(kRefineBottom * at.top, below), 0.15 * at.top);
+        }
+        const double sb = std::sin(0.5 * lowest);
         bottom = 4 * sb * sb;
         for (std::int32_t i = 0; i < at.n; ++i) {
             if (!(at.phi[i] >= bottom)) continue;
@@ -847,7 +897,19 @@ public:
             inverse[n] = cmp.inverse[i];
             tail[n++] = i >= at.audible;
         }
-        for (std::int32_t k = 0; k < count; ++k) evaluate(sets[k], 0, n, sn[k], sd[k]);
+        for (std::int32_t k = 0; k < count; ++k) {
+            double* q = quad[k];
+            powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
+            evaluate(k, 0, n);
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            double num = 1, den = 1;
+            for (std::int32_t k = 0; k < count; ++k) {
+                num *= sn[k][i];
+                den *= sd[k][i];
+            }
+            tailLimit[i] = tail[i] ? std::max(2.0, num / den * std::min(inverse[i], cmp.least)) : 2.0;
+        }
         // The analog band's own peak (and for the gain shapes its dip) between the points where it
         // leaves the band's range (resonant bands), where refits may rise above it unseen.
         spanUpper = cmp.spanUpper;
@@ -871,10 +933,15 @@ public:
         // edge^t for t = 1/16, 3/16, 3/8, 3/4.
         for (double d : {e16, e16 * e16 * e16, e8 * e8 * e8, e4 * e4 * e4}) {
             for (double w : {c * d, c / d}) {
-                if (!(w >= kRefineBottom * at.top && w <= at.top)) continue;
-                const double sh = std::sin(w / 2);
+                if (!(w >= lowest && w <= at.top)) continue;
+                const double sh = sinOfHalfTurn(w / 2);
                 addPoint(4 * sh * sh, w);
             }
+        }
+        // Sixth-octave steps over the part judged, between the points above.
+        for (double w = at.top * 0.89089871814033930; w >= lowest; w *= 0.79370052598409979) {
+            const double sh = sinOfHalfTurn(w / 2);
+            addPoint(4 * sh * sh, w);
         }
     }
 
@@ -884,8 +951,40 @@ public:
         return s.distance() * e * e * e;
     }
 
-    // Refines the sets; returns their standing, false in ok when no refit was kept.
-    Standing refine(double top, double farthest, bool& ok) {
+    // Refines the sets; returns their standing, false in ok when no refit was kept or the refits do
+    // not hold (see holds). matched: the matched sets, mn, md: their powers at the comparison's
+    // points. A refit that lowers the score early may bar a better one later: the anchors alone are
+    // tried over every section first, then every candidate.
+    Standing refine(double top, double farthest, const BiquadCoefficients* matched, const double* mn, const double* md,
+                    bool& ok) {
+        const Standing s = passes(top, farthest, ok);
+        ok = ok && holds(top, matched, mn, md);
+        return s;
+    }
+
+    // Whether the refitted sets hold over the whole comparison: no farther from the analog band than
+    // the refits were allowed to go; below the part they were judged on, where the matched sets are
+    // left to hold the band, no more than 0.1 dB farther than those; and at the roots of the refitted
+    // sections, which may lie below that part.
+    bool holds(double top, const BiquadCoefficients* matched, const double* mn, const double* md) const {
+        double fn[kCompareMax], fd[kCompareMax];
+        digitalPowers(sets, count, cmp.points(), fn, fd);
+        if (!(cmp.stand(fn, fd).distance() <= allowed)) return false;
+        const double below = std::max(kRefineBelow * cmp.distanceBelow(mn, md, bottom), kRefineBelowFloor);
+        if (!(cmp.distanceBelow(fn, fd, bottom) <= below)) return false;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const BiquadCoefficients& s = sets[k];
+            const BiquadCoefficients& o = matched[k];
+            if (s.b0 == o.b0 && s.b1 == o.b1 && s.b2 == o.b2 && s.a1 == o.a1 && s.a2 == o.a2) continue;
+            double phi = 0;
+            if (rootPhi(s.b0, s.b1, s.b2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
+            if (rootPhi(1, s.a1, s.a2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
+        }
+        return true;
+    }
+
+private:
+    Standing passes(double top, double farthest, bool& ok) {
         double on[kMaxPoints], od[kMaxPoints], cn[kMaxPoints], cd[kMaxPoints];
         for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
         for (std::int32_t j = 0; j < count; ++j)
@@ -901,14 +1000,36 @@ public:
         ok = false;
         // Done once the band is inside its span and near the analog band.
         auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
+        for (std::int32_t pass = 0; pass < 2 && !done(); ++pass)
         for (std::int32_t k = 0; k < count && !done(); ++k) {
             auto& section = prototype.getSection(k);
             others(k, on, od);
-            bool kept = false;
-            for (double a : {1.05 * top, top, 0.95 * top}) {
+            bool kept = false, corrections = false;
+            for (int ci = 0; ci < (pass == 0 ? 3 : 8); ++ci) {
                 if (kept && done()) break;
+                const double a = ci % 3 == 0 ? 1.05 * top : ci % 3 == 1 ? top : 0.95 * top;
                 BiquadCoefficients set;
-                fits[k].solve(section.getMagnitude(a), set);
+                if (ci == 6) {
+                    if (!alt) continue;
+                    set = alt[k];
+                } else if (ci == 7) {
+                    // Flat at the section's own level at DC.
+                    set = BiquadCoefficients{std::sqrt(fits[k].P0), 0, 0, 0, 0};
+                } else if (ci < 3) {
+                    fits[k].solve(section.getMagnitude(a), set);
+                } else {
+                    // The band's errors elsewhere taken into this section's match points.
+                    if (!corrections) {
+                        correctionsFor(k);
+                        corrections = true;
+                    }
+                    PreparedFit g = fits[k];
+                    g.P0 *= ratio[0];
+                    g.P1 *= ratio[1];
+                    g.P2 *= ratio[2];
+                    g.P3 *= ratio[3];
+                    g.solve(section.getMagnitude(a) * nyquistRatio(k, a), set);
+                }
                 if (!isUsableBiquad(set)) continue;
                 // At the points first, then at its own roots.
                 // Never farther out of the range than the design so far on either side, nor than
@@ -923,6 +1044,8 @@ public:
                     bestScore = score(s);
                     ok = kept = true;
                     sets[k] = set;
+                    double* q = quad[k];
+                    powerQuadratics(set, q[0], q[1], q[2], q[3], q[4], q[5]);
                     std::copy(cn, cn + n, sn[k]);
                     std::copy(cd, cd + n, sd[k]);
                 } else {
@@ -938,7 +1061,45 @@ public:
         return best;
     }
 
-private:
+    // ratio[q]: the analog band over the digital one without section k, at the section's match points
+    // (DC, f1, f2, f3) where the band is heard (above the floor, in the part judged), else 1.
+    void correctionsFor(std::int32_t k) {
+        const PreparedFit& g = fits[k];
+        const double ws[4] = {0, g.w1, g.w2, g.w3};
+        const double us[4] = {0, g.u1, g.u2, g.u3};
+        const double own[4] = {g.P0, g.P1, g.P2, g.P3};
+        for (int q = 0; q < 4; ++q) {
+            ratio[q] = 1;
+            if (!(ws[q] >= lowest)) continue; // DC and the points below the part judged
+            const double p = 4 * us[q] / (1 + us[q]), x = ws[q] * ws[q];
+            double an = 1, ad = 1, dn = 1, dd = 1;
+            for (std::int32_t j = 0; j < count; ++j) {
+                if (j == k) continue;
+                const double* c = prototype.getSection(j).getPowerCoefficients();
+                an *= (c[0] * x + c[1]) * x + c[2];
+                ad *= (c[3] * x + c[4]) * x + c[5];
+                const double* d = quad[j];
+                dn *= std::max(0.0, d[0] + p * (d[1] + p * d[2]));
+                dd *= d[3] + p * (d[4] + p * d[5]);
+            }
+            if (an * own[q] >= kCompareFloor * ad && dn > 1e-300 && ad > 0) ratio[q] = an * dd / (ad * dn);
+        }
+    }
+    // The same at Nyquist for the anchor a: the analog band there over the digital one at Nyquist.
+    double nyquistRatio(std::int32_t k, double a) {
+        double ao = 1, dn = 1, dd = 1;
+        for (std::int32_t j = 0; j < count; ++j) {
+            if (j == k) continue;
+            const BiquadCoefficients& t = sets[j];
+            const double sn = t.b0 - t.b1 + t.b2, sd = 1 - t.a1 + t.a2; // the powers at Nyquist
+            ao *= prototype.getSection(j).getMagnitude(a);
+            dn *= sn * sn;
+            dd *= sd * sd;
+        }
+        return ao * prototype.getSection(k).getMagnitude(a) >= kCompareFloor && dn > 1e-300 ? ao * dd / dn : 1;
+    }
+    double ratio[4] = {1, 1, 1, 1};
+
     // The analog band's largest (sign 1) or smallest (-1) power within a fifth of an octave of w,
     // by golden sections; the point found joins the points.
     double extreme(double w, double sign) {
@@ -975,13 +1136,24 @@ private:
         if (!(w >= kCompareBottom && w <= cmp.points().top)) return;
         phi[n] = p;
         tail[n] = false;
-        inverse[n] = 1 / std::max(prototype.getMagnitude(w), 1e-300);
-        for (std::int32_t j = 0; j < count; ++j) evaluate(sets[j], n, n + 1, sn[j], sd[j]);
+        tailLimit[n] = 2;
+        // The analog band's power as the product of its sections' quadratics in w^2.
+        const double x = w * w;
+        double an = 1, ad = 1;
+        for (std::int32_t j = 0; j < count; ++j) {
+            const double* c = prototype.getSection(j).getPowerCoefficients();
+            an *= (c[0] * x + c[1]) * x + c[2];
+            ad *= (c[3] * x + c[4]) * x + c[5];
+        }
+        inverse[n] = ad / std::max(an, 1e-300 * ad);
+        for (std::int32_t j = 0; j < count; ++j) evaluate(j, n, n + 1);
         ++n;
     }
-    void evaluate(const BiquadCoefficients& s, std::int32_t from, std::int32_t to, double* num, double* den) const {
-        double n0, n1, n2, d0, d1, d2;
-        powerQuadratics(s, n0, n1, n2, d0, d1, d2);
+    // Section k's powers at the points from .. to.
+    void evaluate(std::int32_t k, std::int32_t from, std::int32_t to) {
+        const double n0 = quad[k][0], n1 = quad[k][1], n2 = quad[k][2], d0 = quad[k][3], d1 = quad[k][4], d2 = quad[k][5];
+        double* num = sn[k];
+        double* den = sd[k];
         for (std::int32_t i = from; i < to; ++i) {
             const double p = phi[i];
             num[i] = std::max(0.0, n0 + p * (n1 + p * n2));
@@ -1045,10 +1217,17 @@ private:
                 d = std::max(on[i] / od[i], 1e-300);
             }
             if (tail[i]) {
-                if (!(d * std::min(inverse[i], cmp.least) <= 2)) return false;
+                if (!(d * std::min(inverse[i], cmp.least) <= tailLimit[i])) return false;
                 continue;
             }
-            s.add(d, inverse[i], inverse[i] < 1 / kCompareFloor, spanUpper, spanLower);
+            const bool audible = inverse[i] < 1 / kCompareFloor;
+            s.add(d, inverse[i], audible, spanUpper, spanLower);
+            // Down to 3 dB below the floor a refit keeps within the distance as well, so that a
+            // point just under the floor does not hide one that parts from the analog band there.
+            if (!audible && inverse[i] < 2 / kCompareFloor) {
+                const double q = d * inverse[i];
+                if (!(q <= farthest && q >= nearest)) return false;
+            }
             if (!(s.over <= farthest && s.under >= nearest && s.up <= up && s.down >= down)) return false;
             if ((i & 3) == 0 && !(score(s) < bound)) return false;
         }
@@ -1060,13 +1239,17 @@ private:
     const std::int32_t count;
     const PreparedFit* const fits;
     BiquadCoefficients* const sets;
+    const BiquadCoefficients* const alt; // the robust design's sets, tried section by section
     std::int32_t n = 0;
     double phi[kMaxPoints], inverse[kMaxPoints];
     bool tail[kMaxPoints];
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
+    double quad[AnalogFilterPrototype::kMaxSections][6]; // each section's powerQuadratics
+    double tailLimit[kMaxPoints];           // above the top: 3 dB over the analog band, or the matched band's rise there
     double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
     double bottom = 0;                      // phi of the lowest point judged
+    double lowest = 0;                      // its w
 
 public:
     double allowed = 1; // how far from the analog band the refits were allowed
@@ -1089,12 +1272,11 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         BiquadCoefficients bilinear[AnalogFilterPrototype::kMaxSections];
         const std::int32_t robustFallbacks = designBilinearBiquads(prototype, bilinear);
         const BandComparison cmp(prototype, matched, bilinear, top);
-        double mn[kCompareMax], md[kCompareMax], rn[kCompareMax], rd[kCompareMax];
+        double mn[kCompareMax], md[kCompareMax];
         digitalPowers(matched, count, cmp.points(), mn, md);
-        digitalPowers(bilinear, count, cmp.points(), rn, rd);
-        Standing m, r, kept;
-        cmp.standBoth(mn, md, rn, rd, m, r, kept);
-        if (robustIsBetter(cmp, m, r, rn, rd)) {
+        Standing m, kept;
+        cmp.standMatched(mn, md, m, kept);
+        if (robustIsBetter(cmp, m, bilinear)) {
             std::copy(bilinear, bilinear + count, sets);
             fallbacks = robustFallbacks;
             replaced = true;
@@ -1102,16 +1284,9 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         // A matched design kept that leaves the range the analog band spans or lies far from the
         // analog band: refit its sections.
         if (!replaced && (kept.excursion() > kScreenTolerance || kept.distance() > kRefineDistance)) {
-            Refiner refiner(prototype, cmp, fits, matched);
+            Refiner refiner(prototype, cmp, fits, matched, bilinear);
             bool refitted = false;
-            refiner.refine(top, m.distance(), refitted);
-            if (refitted) {
-                // Over the whole comparison: no farther from the analog band than the refits were
-                // allowed to go.
-                double fn[kCompareMax], fd[kCompareMax];
-                digitalPowers(matched, count, cmp.points(), fn, fd);
-                refitted = cmp.stand(fn, fd).distance() <= refiner.allowed;
-            }
+            refiner.refine(top, m.distance(), sets, mn, md, refitted);
             if (refitted) {
                 std::copy(matched, matched + count, sets);
                 replaced = true;

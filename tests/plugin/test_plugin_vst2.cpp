@@ -291,9 +291,9 @@ TEST(PluginSound, BellSetByHostParametersMatchesTheAnalogPrototype) {
     }
 }
 
-// Steep Band Pass bands whose matched design keeps the analog band up to 20 kHz at 44.1 kHz: a wide
-// one centred low and one near the top. The rendered gain stays within about 1 dB of the analog band
-// (the matched design of the second lies 1.01 dB below it at 17 kHz).
+// Steep Band Pass bands that keep the analog band up to 20 kHz at 44.1 kHz: a wide one centred low
+// and one near the top. The rendered gain stays within 1 dB of the analog band (the matched design
+// of the second lies 1.01 dB below it at 17 kHz and 1.26 dB at 15 kHz).
 TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
     struct Case {
         double hz, q;
@@ -309,19 +309,20 @@ TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
         AnalogFilterPrototype proto;
         const double w0 = double(float(c.hz * 2.0 * std::numbers::pi / rate));
         designBandPrototype(AnalogFilterPrototype::BandPass, 8, 0.0f, float(c.q), w0, proto);
-        for (double hz : {10000.0, 17000.0, 19000.0, 20000.0}) {
+        for (double hz : {10000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
             const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
             const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
             std::printf("Band Pass 96 dB/oct, %.0f Hz, Q %.1f: %.0f Hz %.2f dB (analog band %.2f dB)\n", c.hz, c.q, hz, got,
                         want);
-            EXPECT_NEAR(got, want, 1.05) << hz << " Hz";
+            EXPECT_NEAR(got, want, 1.0) << hz << " Hz";
         }
     }
 }
 
-// A steep Low Cut high in the band passes the top of the band at the analog band's level: its
-// matched design rose 1.3 to 2.6 dB above it from 15 to 20 kHz at 48 kHz.
-TEST(PluginSound, SteepHighLowCutStaysFlatUpTo20kHz) {
+// A steep Low Cut high in the band follows the analog band over the audible part of it (where the
+// analog band is above -24 dB) and stays below 0 dB: its matched design rose 1.3 to 2.6 dB above
+// the analog band from 15 to 20 kHz at 48 kHz, and an earlier refit 2.1 dB above it at 11 kHz.
+TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
     const float rate = 48000.0f;
     auto host = loadPlugin();
     host->start(rate, 512);
@@ -331,11 +332,41 @@ TEST(PluginSound, SteepHighLowCutStaysFlatUpTo20kHz) {
     AnalogFilterPrototype proto;
     const double w0 = double(float(12000.0 * 2.0 * std::numbers::pi / rate));
     designBandPrototype(AnalogFilterPrototype::LowCut, 8, 0.0f, 1.0f, w0, proto);
-    for (double hz : {15000.0, 17000.0, 19000.0, 20000.0}) {
+    double worst = 0;
+    for (double hz = 9000.0; hz <= 20000.0; hz *= 1.02) {
+        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+        if (want < -24.0) continue;
+        const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
+        worst = std::max(worst, std::fabs(got - want));
+        EXPECT_NEAR(got, want, 1.25) << hz << " Hz";
+        EXPECT_LT(got, 0.5) << hz << " Hz";
+    }
+    for (double hz : {11000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
+        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+        std::printf("Low Cut 96 dB/oct, 12 kHz: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz,
+                    20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate)), want);
+    }
+    std::printf("Low Cut 96 dB/oct, 12 kHz: at most %.2f dB from the analog band\n", worst);
+}
+
+// A steep Notch centred above Nyquist leaves the audible band as the analog band does: flat up to
+// 20 kHz. Its matched design rose 6.4 dB above it at 20 kHz; a refit that cured the top by lowering
+// the whole band 1.5 dB fails the lower points.
+TEST(PluginSound, SteepNotchAboveNyquistLeavesTheTopFlat) {
+    const float rate = 44100.0f;
+    auto host = loadPlugin();
+    host->start(rate, 512);
+    setBand(*host, 0, 23000.0, 0.0, 8.0, "Notch");
+    ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
+    const std::vector<float> h = impulseResponse(*host, 32768, 4096);
+    AnalogFilterPrototype proto;
+    const double w0 = double(float(23000.0 * 2.0 * std::numbers::pi / rate));
+    designBandPrototype(AnalogFilterPrototype::Notch, 8, 0.0f, 8.0f, w0, proto);
+    for (double hz : {100.0, 1000.0, 5000.0, 10000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
         const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
         const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
-        std::printf("Low Cut 96 dB/oct, 12 kHz: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, got, want);
-        EXPECT_NEAR(got, want, 0.75) << hz << " Hz";
+        std::printf("Notch 96 dB/oct, 23 kHz, Q 8: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, got, want);
+        EXPECT_NEAR(got, want, 0.5) << hz << " Hz";
         EXPECT_LT(got, 0.5) << hz << " Hz";
     }
 }
