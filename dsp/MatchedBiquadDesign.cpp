@@ -643,7 +643,7 @@ struct ComparePoints {
     std::int32_t n = 0, audible = 0; // points from audible on lie above the top
     double x[kCompareMax], phi[kCompareMax];
     void add(double w, bool above = false) {
-        if (!(w >= kCompareBottom && (w <= top || above))) return;
+        if (!(w >= kCompareBottom && w >= 0.001 * top && (w <= top || above))) return;
         const double sh = sinOfHalfTurn(w / 2);
         x[n] = w * w;
         phi[n++] = 4 * sh * sh;
@@ -704,10 +704,11 @@ public:
     BandComparison(AnalogFilterPrototype& prototype, const BiquadCoefficients* matched,
                    const BiquadCoefficients* robust, double top)
         : count(prototype.getSectionCount()), at(top) {
+        // From 20 Hz at the band's rate (top / 1000 is 20 Hz wherever top is 20 kHz).
         for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
-            at.x[i] = compareGrid.x[i];
-            at.phi[i] = compareGrid.phi[i];
-            at.n = i + 1;
+            if (compareGrid.w[i] < 0.001 * top) continue;
+            at.x[at.n] = compareGrid.x[i];
+            at.phi[at.n++] = compareGrid.phi[i];
         }
         // Eighth-octave steps over the top octave, where the two designs part most.
         for (double r : {1.0, 0.993, 0.978, 0.958, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
@@ -858,6 +859,8 @@ double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* se
 // part it is judged on.
 constexpr double kRefineBelow = 1.0232929922807541;
 // or at most this far (0.5 dB) from it there.
+// From this Q on a band's refits are checked densely around w0.
+constexpr double kRefineNarrowQ = 4;
 constexpr double kRefineBelowFloor = 1.1220184543019633;
 // A design this far from the analog band (1 dB) is refined as well.
 constexpr double kRefineDistance = 1.2589254117941673;
@@ -875,9 +878,10 @@ constexpr double kRefineBottom = 0.35;
 // join the points once it is kept. sets holds the matched design and receives the refined one.
 class Refiner {
 public:
-    // Room for the points of the comparison, the analog extremes and the steps around w0 (10), and
-    // the two roots of each refit.
-    static constexpr std::int32_t kMaxPoints = kCompareMax + 10 + 18 + 6 * AnalogFilterPrototype::kMaxSections;
+    // Room for the points of the comparison, the analog extremes and the steps around w0 (16), the
+    // third-octave steps (18) and the roots of three refits kept per section (points past it are
+    // left out).
+    static constexpr std::int32_t kMaxPoints = kCompareMax + 16 + 18 + 6 * AnalogFilterPrototype::kMaxSections;
 
     Refiner(AnalogFilterPrototype& prototype, const BandComparison& cmp, const PreparedFit* fits,
             BiquadCoefficients* sets, const BiquadCoefficients* alt = nullptr)
@@ -930,8 +934,10 @@ public:
         const double b = 0.5 / double(prototype.getQ());
         const double edge = std::sqrt(b * b + 1) + b;
         const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4), e16 = std::sqrt(e8);
-        // edge^t for t = 1/16, 3/16, 3/8, 3/4.
-        for (double d : {e16, e16 * e16 * e16, e8 * e8 * e8, e4 * e4 * e4}) {
+        // edge^t for t = 1/16, 3/16, 3/8, 5/8, 3/4, 7/8, 3/2.
+        const double e8e8 = e8 * e8;
+        for (double d : {e16, e16 * e16 * e16, e8e8 * e8, e8e8 * e8e8 * e8, e4 * e4 * e4, e8e8 * e8e8 * e8e8 * e8,
+                         edge * e2}) {
             for (double w : {c * d, c / d}) {
                 if (!(w >= lowest && w <= at.top)) continue;
                 const double sh = sinOfHalfTurn(w / 2);
@@ -962,6 +968,40 @@ public:
         return s;
     }
 
+    // A narrow band parts from the analog band within a few widths of w0, between the points: there,
+    // in steps of a twelfth of its width over two widths each side, the refitted sets may lie no more
+    // than 0.1 dB farther from the analog band than the matched ones.
+    bool narrowHolds(double top, const BiquadCoefficients* matched) const {
+        if (!(prototype.getQ() >= kRefineNarrowQ)) return true;
+        double qm[AnalogFilterPrototype::kMaxSections][6];
+        for (std::int32_t k = 0; k < count; ++k)
+            powerQuadratics(matched[k], qm[k][0], qm[k][1], qm[k][2], qm[k][3], qm[k][4], qm[k][5]);
+        const double c = prototype.getPowerScale(), b = 0.5 / double(prototype.getQ());
+        const double step = std::pow(std::sqrt(b * b + 1) + b, 1.0 / 12);
+        Standing m, r;
+        double w = c;
+        for (std::int32_t i = 0; i < 24; ++i) w /= step;
+        for (std::int32_t i = 0; i <= 48; ++i, w *= step) {
+            if (!(w >= 0.001 * top && w <= top)) continue;
+            const double sh = sinOfHalfTurn(w / 2), p = 4 * sh * sh, x = w * w;
+            double an = 1, ad = 1, mn = 1, md = 1, rn = 1, rd = 1;
+            for (std::int32_t k = 0; k < count; ++k) {
+                const double* a = prototype.getSection(k).getPowerCoefficients();
+                an *= (a[0] * x + a[1]) * x + a[2];
+                ad *= (a[3] * x + a[4]) * x + a[5];
+                mn *= std::max(0.0, qm[k][0] + p * (qm[k][1] + p * qm[k][2]));
+                md *= qm[k][3] + p * (qm[k][4] + p * qm[k][5]);
+                rn *= std::max(0.0, quad[k][0] + p * (quad[k][1] + p * quad[k][2]));
+                rd *= quad[k][3] + p * (quad[k][4] + p * quad[k][5]);
+            }
+            const double inverse = ad / std::max(an, 1e-300 * ad);
+            const bool audible = inverse < 1 / kCompareFloor;
+            m.add(std::max(mn / md, 1e-300), inverse, audible, 1, 1);
+            r.add(std::max(rn / rd, 1e-300), inverse, audible, 1, 1);
+        }
+        return r.distance() <= kRefineBelow * m.distance();
+    }
+
     // Whether the refitted sets hold over the whole comparison: no farther from the analog band than
     // the refits were allowed to go; below the part they were judged on, where the matched sets are
     // left to hold the band, no more than 0.1 dB farther than those; and at the roots of the refitted
@@ -972,6 +1012,7 @@ public:
         if (!(cmp.stand(fn, fd).distance() <= allowed)) return false;
         const double below = std::max(kRefineBelow * cmp.distanceBelow(mn, md, bottom), kRefineBelowFloor);
         if (!(cmp.distanceBelow(fn, fd, bottom) <= below)) return false;
+        if (!narrowHolds(top, matched)) return false;
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
             const BiquadCoefficients& o = matched[k];

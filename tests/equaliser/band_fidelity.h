@@ -121,7 +121,8 @@ struct Excursion {
     double hz = 0; // where
 };
 
-// Evaluates designed bands at one rate on `points` log points from 20 Hz to min(20 kHz, 0.49 rate).
+// Evaluates designed bands at one rate on `points` log points from 20 Hz to min(20 kHz, 0.49 rate), and
+// narrow ones (Q 4 and more) densely around w0 as well.
 class FidelityProbe {
 public:
     FidelityProbe(double rate, int points) : rate(rate) {
@@ -133,6 +134,7 @@ public:
             at.push_back({hz, w, 4 * sh * sh, std::complex<double>(std::cos(w), -std::sin(w))});
             analogAt.push_back(float(w));
         }
+        narrow.reserve(97);
         // The analog band's own extremes, from far below 20 Hz to far above the rate.
         for (int i = 0; i <= 1500; ++i) analogAt.push_back(float(2 * std::numbers::pi * 2 * std::pow(1e6, i / 1500.0) / rate));
         analogPower.resize(analogAt.size());
@@ -164,20 +166,34 @@ public:
         const int n = p.getSectionCount();
         double worst = 1, farthest = 1;
         const Point *where = nullptr, *far = nullptr;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            const Point& x = at[i];
+        auto check = [&](const Point& x, double analog) {
             const double power = std::max(powerAt(x, sets, n, wet), 1e-30);
             const double out = std::max(power / hi, lo / power);
             if (out > worst) {
                 worst = out;
                 where = &x;
             }
-            const double analog = analogPower[i];
             const double off = analog > kFloor ? std::max(power / analog, analog / power) : power / kFloor;
             if (off > farthest) {
                 farthest = off;
                 far = &x;
             }
+        };
+        for (std::size_t i = 0; i < at.size(); ++i) check(at[i], analogPower[i]);
+        // Narrow bands part from the analog band between the log points: also in steps of a 24th of
+        // the band's width over two widths either side of w0.
+        narrow.clear();
+        if (p.getQ() >= 4) {
+            const double b = 0.5 / double(p.getQ()), step = std::pow(std::sqrt(b * b + 1) + b, 1.0 / 24);
+            const double lowest = at.front().w, highest = at.back().w;
+            for (int i = -48; i <= 48; ++i) {
+                const double w = p.getPowerScale() * std::pow(step, i);
+                if (!(w >= lowest && w <= highest)) continue;
+                const double sh = std::sin(w / 2);
+                narrow.push_back({w * rate / (2 * std::numbers::pi), w, 4 * sh * sh,
+                                  std::complex<double>(std::cos(w), -std::sin(w))});
+            }
+            for (const Point& x : narrow) check(x, p.getMagnitude(x.w));
         }
         Standing s;
         if (where) s.outside = Excursion{10 * std::log10(worst), where->hz};
@@ -220,6 +236,7 @@ private:
         return (mr * mr + mi * mi) / (dr * dr + di * di);
     }
     std::vector<Point> at;
+    std::vector<Point> narrow; // the points around w0 of the band measured last (reserved: pointers stay)
     std::vector<float> analogAt, analogPower;
 };
 

@@ -319,9 +319,10 @@ TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
     }
 }
 
-// A steep Low Cut high in the band follows the analog band over the audible part of it (where the
-// analog band is above -24 dB) and stays below 0 dB: its matched design rose 1.3 to 2.6 dB above
-// the analog band from 15 to 20 kHz at 48 kHz, and an earlier refit 2.1 dB above it at 11 kHz.
+// A steep Low Cut high in the band follows the analog band where it is heard (above -24 dB), stays
+// within 0.5 dB of it where it passes (within 1 dB of 0 dB) and never rises above 0.5 dB. Its matched
+// design rose 1.3 to 2.6 dB above the analog band from 15 to 20 kHz at 48 kHz; an earlier refit lay
+// 2.1 dB above it at 11 kHz, and one that cured the transition lowered the whole pass band 1.2 dB.
 TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
     const float rate = 48000.0f;
     auto host = loadPlugin();
@@ -332,13 +333,18 @@ TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
     AnalogFilterPrototype proto;
     const double w0 = double(float(12000.0 * 2.0 * std::numbers::pi / rate));
     designBandPrototype(AnalogFilterPrototype::LowCut, 8, 0.0f, 1.0f, w0, proto);
-    double worst = 0;
+    double worst = 0, worstPassing = 0;
     for (double hz = 9000.0; hz <= 20000.0; hz *= 1.02) {
         const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
         if (want < -24.0) continue;
         const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
-        worst = std::max(worst, std::fabs(got - want));
-        EXPECT_NEAR(got, want, 1.25) << hz << " Hz";
+        const double off = std::fabs(got - want);
+        worst = std::max(worst, off);
+        EXPECT_LT(off, 1.5) << hz << " Hz";
+        if (want > -1.0) {
+            worstPassing = std::max(worstPassing, off);
+            EXPECT_LT(off, 0.5) << hz << " Hz";
+        }
         EXPECT_LT(got, 0.5) << hz << " Hz";
     }
     for (double hz : {11000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
@@ -346,7 +352,8 @@ TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
         std::printf("Low Cut 96 dB/oct, 12 kHz: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz,
                     20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate)), want);
     }
-    std::printf("Low Cut 96 dB/oct, 12 kHz: at most %.2f dB from the analog band\n", worst);
+    std::printf("Low Cut 96 dB/oct, 12 kHz: at most %.2f dB from the analog band, %.2f dB where it passes\n", worst,
+                worstPassing);
 }
 
 // A steep Notch centred above Nyquist leaves the audible band as the analog band does: flat up to
