@@ -816,7 +816,8 @@ public:
 bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCoefficients* robust) {
     double q[AnalogFilterPrototype::kMaxSections][6];
     const std::int32_t count = cmp.sections();
-    for (std::int32_t k = 0; k < count; ++k) powerQuadratics(robust[k], q[k][0], q[k][1], q[k][2], q[k][3], q[k][4], q[k][5]);
+    for (std::int32_t k = 0; k < count; ++k)
+        powerQuadratics(robust[k], q[k][0], q[k][1], q[k][2], q[k][3], q[k][4], q[k][5]);
     const ComparePoints& at = cmp.points();
     const double farthest = m.distance();
     Standing r;
@@ -866,16 +867,20 @@ constexpr double kRefineBelowFloor = 1.1220184543019633;
 constexpr double kRefineDistance = 1.2589254117941673;
 // How far (0.3 dB) a refit may take a band outside its range when it was inside.
 constexpr double kRefineReach = 1.0715193052376064;
-// Refits are judged from this fraction of the top up: they move only the anchor, and part from
-// the matched sets near the top.
+// Refits are judged from this fraction of the top up (or from the lower edge of the band, down to
+// kRefineLowest): they part from the matched sets near the top.
 constexpr double kRefineBottom = 0.35;
+constexpr double kRefineLowest = 0.15;
 
-// Refits, section by section, a matched design that leaves the range the analog band spans: the
-// same match points with the anchor moved to the top of the audible band (the analog power just
-// above, at or just below it becomes the power at Nyquist), keeping a refit when it brings the
-// band closer to its range and to the analog band without taking it farther from the analog band
-// than the given distance. Each refit is judged at its own pole and zero frequencies as well, which
-// join the points once it is kept. sets holds the matched design and receives the refined one.
+// Refits, section by section, a matched design that leaves the range the analog band spans or lies
+// far from it. A section's candidates: its match points with the anchor moved to the top of the
+// audible band (the analog power just above, at or just below it becomes the power at Nyquist); the
+// same with the band's errors at the section's match points taken in (what the other sections miss
+// there this one makes up); the robust design's section; and a flat section at its level at DC. A
+// candidate is kept when it brings the band closer to its range and to the analog band (its score)
+// without taking it farther from the analog band than the given distance. Each is judged at its own
+// pole and zero frequencies as well, which join the points once it is kept. sets holds the matched
+// design and receives the refined one.
 class Refiner {
 public:
     // Room for the points of the comparison, the analog extremes and the steps around w0 (16), the
@@ -887,11 +892,11 @@ public:
             BiquadCoefficients* sets, const BiquadCoefficients* alt = nullptr)
         : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets), alt(alt) {
         const ComparePoints& at = cmp.points();
-        // Only the points from kRefineBottom up (the whole comparison judges the result once).
+        // Only the points from there up (holds judges the result over the whole comparison).
         {
             const double c0 = prototype.getPowerScale(), b0 = 0.5 / double(prototype.getQ());
-            const double below = c0 / (std::sqrt(b0 * b0 + 1) + b0);
-            lowest = std::max(std::min(kRefineBottom * at.top, below), 0.15 * at.top);
+            const double edge = c0 / (std::sqrt(b0 * b0 + 1) + b0);
+            lowest = std::max(std::min(kRefineBottom * at.top, edge), kRefineLowest * at.top);
         }
         const double sb = std::sin(0.5 * lowest);
         bottom = 4 * sb * sb;
@@ -944,7 +949,7 @@ public:
                 addPoint(4 * sh * sh, w);
             }
         }
-        // Sixth-octave steps over the part judged, between the points above.
+        // Third-octave steps over the part judged, between the points above.
         for (double w = at.top * 0.89089871814033930; w >= lowest; w *= 0.79370052598409979) {
             const double sh = sinOfHalfTurn(w / 2);
             addPoint(4 * sh * sh, w);
@@ -1192,7 +1197,8 @@ private:
     }
     // Section k's powers at the points from .. to.
     void evaluate(std::int32_t k, std::int32_t from, std::int32_t to) {
-        const double n0 = quad[k][0], n1 = quad[k][1], n2 = quad[k][2], d0 = quad[k][3], d1 = quad[k][4], d2 = quad[k][5];
+        const double* q = quad[k];
+        const double n0 = q[0], n1 = q[1], n2 = q[2], d0 = q[3], d1 = q[4], d2 = q[5];
         double* num = sn[k];
         double* den = sd[k];
         for (std::int32_t i = from; i < to; ++i) {
@@ -1287,7 +1293,7 @@ private:
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
     double quad[AnalogFilterPrototype::kMaxSections][6]; // each section's powerQuadratics
-    double tailLimit[kMaxPoints];           // above the top: 3 dB over the analog band, or the matched band's rise there
+    double tailLimit[kMaxPoints];           // above the top: 3 dB over the analog band, or the matched rise
     double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
     double bottom = 0;                      // phi of the lowest point judged
     double lowest = 0;                      // its w

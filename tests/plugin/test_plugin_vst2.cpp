@@ -291,6 +291,28 @@ TEST(PluginSound, BellSetByHostParametersMatchesTheAnalogPrototype) {
     }
 }
 
+// A band at 96 dB/oct rendered through the plug-in (its impulse response) beside its analog band.
+struct SteepBand {
+    std::vector<float> response;
+    AnalogFilterPrototype analog;
+    float rate = 0;
+    double renderedDb(double hz) const { return 20.0 * std::log10(testsignal::magnitudeAt(response, hz, rate)); }
+    double analogDb(double hz) { return 10.0 * std::log10(analog.getMagnitude(2.0 * std::numbers::pi * hz / rate)); }
+};
+
+SteepBand renderSteepBand(float rate, const char* shapeName, AnalogFilterPrototype::Shape shape, double hz, double q) {
+    SteepBand band;
+    band.rate = rate;
+    auto host = loadPlugin();
+    host->start(rate, 512);
+    setBand(*host, 0, hz, 0.0, q, shapeName);
+    EXPECT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
+    band.response = impulseResponse(*host, 32768, 4096);
+    const double w0 = double(float(hz * 2.0 * std::numbers::pi / rate));
+    designBandPrototype(shape, 8, 0.0f, float(q), w0, band.analog);
+    return band;
+}
+
 // Steep Band Pass bands that keep the analog band up to 20 kHz at 44.1 kHz: a wide one centred low
 // and one near the top. The rendered gain stays within 1 dB of the analog band (the matched design
 // of the second lies 1.01 dB below it at 17 kHz and 1.26 dB at 15 kHz).
@@ -301,17 +323,9 @@ TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
     const float rate = 44100.0f;
     for (const Case& c : {Case{3000.0, 0.1}, Case{15000.0, 1.0}}) {
         SCOPED_TRACE(c.hz);
-        auto host = loadPlugin();
-        host->start(rate, 512);
-        setBand(*host, 0, c.hz, 0.0, c.q, "Band Pass");
-        ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
-        const std::vector<float> h = impulseResponse(*host, 32768, 4096);
-        AnalogFilterPrototype proto;
-        const double w0 = double(float(c.hz * 2.0 * std::numbers::pi / rate));
-        designBandPrototype(AnalogFilterPrototype::BandPass, 8, 0.0f, float(c.q), w0, proto);
+        SteepBand band = renderSteepBand(rate, "Band Pass", AnalogFilterPrototype::BandPass, c.hz, c.q);
         for (double hz : {10000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
-            const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
-            const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+            const double got = band.renderedDb(hz), want = band.analogDb(hz);
             std::printf("Band Pass 96 dB/oct, %.0f Hz, Q %.1f: %.0f Hz %.2f dB (analog band %.2f dB)\n", c.hz, c.q, hz, got,
                         want);
             EXPECT_NEAR(got, want, 1.0) << hz << " Hz";
@@ -324,21 +338,12 @@ TEST(PluginSound, SteepBandPassMatchesTheAnalogBandUpTo20kHz) {
 // design rose 1.3 to 2.6 dB above the analog band from 15 to 20 kHz at 48 kHz; an earlier refit lay
 // 2.1 dB above it at 11 kHz, and one that cured the transition lowered the whole pass band 1.2 dB.
 TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
-    const float rate = 48000.0f;
-    auto host = loadPlugin();
-    host->start(rate, 512);
-    setBand(*host, 0, 12000.0, 0.0, 1.0, "Low Cut");
-    ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
-    const std::vector<float> h = impulseResponse(*host, 32768, 4096);
-    AnalogFilterPrototype proto;
-    const double w0 = double(float(12000.0 * 2.0 * std::numbers::pi / rate));
-    designBandPrototype(AnalogFilterPrototype::LowCut, 8, 0.0f, 1.0f, w0, proto);
+    SteepBand band = renderSteepBand(48000.0f, "Low Cut", AnalogFilterPrototype::LowCut, 12000.0, 1.0);
     double worst = 0, worstPassing = 0;
     for (double hz = 9000.0; hz <= 20000.0; hz *= 1.02) {
-        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+        const double want = band.analogDb(hz);
         if (want < -24.0) continue;
-        const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
-        const double off = std::fabs(got - want);
+        const double got = band.renderedDb(hz), off = std::fabs(got - want);
         worst = std::max(worst, off);
         EXPECT_LT(off, 1.5) << hz << " Hz";
         if (want > -1.0) {
@@ -347,11 +352,9 @@ TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
         }
         EXPECT_LT(got, 0.5) << hz << " Hz";
     }
-    for (double hz : {11000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
-        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
-        std::printf("Low Cut 96 dB/oct, 12 kHz: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz,
-                    20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate)), want);
-    }
+    for (double hz : {11000.0, 15000.0, 17000.0, 19000.0, 20000.0})
+        std::printf("Low Cut 96 dB/oct, 12 kHz: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, band.renderedDb(hz),
+                    band.analogDb(hz));
     std::printf("Low Cut 96 dB/oct, 12 kHz: at most %.2f dB from the analog band, %.2f dB where it passes\n", worst,
                 worstPassing);
 }
@@ -360,18 +363,9 @@ TEST(PluginSound, SteepHighLowCutFollowsTheAnalogBandUpTo20kHz) {
 // 20 kHz. Its matched design rose 6.4 dB above it at 20 kHz; a refit that cured the top by lowering
 // the whole band 1.5 dB fails the lower points.
 TEST(PluginSound, SteepNotchAboveNyquistLeavesTheTopFlat) {
-    const float rate = 44100.0f;
-    auto host = loadPlugin();
-    host->start(rate, 512);
-    setBand(*host, 0, 23000.0, 0.0, 8.0, "Notch");
-    ASSERT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
-    const std::vector<float> h = impulseResponse(*host, 32768, 4096);
-    AnalogFilterPrototype proto;
-    const double w0 = double(float(23000.0 * 2.0 * std::numbers::pi / rate));
-    designBandPrototype(AnalogFilterPrototype::Notch, 8, 0.0f, 8.0f, w0, proto);
+    SteepBand band = renderSteepBand(44100.0f, "Notch", AnalogFilterPrototype::Notch, 23000.0, 8.0);
     for (double hz : {100.0, 1000.0, 5000.0, 10000.0, 15000.0, 17000.0, 19000.0, 20000.0}) {
-        const double got = 20.0 * std::log10(testsignal::magnitudeAt(h, hz, rate));
-        const double want = 10.0 * std::log10(proto.getMagnitude(2.0 * std::numbers::pi * hz / rate));
+        const double got = band.renderedDb(hz), want = band.analogDb(hz);
         std::printf("Notch 96 dB/oct, 23 kHz, Q 8: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, got, want);
         EXPECT_NEAR(got, want, 0.5) << hz << " Hz";
         EXPECT_LT(got, 0.5) << hz << " Hz";
