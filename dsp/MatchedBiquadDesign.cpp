@@ -352,16 +352,33 @@ std::uint32_t fitMatchedBiquad(AnalogFilterPrototype::BiquadPrototype& section, 
 }
 
 namespace {
-// A set's numerator and denominator powers as quadratics in phi = 4 sin^2(w/2).
-void powerQuadratics(const BiquadCoefficients& s, double& n0, double& n1, double& n2, double& d0, double& d1,
-                     double& d2) {
-    const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
-    n0 = sn * sn;
-    n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
-    n2 = s.b0 * s.b2;
-    d0 = sd * sd;
-    d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2);
-    d2 = s.a2;
+// A set's numerator and denominator powers as quadratics in phi = 4 sin^2(w/2) (see
+// polynomialPower); the default is the pass-through's.
+struct PowerQuadratics {
+    double n0 = 1, n1 = 0, n2 = 0, d0 = 1, d1 = 0, d2 = 0;
+    PowerQuadratics() = default;
+    explicit PowerQuadratics(const BiquadCoefficients& s) {
+        const double sn = s.b0 + s.b1 + s.b2, sd = 1 + s.a1 + s.a2;
+        n0 = sn * sn;
+        n1 = -(s.b1 * (s.b0 + s.b2) + 4 * s.b0 * s.b2);
+        n2 = s.b0 * s.b2;
+        d0 = sd * sd;
+        d1 = -(s.a1 * (1 + s.a2) + 4 * s.a2);
+        d2 = s.a2;
+    }
+    // A zero on the unit circle may round below 0.
+    double numerator(double phi) const { return std::max(0.0, n0 + phi * (n1 + phi * n2)); }
+    double denominator(double phi) const { return d0 + phi * (d1 + phi * d2); }
+};
+
+// An analog section's numerator and denominator powers at x = w^2 (its power coefficients p).
+double analogNumerator(const double* p, double x) { return (p[0] * x + p[1]) * x + p[2]; }
+double analogDenominator(const double* p, double x) { return (p[3] * x + p[4]) * x + p[5]; }
+
+// The upper edge of the band over w0: sqrt(b^2 + 1) + b, b = 0.5 / q.
+double bandEdge(const AnalogFilterPrototype& prototype) {
+    const double b = 0.5 / double(prototype.getQ());
+    return std::sqrt(b * b + 1) + b;
 }
 } // namespace
 
@@ -459,20 +476,14 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
     double lo = 0, hi = 1;
     bandPowerRange(prototype, lo, hi);
     const double loT = lo / kScreenTolerance, hiT = hi * kScreenTolerance;
-    // Each section's numerator and denominator power as quadratics in phi = 4 sin^2(w/2) (see
-    // polynomialPower); the analog band is evaluated only where the digital one leaves the range.
-    double quadratics[AnalogFilterPrototype::kMaxSections][6];
-    for (std::int32_t k = 0; k < count; ++k) {
-        double* q = quadratics[k];
-        powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
-    }
+    // The analog band is evaluated only where the digital one leaves the range.
+    PowerQuadratics quadratics[AnalogFilterPrototype::kMaxSections];
+    for (std::int32_t k = 0; k < count; ++k) quadratics[k] = PowerQuadratics(sets[k]);
     auto inRange = [&](double phi) {
         double num = 1, den = 1;
         for (std::int32_t k = 0; k < count; ++k) {
-            const double* q = quadratics[k];
-            // A zero on the unit circle may round below 0.
-            num *= std::max(0.0, q[0] + phi * (q[1] + phi * q[2]));
-            den *= q[3] + phi * (q[4] + phi * q[5]);
+            num *= quadratics[k].numerator(phi);
+            den *= quadratics[k].denominator(phi);
         }
         if (num <= hiT * den && num >= loT * den) return true;
         const double digital = num / den;
@@ -670,12 +681,10 @@ void digitalPowers(const BiquadCoefficients* sets, std::int32_t count, const Com
                    double* den) {
     for (std::int32_t i = 0; i < at.n; ++i) num[i] = den[i] = 1;
     for (std::int32_t k = 0; k < count; ++k) {
-        double n0, n1, n2, d0, d1, d2;
-        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
+        const PowerQuadratics q(sets[k]);
         for (std::int32_t i = 0; i < at.n; ++i) {
-            const double p = at.phi[i];
-            num[i] *= std::max(0.0, n0 + p * (n1 + p * n2));
-            den[i] *= d0 + p * (d1 + p * d2);
+            num[i] *= q.numerator(at.phi[i]);
+            den[i] *= q.denominator(at.phi[i]);
         }
     }
 }
@@ -713,8 +722,7 @@ public:
         // Eighth-octave steps over the top octave, where the two designs part most.
         for (double r : {1.0, 0.993, 0.978, 0.958, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
         const double c = prototype.getPowerScale();
-        const double b = 0.5 / double(prototype.getQ());
-        const double edge = std::sqrt(b * b + 1) + b; // the band's upper edge over w0
+        const double edge = bandEdge(prototype);
         // edge^t for t = 0, +-1/8, +-1/4, +-1/2, +-1, +-2.
         const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4);
         at.add(c);
@@ -745,9 +753,8 @@ public:
         for (std::int32_t k = 0; k < count; ++k) {
             const double* p = prototype.getSection(k).getPowerCoefficients();
             for (std::int32_t i = 0; i < at.n; ++i) {
-                const double x = at.x[i];
-                an[i] *= (p[0] * x + p[1]) * x + p[2];
-                ad[i] *= (p[3] * x + p[4]) * x + p[5];
+                an[i] *= analogNumerator(p, at.x[i]);
+                ad[i] *= analogDenominator(p, at.x[i]);
             }
         }
         double lo = 0, hi = 1;
@@ -810,14 +817,12 @@ public:
 
 // Whether the robust design should replace the matched one of a band that failed the screen: when
 // it leaves the band's range less and is no farther from the analog band, or when both leave the
-// range and it is the closer one.
-// Point by point from the top down, where the robust design parts from the analog band most: it is
-// given up at the first point that rules it out.
+// range and it is the closer one. Judged point by point from the top down, where the robust design
+// parts from the analog band most, and given up at the first point that rules it out.
 bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCoefficients* robust) {
-    double q[AnalogFilterPrototype::kMaxSections][6];
+    PowerQuadratics q[AnalogFilterPrototype::kMaxSections];
     const std::int32_t count = cmp.sections();
-    for (std::int32_t k = 0; k < count; ++k)
-        powerQuadratics(robust[k], q[k][0], q[k][1], q[k][2], q[k][3], q[k][4], q[k][5]);
+    for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(robust[k]);
     const ComparePoints& at = cmp.points();
     const double farthest = m.distance();
     Standing r;
@@ -825,8 +830,8 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
         const double p = at.phi[i];
         double num = 1, den = 1;
         for (std::int32_t k = 0; k < count; ++k) {
-            num *= std::max(0.0, q[k][0] + p * (q[k][1] + p * q[k][2]));
-            den *= q[k][3] + p * (q[k][4] + p * q[k][5]);
+            num *= q[k].numerator(p);
+            den *= q[k].denominator(p);
         }
         if (i >= at.audible) {
             if (!(num / den * std::min(cmp.ad[i] / cmp.an[i], cmp.least) <= 2)) return false;
@@ -846,10 +851,9 @@ double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* se
     if (!(w >= kCompareBottom && w <= top)) return 1;
     double num = 1, den = 1;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
-        double n0, n1, n2, d0, d1, d2;
-        powerQuadratics(sets[k], n0, n1, n2, d0, d1, d2);
-        num *= std::max(0.0, n0 + phi * (n1 + phi * n2));
-        den *= d0 + phi * (d1 + phi * d2);
+        const PowerQuadratics q(sets[k]);
+        num *= q.numerator(phi);
+        den *= q.denominator(phi);
     }
     const double digital = std::max(num / den, 1e-300), analog = prototype.getMagnitude(w);
     if (!(analog >= kCompareFloor)) return std::max(1.0, digital / kCompareFloor);
@@ -857,12 +861,12 @@ double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* se
 }
 
 // How much farther (0.1 dB) from the analog band than the matched sets a refit may lie below the
-// part it is judged on.
+// part it is judged on,
 constexpr double kRefineBelow = 1.0232929922807541;
 // or at most this far (0.5 dB) from it there.
+constexpr double kRefineBelowFloor = 1.1220184543019633;
 // From this Q on a band's refits are checked densely around w0.
 constexpr double kRefineNarrowQ = 4;
-constexpr double kRefineBelowFloor = 1.1220184543019633;
 // A design this far from the analog band (1 dB) is refined as well.
 constexpr double kRefineDistance = 1.2589254117941673;
 // How far (0.3 dB) a refit may take a band outside its range when it was inside.
@@ -893,11 +897,8 @@ public:
         : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets), alt(alt) {
         const ComparePoints& at = cmp.points();
         // Only the points from there up (holds judges the result over the whole comparison).
-        {
-            const double c0 = prototype.getPowerScale(), b0 = 0.5 / double(prototype.getQ());
-            const double edge = c0 / (std::sqrt(b0 * b0 + 1) + b0);
-            lowest = std::max(std::min(kRefineBottom * at.top, edge), kRefineLowest * at.top);
-        }
+        const double c = prototype.getPowerScale(), edge = bandEdge(prototype);
+        lowest = std::max(std::min(kRefineBottom * at.top, c / edge), kRefineLowest * at.top);
         const double sb = std::sin(0.5 * lowest);
         bottom = 4 * sb * sb;
         for (std::int32_t i = 0; i < at.n; ++i) {
@@ -907,8 +908,7 @@ public:
             tail[n++] = i >= at.audible;
         }
         for (std::int32_t k = 0; k < count; ++k) {
-            double* q = quad[k];
-            powerQuadratics(sets[k], q[0], q[1], q[2], q[3], q[4], q[5]);
+            quad[k] = PowerQuadratics(sets[k]);
             evaluate(k, 0, n);
         }
         for (std::int32_t i = 0; i < n; ++i) {
@@ -935,9 +935,6 @@ public:
         if (low >= 0 && cmp.lower < kHuge && lowInverse > cmp.lower)
             spanLower = std::max(spanLower, 1 / extreme(std::sqrt(at.x[low]), -1));
         // Between the steps around w0, where the ripples of steep narrow bands lie.
-        const double c = prototype.getPowerScale();
-        const double b = 0.5 / double(prototype.getQ());
-        const double edge = std::sqrt(b * b + 1) + b;
         const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4), e16 = std::sqrt(e8);
         // edge^t for t = 1/16, 3/16, 3/8, 5/8, 3/4, 7/8, 3/2.
         const double e8e8 = e8 * e8;
@@ -962,27 +959,24 @@ public:
         return s.distance() * e * e * e;
     }
 
-    // Refines the sets; returns their standing, false in ok when no refit was kept or the refits do
-    // not hold (see holds). matched: the matched sets, mn, md: their powers at the comparison's
-    // points. A refit that lowers the score early may bar a better one later: the anchors alone are
-    // tried over every section first, then every candidate.
-    Standing refine(double top, double farthest, const BiquadCoefficients* matched, const double* mn, const double* md,
-                    bool& ok) {
-        const Standing s = passes(top, farthest, ok);
-        ok = ok && holds(top, matched, mn, md);
-        return s;
+    // Refines the sets; false when no refit was kept or the refits do not hold (see holds), true
+    // when sets holds the refined design. matched: the matched sets, mn, md: their powers at the
+    // comparison's points, farthest: how far they lie from the analog band. A refit that lowers the
+    // score early may bar a better one later: the anchors alone are tried over every section first,
+    // then every candidate.
+    bool refine(double farthest, const BiquadCoefficients* matched, const double* mn, const double* md) {
+        return passes(farthest) && holds(matched, mn, md);
     }
 
     // A narrow band parts from the analog band within a few widths of w0, between the points: there,
     // in steps of a twelfth of its width over two widths each side, the refitted sets may lie no more
     // than 0.1 dB farther from the analog band than the matched ones.
-    bool narrowHolds(double top, const BiquadCoefficients* matched) const {
+    bool narrowHolds(const BiquadCoefficients* matched) const {
+        const double top = cmp.points().top;
         if (!(prototype.getQ() >= kRefineNarrowQ)) return true;
-        double qm[AnalogFilterPrototype::kMaxSections][6];
-        for (std::int32_t k = 0; k < count; ++k)
-            powerQuadratics(matched[k], qm[k][0], qm[k][1], qm[k][2], qm[k][3], qm[k][4], qm[k][5]);
-        const double c = prototype.getPowerScale(), b = 0.5 / double(prototype.getQ());
-        const double step = std::pow(std::sqrt(b * b + 1) + b, 1.0 / 12);
+        PowerQuadratics qm[AnalogFilterPrototype::kMaxSections];
+        for (std::int32_t k = 0; k < count; ++k) qm[k] = PowerQuadratics(matched[k]);
+        const double c = prototype.getPowerScale(), step = std::pow(bandEdge(prototype), 1.0 / 12);
         Standing m, r;
         double w = c;
         for (std::int32_t i = 0; i < 24; ++i) w /= step;
@@ -992,12 +986,12 @@ public:
             double an = 1, ad = 1, mn = 1, md = 1, rn = 1, rd = 1;
             for (std::int32_t k = 0; k < count; ++k) {
                 const double* a = prototype.getSection(k).getPowerCoefficients();
-                an *= (a[0] * x + a[1]) * x + a[2];
-                ad *= (a[3] * x + a[4]) * x + a[5];
-                mn *= std::max(0.0, qm[k][0] + p * (qm[k][1] + p * qm[k][2]));
-                md *= qm[k][3] + p * (qm[k][4] + p * qm[k][5]);
-                rn *= std::max(0.0, quad[k][0] + p * (quad[k][1] + p * quad[k][2]));
-                rd *= quad[k][3] + p * (quad[k][4] + p * quad[k][5]);
+                an *= analogNumerator(a, x);
+                ad *= analogDenominator(a, x);
+                mn *= qm[k].numerator(p);
+                md *= qm[k].denominator(p);
+                rn *= quad[k].numerator(p);
+                rd *= quad[k].denominator(p);
             }
             const double inverse = ad / std::max(an, 1e-300 * ad);
             const bool audible = inverse < 1 / kCompareFloor;
@@ -1011,13 +1005,14 @@ public:
     // the refits were allowed to go; below the part they were judged on, where the matched sets are
     // left to hold the band, no more than 0.1 dB farther than those; and at the roots of the refitted
     // sections, which may lie below that part.
-    bool holds(double top, const BiquadCoefficients* matched, const double* mn, const double* md) const {
+    bool holds(const BiquadCoefficients* matched, const double* mn, const double* md) const {
+        const double top = cmp.points().top;
         double fn[kCompareMax], fd[kCompareMax];
         digitalPowers(sets, count, cmp.points(), fn, fd);
         if (!(cmp.stand(fn, fd).distance() <= allowed)) return false;
         const double below = std::max(kRefineBelow * cmp.distanceBelow(mn, md, bottom), kRefineBelowFloor);
         if (!(cmp.distanceBelow(fn, fd, bottom) <= below)) return false;
-        if (!narrowHolds(top, matched)) return false;
+        if (!narrowHolds(matched)) return false;
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
             const BiquadCoefficients& o = matched[k];
@@ -1030,7 +1025,8 @@ public:
     }
 
 private:
-    Standing passes(double top, double farthest, bool& ok) {
+    // True when a refit was kept.
+    bool passes(double farthest) {
         double on[kMaxPoints], od[kMaxPoints], cn[kMaxPoints], cd[kMaxPoints];
         for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
         for (std::int32_t j = 0; j < count; ++j)
@@ -1043,40 +1039,18 @@ private:
         double bestScore = score(best);
         farthest = std::max(farthest, best.distance());
         allowed = farthest;
-        ok = false;
+        bool ok = false;
         // Done once the band is inside its span and near the analog band.
         auto done = [&] { return ok && best.excursion() <= kScreenTolerance && best.distance() <= kRefineDistance; };
-        for (std::int32_t pass = 0; pass < 2 && !done(); ++pass)
-        for (std::int32_t k = 0; k < count && !done(); ++k) {
-            auto& section = prototype.getSection(k);
+        for (std::int32_t pass = 0; pass < 2 && !done(); ++pass) {
+          for (std::int32_t k = 0; k < count && !done(); ++k) {
             others(k, on, od);
-            bool kept = false, corrections = false;
-            for (int ci = 0; ci < (pass == 0 ? 3 : 8); ++ci) {
+            bool kept = false;
+            correctedFor = -1;
+            for (std::int32_t c = 0; c < (pass == 0 ? kCorrected : kCandidates); ++c) {
                 if (kept && done()) break;
-                const double a = ci % 3 == 0 ? 1.05 * top : ci % 3 == 1 ? top : 0.95 * top;
                 BiquadCoefficients set;
-                if (ci == 6) {
-                    if (!alt) continue;
-                    set = alt[k];
-                } else if (ci == 7) {
-                    // Flat at the section's own level at DC.
-                    set = BiquadCoefficients{std::sqrt(fits[k].P0), 0, 0, 0, 0};
-                } else if (ci < 3) {
-                    fits[k].solve(section.getMagnitude(a), set);
-                } else {
-                    // The band's errors elsewhere taken into this section's match points.
-                    if (!corrections) {
-                        correctionsFor(k);
-                        corrections = true;
-                    }
-                    PreparedFit g = fits[k];
-                    g.P0 *= ratio[0];
-                    g.P1 *= ratio[1];
-                    g.P2 *= ratio[2];
-                    g.P3 *= ratio[3];
-                    g.solve(section.getMagnitude(a) * nyquistRatio(k, a), set);
-                }
-                if (!isUsableBiquad(set)) continue;
+                if (!candidate(k, c, set) || !isUsableBiquad(set)) continue;
                 // At the points first, then at its own roots.
                 // Never farther out of the range than the design so far on either side, nor than
                 // 0.3 dB (a margin for peaks between the points).
@@ -1090,8 +1064,7 @@ private:
                     bestScore = score(s);
                     ok = kept = true;
                     sets[k] = set;
-                    double* q = quad[k];
-                    powerQuadratics(set, q[0], q[1], q[2], q[3], q[4], q[5]);
+                    quad[k] = PowerQuadratics(set);
                     std::copy(cn, cn + n, sn[k]);
                     std::copy(cd, cd + n, sd[k]);
                 } else {
@@ -1103,8 +1076,40 @@ private:
                     tn[i] = on[i] * sn[k][i];
                     td[i] = od[i] * sd[k][i];
                 }
+          }
         }
-        return best;
+        return ok;
+    }
+
+    // A section's candidates: the anchor at 1.05, 1 and 0.95 x the top (kAnchors on), the same with
+    // the band's errors taken in (kCorrected on), the robust section and a flat one.
+    enum : std::int32_t { kAnchors = 0, kCorrected = 3, kRobust = 6, kFlat = 7, kCandidates = 8 };
+    // Candidate c of section k in set; false when there is none.
+    bool candidate(std::int32_t k, std::int32_t c, BiquadCoefficients& set) {
+        const double top = cmp.points().top;
+        const double a = c % 3 == 0 ? 1.05 * top : c % 3 == 1 ? top : 0.95 * top;
+        auto& section = prototype.getSection(k);
+        if (c == kRobust) {
+            if (!alt) return false;
+            set = alt[k];
+        } else if (c == kFlat) {
+            set = BiquadCoefficients{std::sqrt(fits[k].P0), 0, 0, 0, 0}; // the section's own level at DC
+        } else if (c < kCorrected) {
+            fits[k].solve(section.getMagnitude(a), set);
+        } else {
+            // What the other sections miss at this section's match points, this one makes up.
+            if (correctedFor != k) {
+                correctionsFor(k);
+                correctedFor = k;
+            }
+            PreparedFit g = fits[k];
+            g.P0 *= ratio[0];
+            g.P1 *= ratio[1];
+            g.P2 *= ratio[2];
+            g.P3 *= ratio[3];
+            g.solve(section.getMagnitude(a) * nyquistRatio(k, a), set);
+        }
+        return true;
     }
 
     // ratio[q]: the analog band over the digital one without section k, at the section's match points
@@ -1122,11 +1127,10 @@ private:
             for (std::int32_t j = 0; j < count; ++j) {
                 if (j == k) continue;
                 const double* c = prototype.getSection(j).getPowerCoefficients();
-                an *= (c[0] * x + c[1]) * x + c[2];
-                ad *= (c[3] * x + c[4]) * x + c[5];
-                const double* d = quad[j];
-                dn *= std::max(0.0, d[0] + p * (d[1] + p * d[2]));
-                dd *= d[3] + p * (d[4] + p * d[5]);
+                an *= analogNumerator(c, x);
+                ad *= analogDenominator(c, x);
+                dn *= quad[j].numerator(p);
+                dd *= quad[j].denominator(p);
             }
             if (an * own[q] >= kCompareFloor * ad && dn > 1e-300 && ad > 0) ratio[q] = an * dd / (ad * dn);
         }
@@ -1145,6 +1149,7 @@ private:
         return ao * prototype.getSection(k).getMagnitude(a) >= kCompareFloor && dn > 1e-300 ? ao * dd / dn : 1;
     }
     double ratio[4] = {1, 1, 1, 1};
+    std::int32_t correctedFor = -1; // the section ratio is for
 
     // The analog band's largest (sign 1) or smallest (-1) power within a fifth of an octave of w,
     // by golden sections; the point found joins the points.
@@ -1188,8 +1193,8 @@ private:
         double an = 1, ad = 1;
         for (std::int32_t j = 0; j < count; ++j) {
             const double* c = prototype.getSection(j).getPowerCoefficients();
-            an *= (c[0] * x + c[1]) * x + c[2];
-            ad *= (c[3] * x + c[4]) * x + c[5];
+            an *= analogNumerator(c, x);
+            ad *= analogDenominator(c, x);
         }
         inverse[n] = ad / std::max(an, 1e-300 * ad);
         for (std::int32_t j = 0; j < count; ++j) evaluate(j, n, n + 1);
@@ -1197,14 +1202,10 @@ private:
     }
     // Section k's powers at the points from .. to.
     void evaluate(std::int32_t k, std::int32_t from, std::int32_t to) {
-        const double* q = quad[k];
-        const double n0 = q[0], n1 = q[1], n2 = q[2], d0 = q[3], d1 = q[4], d2 = q[5];
-        double* num = sn[k];
-        double* den = sd[k];
+        const PowerQuadratics& q = quad[k];
         for (std::int32_t i = from; i < to; ++i) {
-            const double p = phi[i];
-            num[i] = std::max(0.0, n0 + p * (n1 + p * n2));
-            den[i] = d0 + p * (d1 + p * d2);
+            sn[k][i] = q.numerator(phi[i]);
+            sd[k][i] = q.denominator(phi[i]);
         }
     }
     // The same, with the band's powers and the others' (all but k) there.
@@ -1248,17 +1249,15 @@ private:
     // first point that rules it out, from the top down (where refits part).
     bool standing(const BiquadCoefficients* set, double* cn, double* cd, const double* on, const double* od, std::int32_t from,
                   std::int32_t to, double farthest, double up, double down, double bound, Standing& s) const {
-        double n0 = 1, n1 = 0, n2 = 0, d0 = 1, d1 = 0, d2 = 0;
-        if (set) powerQuadratics(*set, n0, n1, n2, d0, d1, d2);
+        const PowerQuadratics q = set ? PowerQuadratics(*set) : PowerQuadratics();
         const double nearest = 1 / farthest;
         // The standing only grows with the points seen, so the set is evaluated point by point and
         // dropped as soon as a point rules it out (the score every fourth point).
         for (std::int32_t i = to - 1; i >= from; --i) {
             double d;
             if (set) {
-                const double p = phi[i];
-                cn[i] = std::max(0.0, n0 + p * (n1 + p * n2));
-                cd[i] = d0 + p * (d1 + p * d2);
+                cn[i] = q.numerator(phi[i]);
+                cd[i] = q.denominator(phi[i]);
                 d = std::max(on[i] * cn[i] / (od[i] * cd[i]), 1e-300);
             } else {
                 d = std::max(on[i] / od[i], 1e-300);
@@ -1272,8 +1271,8 @@ private:
             // Down to 3 dB below the floor a refit keeps within the distance as well, so that a
             // point just under the floor does not hide one that parts from the analog band there.
             if (!audible && inverse[i] < 2 / kCompareFloor) {
-                const double q = d * inverse[i];
-                if (!(q <= farthest && q >= nearest)) return false;
+                const double ratio = d * inverse[i];
+                if (!(ratio <= farthest && ratio >= nearest)) return false;
             }
             if (!(s.over <= farthest && s.under >= nearest && s.up <= up && s.down >= down)) return false;
             if ((i & 3) == 0 && !(score(s) < bound)) return false;
@@ -1292,7 +1291,7 @@ private:
     bool tail[kMaxPoints];
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
-    double quad[AnalogFilterPrototype::kMaxSections][6]; // each section's powerQuadratics
+    PowerQuadratics quad[AnalogFilterPrototype::kMaxSections]; // each section's powers
     double tailLimit[kMaxPoints];           // above the top: 3 dB over the analog band, or the matched rise
     double spanUpper = 1, spanLower = 1;    // 1 / the bounds of the range the analog band spans
     double bottom = 0;                      // phi of the lowest point judged
@@ -1332,9 +1331,7 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
         // analog band: refit its sections.
         if (!replaced && (kept.excursion() > kScreenTolerance || kept.distance() > kRefineDistance)) {
             Refiner refiner(prototype, cmp, fits, matched, bilinear);
-            bool refitted = false;
-            refiner.refine(top, m.distance(), sets, mn, md, refitted);
-            if (refitted) {
+            if (refiner.refine(m.distance(), sets, mn, md)) {
                 std::copy(matched, matched + count, sets);
                 replaced = true;
             }

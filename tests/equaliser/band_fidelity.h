@@ -130,11 +130,9 @@ public:
         for (int i = 0; i < points; ++i) {
             const double hz = 20 * std::pow(top / 20, double(i) / (points - 1));
             const double w = 2 * std::numbers::pi * hz / rate;
-            const double sh = std::sin(w / 2);
-            at.push_back({hz, w, 4 * sh * sh, std::complex<double>(std::cos(w), -std::sin(w))});
+            at.push_back(pointAt(hz, w));
             analogAt.push_back(float(w));
         }
-        narrow.reserve(97);
         // The analog band's own extremes, from far below 20 Hz to far above the rate.
         for (int i = 0; i <= 1500; ++i) analogAt.push_back(float(2 * std::numbers::pi * 2 * std::pow(1e6, i / 1500.0) / rate));
         analogPower.resize(analogAt.size());
@@ -164,40 +162,35 @@ public:
         if (!gainShape) lo = 0; // a cut may fall as far as it likes
         constexpr double kFloor = 0.003981071705534973; // -24 dB
         const int n = p.getSectionCount();
-        double worst = 1, farthest = 1;
-        const Point *where = nullptr, *far = nullptr;
+        double worst = 1, farthest = 1, worstHz = -1, farthestHz = -1;
         auto check = [&](const Point& x, double analog) {
             const double power = std::max(powerAt(x, sets, n, wet), 1e-30);
             const double out = std::max(power / hi, lo / power);
             if (out > worst) {
                 worst = out;
-                where = &x;
+                worstHz = x.hz;
             }
             const double off = analog > kFloor ? std::max(power / analog, analog / power) : power / kFloor;
             if (off > farthest) {
                 farthest = off;
-                far = &x;
+                farthestHz = x.hz;
             }
         };
         for (std::size_t i = 0; i < at.size(); ++i) check(at[i], analogPower[i]);
         // Narrow bands part from the analog band between the log points: also in steps of a 24th of
         // the band's width over two widths either side of w0.
-        narrow.clear();
         if (p.getQ() >= 4) {
             const double b = 0.5 / double(p.getQ()), step = std::pow(std::sqrt(b * b + 1) + b, 1.0 / 24);
             const double lowest = at.front().w, highest = at.back().w;
             for (int i = -48; i <= 48; ++i) {
                 const double w = p.getPowerScale() * std::pow(step, i);
                 if (!(w >= lowest && w <= highest)) continue;
-                const double sh = std::sin(w / 2);
-                narrow.push_back({w * rate / (2 * std::numbers::pi), w, 4 * sh * sh,
-                                  std::complex<double>(std::cos(w), -std::sin(w))});
+                check(pointAt(w * rate / (2 * std::numbers::pi), w), p.getMagnitude(w));
             }
-            for (const Point& x : narrow) check(x, p.getMagnitude(x.w));
         }
         Standing s;
-        if (where) s.outside = Excursion{10 * std::log10(worst), where->hz};
-        if (far) s.distance = Excursion{10 * std::log10(farthest), far->hz};
+        if (worstHz >= 0) s.outside = Excursion{10 * std::log10(worst), worstHz};
+        if (farthestHz >= 0) s.distance = Excursion{10 * std::log10(farthest), farthestHz};
         return s;
     }
 
@@ -208,6 +201,10 @@ private:
         double hz, w, phi;
         std::complex<double> z1;
     };
+    static Point pointAt(double hz, double w) {
+        const double sh = std::sin(w / 2);
+        return {hz, w, 4 * sh * sh, std::complex<double>(std::cos(w), -std::sin(w))};
+    }
 
     // The band's power at x: its sets blended with the dry signal by wet.
     static double powerAt(const Point& x, const dsp::BiquadCoefficients* sets, int n, float wet) {
@@ -236,7 +233,6 @@ private:
         return (mr * mr + mi * mi) / (dr * dr + di * di);
     }
     std::vector<Point> at;
-    std::vector<Point> narrow; // the points around w0 of the band measured last (reserved: pointers stay)
     std::vector<float> analogAt, analogPower;
 };
 
