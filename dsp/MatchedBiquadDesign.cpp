@@ -226,6 +226,21 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
 
 namespace {
 
+// tan x for |x| < pi/2 to within a few ulps, the same on every runtime: the sine and cosine
+// series on [0, pi/4], above it the cotangent of pi/2 - x (exact there, its rounding added back).
+double tangent(double x) {
+    const double a = std::fabs(x);
+    constexpr double kHalfPiHi = 1.5707963267948966, kHalfPiLo = 6.123233995736766e-17;
+    const bool complement = a > 0.7853981633974483;
+    const double y = complement ? (kHalfPiHi - a) + kHalfPiLo : a;
+    const double y2 = y * y;
+    const double s = y * (1 + y2 * (-1 / 6.0 + y2 * (1 / 120.0 + y2 * (-1 / 5040.0 + y2 * (1 / 362880.0 +
+                     y2 * (-1 / 39916800.0 + y2 * (1 / 6227020800.0 + y2 * (-1 / 1307674368000.0))))))));
+    const double c = 1 + y2 * (-0.5 + y2 * (1 / 24.0 + y2 * (-1 / 720.0 + y2 * (1 / 40320.0 + y2 * (-1 / 3628800.0 +
+                     y2 * (1 / 479001600.0 + y2 * (-1 / 87178291200.0 + y2 * (1 / 20922789888000.0))))))));
+    return std::copysign(complement ? c / s : s / c, x);
+}
+
 // One section's fit up to the anchor: the match points and the section's powers there, so that
 // fits that differ only in the anchor cost the closed form alone.
 struct PreparedFit {
@@ -233,7 +248,7 @@ struct PreparedFit {
     double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3, w1, w2, w3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
-        : PreparedFit(section, f1, f2, f3, std::tan(f1 / 2), std::tan(f2 / 2), std::tan(f3 / 2)) {}
+        : PreparedFit(section, f1, f2, f3, tangent(f1 / 2), tangent(f2 / 2), tangent(f3 / 2)) {}
     // With tan(f / 2) of the three points at hand.
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
                 double tan2, double tan3)
@@ -305,7 +320,7 @@ public:
     double at(std::int32_t slot, double f) {
         if (same(f, fixed[slot].f)) return fixed[slot].t;
         Known& known = last[slot];
-        if (!(known.valid && same(f, known.f))) known = {f, std::tan(f / 2), true};
+        if (!(known.valid && same(f, known.f))) known = {f, tangent(f / 2), true};
         return known.t;
     }
 
@@ -321,7 +336,7 @@ private:
                 // Taken at run time, as a section's own points are (a tangent folded at compile
                 // time may differ in the last bit).
                 volatile double f = kFirstOrderPoints[i];
-                points[i] = {f, std::tan(f / 2), true};
+                points[i] = {f, tangent(f / 2), true};
             }
         }
     };
@@ -847,7 +862,7 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
 // How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
 // the level difference above the floor, below it how far the design rises above the floor.
 double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
-    const double w = 2 * std::asin(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
+    const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
     if (!(w >= kCompareBottom && w <= top)) return 1;
     double num = 1, den = 1;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
@@ -1180,7 +1195,7 @@ private:
         return std::max(sign * std::max(pc, pd), 1e-300);
     }
     // A point at phi inside the audible band, with every section's powers.
-    void addPoint(double p) { addPoint(p, 2 * std::asin(std::min(1.0, std::sqrt(p) / 2))); }
+    void addPoint(double p) { addPoint(p, 2 * asinOfUnit(std::min(1.0, std::sqrt(p) / 2))); }
     // The same at w (phi = p).
     void addPoint(double p, double w) {
         if (n >= kMaxPoints || !(p >= bottom)) return;
