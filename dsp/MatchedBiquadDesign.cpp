@@ -646,6 +646,8 @@ constexpr std::int32_t kCompareGrid = 23;
 constexpr std::int32_t kCompareMax = kCompareGrid + 11 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
 // Below this analog power (-24 dB) the level itself no longer counts, only a digital band above it.
 constexpr double kCompareFloor = 0.003981071705534973;
+// How far below the band's lower edge squared the comparison starts.
+constexpr double kCompareBelowBand = 16;
 
 // sin x for 0 <= x <= pi / 2 to within 1e-9 (its series to x^13).
 double sinOfHalfTurn(double x) {
@@ -728,16 +730,18 @@ public:
     BandComparison(AnalogFilterPrototype& prototype, const BiquadCoefficients* matched,
                    const BiquadCoefficients* robust, double top)
         : count(prototype.getSectionCount()), at(top) {
-        // From 20 Hz at the band's rate (top / 1000 is 20 Hz wherever top is 20 kHz).
+        // From 20 Hz at the band's rate (top / 1000 is 20 Hz wherever top is 20 kHz), or from far
+        // below the band, where every design meets the analog band's level at DC.
+        const double c = prototype.getPowerScale();
+        const double edge = bandEdge(prototype);
+        const double from = std::max(0.001 * top, c / (kCompareBelowBand * edge * edge));
         for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
-            if (compareGrid.w[i] < 0.001 * top) continue;
+            if (compareGrid.w[i] < from) continue;
             at.x[at.n] = compareGrid.x[i];
             at.phi[at.n++] = compareGrid.phi[i];
         }
         // Eighth-octave steps over the top octave, where the two designs part most.
         for (double r : {1.0, 0.993, 0.978, 0.958, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
-        const double c = prototype.getPowerScale();
-        const double edge = bandEdge(prototype);
         // edge^t for t = 0, +-1/8, +-1/4, +-1/2, +-1, +-2.
         const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4);
         at.add(c);
