@@ -226,19 +226,18 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
 
 namespace {
 
-// tan x for |x| < pi/2 to within a few ulps, the same on every runtime: the sine and cosine
-// series on [0, pi/4], above it the cotangent of pi/2 - x (exact there, its rounding added back).
+// tan x for |x| < pi/2 to within a few ulps, the same on every runtime: y P(y^2) / Q(y^2) on
+// [0, pi/4] (a rational fit, within 2e-17), above it the cotangent of pi/2 - x (exact there, its
+// rounding added back), Q / (y P).
 double tangent(double x) {
     const double a = std::fabs(x);
     constexpr double kHalfPiHi = 1.5707963267948966, kHalfPiLo = 6.123233995736766e-17;
     const bool complement = a > 0.7853981633974483;
     const double y = complement ? (kHalfPiHi - a) + kHalfPiLo : a;
-    const double y2 = y * y;
-    const double s = y * (1 + y2 * (-1 / 6.0 + y2 * (1 / 120.0 + y2 * (-1 / 5040.0 + y2 * (1 / 362880.0 +
-                     y2 * (-1 / 39916800.0 + y2 * (1 / 6227020800.0 + y2 * (-1 / 1307674368000.0))))))));
-    const double c = 1 + y2 * (-0.5 + y2 * (1 / 24.0 + y2 * (-1 / 720.0 + y2 * (1 / 40320.0 + y2 * (-1 / 3628800.0 +
-                     y2 * (1 / 479001600.0 + y2 * (-1 / 87178291200.0 + y2 * (1 / 20922789888000.0))))))));
-    return std::copysign(complement ? c / s : s / c, x);
+    const double g = y * y;
+    const double p = y * (1 + g * (-0.1282834700142900378 + g * (0.0028059181971405097955 + g * -7.4836345409203990804e-6)));
+    const double q = 1 + g * (-0.46161680334762053717 + g * (0.0233448526462778018 + g * -0.00020844803790231268118));
+    return std::copysign(complement ? q / p : p / q, x);
 }
 
 // One section's fit up to the anchor: the match points and the section's powers there, so that
