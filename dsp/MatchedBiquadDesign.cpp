@@ -712,11 +712,15 @@ struct Standing {
     double over = 1, under = 1, up = 1, down = 1;
     // d: the design's power; inverse: 1 / the analog power; upper, lower: 1 / the bounds.
     void add(double d, double inverse, bool audible, double upper, double lower) {
+        near(d, inverse, audible);
+        up = std::max(up, d * std::min(upper, inverse));
+        down = std::min(down, d * std::max(lower, inverse));
+    }
+    // The distance alone.
+    void near(double d, double inverse, bool audible) {
         const double q = d * (audible ? inverse : 1 / kCompareFloor);
         over = std::max(over, q);
         if (audible) under = std::min(under, q);
-        up = std::max(up, d * std::min(upper, inverse));
-        down = std::min(down, d * std::max(lower, inverse));
     }
     double distance() const { return std::max(over, 1 / under); }
     double excursion() const { return std::max(up, 1 / down); }
@@ -793,37 +797,29 @@ public:
     const ComparePoints& points() const { return at; }
     std::int32_t sections() const { return count; }
 
-    // How far a design (its powers num / den at the points) stands from the analog band and outside
-    // the range over the audible band.
-    Standing stand(const double* num, const double* den) const {
-        Standing s;
-        for (std::int32_t i = 0; i < at.audible; ++i) {
-            const bool audible = inverse[i] < 1 / kCompareFloor; // above the floor
-            s.add(std::max(num[i] / den[i], 1e-300), inverse[i], audible, upper, lower);
-        }
-        return s;
-    }
-
     // The largest level difference from the analog band (a power ratio, as Standing::distance) of a
-    // design at the points below phi = below.
-    double distanceBelow(const double* num, const double* den, double below) const {
+    // design (its powers num / den at the points) over the audible band, or at the points below phi = below.
+    double distance(const double* num, const double* den, double below = kHuge) const {
         Standing s;
         for (std::int32_t i = 0; i < at.audible; ++i)
-            if (at.phi[i] < below)
-                s.add(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor, upper, lower);
+            if (at.phi[i] < below) s.near(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor);
         return s.distance();
     }
 
-    // stand for the matched design (mn, md), and its standing against the range the analog band
-    // spans (kept).
+    // The matched design's (mn, md) standings: against the band's range (m) and against the range
+    // the analog band spans (kept).
     void standMatched(const double* mn, const double* md, Standing& m, Standing& kept) const {
         for (std::int32_t i = 0; i < at.audible; ++i) {
             const double v = inverse[i];
             const bool audible = v < 1 / kCompareFloor;
             const double dm = std::max(mn[i] / md[i], 1e-300);
             m.add(dm, v, audible, upper, lower);
-            kept.add(dm, v, audible, spanUpper, spanLower);
+            kept.up = std::max(kept.up, dm * std::min(spanUpper, v));
+            kept.down = std::min(kept.down, dm * std::max(spanLower, v));
         }
+        // The same distance from the analog band.
+        kept.over = std::max(kept.over, m.over);
+        kept.under = std::min(kept.under, m.under);
     }
 
     const std::int32_t count;
@@ -842,7 +838,7 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
     const std::int32_t count = cmp.sections();
     for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(robust[k]);
     const ComparePoints& at = cmp.points();
-    const double farthest = m.distance();
+    const double farthest = m.distance(), nearest = 1 / farthest;
     Standing r;
     for (std::int32_t i = at.n - 1; i >= 0; --i) {
         const double p = at.phi[i];
@@ -857,7 +853,7 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
         }
         const double v = cmp.inverse[i];
         r.add(std::max(num / den, 1e-300), v, v < 1 / kCompareFloor, cmp.upper, cmp.lower);
-        if (!(r.distance() <= farthest)) return false;
+        if (!(r.over <= farthest && r.under >= nearest)) return false;
     }
     return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
@@ -930,12 +926,14 @@ public:
             evaluate(k, 0, n);
         }
         for (std::int32_t i = 0; i < n; ++i) {
+            tailLimit[i] = 2.0;
+            if (!tail[i]) continue;
             double num = 1, den = 1;
             for (std::int32_t k = 0; k < count; ++k) {
                 num *= sn[k][i];
                 den *= sd[k][i];
             }
-            tailLimit[i] = tail[i] ? std::max(2.0, num / den * std::min(inverse[i], cmp.least)) : 2.0;
+            tailLimit[i] = std::max(2.0, num / den * std::min(inverse[i], cmp.least));
         }
         // The analog band's own peak (and for the gain shapes its dip) between the points where it
         // leaves the band's range (resonant bands), where refits may rise above it unseen.
@@ -943,7 +941,10 @@ public:
         spanLower = cmp.spanLower;
         std::int32_t high = -1, low = -1;
         double highInverse = 0, lowInverse = 0;
-        for (std::int32_t i = 0; i < at.audible; ++i) {
+        // (Only where the analog band leaves the range: least is the inverse of its largest power,
+        // spanLower of its smallest.)
+        const bool leaves = cmp.least < cmp.upper || (cmp.lower < kHuge && cmp.spanLower > cmp.lower);
+        for (std::int32_t i = 0; leaves && i < at.audible; ++i) {
             const double v = cmp.inverse[i];
             if (high < 0 || v < highInverse) high = i, highInverse = v;
             if (low < 0 || v > lowInverse) low = i, lowInverse = v;
@@ -1013,8 +1014,8 @@ public:
             }
             const double inverse = ad / std::max(an, 1e-300 * ad);
             const bool audible = inverse < 1 / kCompareFloor;
-            m.add(std::max(mn / md, 1e-300), inverse, audible, 1, 1);
-            r.add(std::max(rn / rd, 1e-300), inverse, audible, 1, 1);
+            m.near(std::max(mn / md, 1e-300), inverse, audible);
+            r.near(std::max(rn / rd, 1e-300), inverse, audible);
         }
         return r.distance() <= kRefineBelow * m.distance();
     }
@@ -1027,9 +1028,9 @@ public:
         const double top = cmp.points().top;
         double fn[kCompareMax], fd[kCompareMax];
         digitalPowers(sets, count, cmp.points(), fn, fd);
-        if (!(cmp.stand(fn, fd).distance() <= allowed)) return false;
-        const double below = std::max(kRefineBelow * cmp.distanceBelow(mn, md, bottom), kRefineBelowFloor);
-        if (!(cmp.distanceBelow(fn, fd, bottom) <= below)) return false;
+        if (!(cmp.distance(fn, fd) <= allowed)) return false;
+        const double below = std::max(kRefineBelow * cmp.distance(mn, md, bottom), kRefineBelowFloor);
+        if (!(cmp.distance(fn, fd, bottom) <= below)) return false;
         if (!narrowHolds(matched)) return false;
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
