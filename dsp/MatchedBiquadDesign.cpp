@@ -226,6 +226,20 @@ MatchFrequencies chooseMatchFrequencies(AnalogFilterPrototype& prototype, std::i
 
 namespace {
 
+// tan x for |x| < pi/2 to within a few ulps, the same on every runtime: y P(y^2) / Q(y^2) on
+// [0, pi/4] (a rational fit, within 2e-17), above it the cotangent of pi/2 - x (exact there, its
+// rounding added back), Q / (y P).
+double tangent(double x) {
+    const double a = std::fabs(x);
+    constexpr double kHalfPiHi = 1.5707963267948966, kHalfPiLo = 6.123233995736766e-17;
+    const bool complement = a > 0.7853981633974483;
+    const double y = complement ? (kHalfPiHi - a) + kHalfPiLo : a;
+    const double g = y * y;
+    const double p = y * (1 + g * (-0.1282834700142900378 + g * (0.0028059181971405097955 + g * -7.4836345409203990804e-6)));
+    const double q = 1 + g * (-0.46161680334762053717 + g * (0.0233448526462778018 + g * -0.00020844803790231268118));
+    return std::copysign(complement ? q / p : p / q, x);
+}
+
 // One section's fit up to the anchor: the match points and the section's powers there, so that
 // fits that differ only in the anchor cost the closed form alone.
 struct PreparedFit {
@@ -233,7 +247,7 @@ struct PreparedFit {
     double t1, t2, t3, u1, u2, u3, P0, P1, P2, P3, w1, w2, w3;
     PreparedFit() = default;
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3)
-        : PreparedFit(section, f1, f2, f3, std::tan(f1 / 2), std::tan(f2 / 2), std::tan(f3 / 2)) {}
+        : PreparedFit(section, f1, f2, f3, tangent(f1 / 2), tangent(f2 / 2), tangent(f3 / 2)) {}
     // With tan(f / 2) of the three points at hand.
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
                 double tan2, double tan3)
@@ -305,7 +319,7 @@ public:
     double at(std::int32_t slot, double f) {
         if (same(f, fixed[slot].f)) return fixed[slot].t;
         Known& known = last[slot];
-        if (!(known.valid && same(f, known.f))) known = {f, std::tan(f / 2), true};
+        if (!(known.valid && same(f, known.f))) known = {f, tangent(f / 2), true};
         return known.t;
     }
 
@@ -321,7 +335,7 @@ private:
                 // Taken at run time, as a section's own points are (a tangent folded at compile
                 // time may differ in the last bit).
                 volatile double f = kFirstOrderPoints[i];
-                points[i] = {f, std::tan(f / 2), true};
+                points[i] = {f, tangent(f / 2), true};
             }
         }
     };
@@ -631,6 +645,8 @@ constexpr std::int32_t kCompareGrid = 23;
 constexpr std::int32_t kCompareMax = kCompareGrid + 11 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
 // Below this analog power (-24 dB) the level itself no longer counts, only a digital band above it.
 constexpr double kCompareFloor = 0.003981071705534973;
+// How far below the band's lower edge squared the comparison starts.
+constexpr double kCompareBelowBand = 16;
 
 // sin x for 0 <= x <= pi / 2 to within 1e-9 (its series to x^13).
 double sinOfHalfTurn(double x) {
@@ -696,11 +712,15 @@ struct Standing {
     double over = 1, under = 1, up = 1, down = 1;
     // d: the design's power; inverse: 1 / the analog power; upper, lower: 1 / the bounds.
     void add(double d, double inverse, bool audible, double upper, double lower) {
+        near(d, inverse, audible);
+        up = std::max(up, d * std::min(upper, inverse));
+        down = std::min(down, d * std::max(lower, inverse));
+    }
+    // The distance alone.
+    void near(double d, double inverse, bool audible) {
         const double q = d * (audible ? inverse : 1 / kCompareFloor);
         over = std::max(over, q);
         if (audible) under = std::min(under, q);
-        up = std::max(up, d * std::min(upper, inverse));
-        down = std::min(down, d * std::max(lower, inverse));
     }
     double distance() const { return std::max(over, 1 / under); }
     double excursion() const { return std::max(up, 1 / down); }
@@ -713,16 +733,18 @@ public:
     BandComparison(AnalogFilterPrototype& prototype, const BiquadCoefficients* matched,
                    const BiquadCoefficients* robust, double top)
         : count(prototype.getSectionCount()), at(top) {
-        // From 20 Hz at the band's rate (top / 1000 is 20 Hz wherever top is 20 kHz).
+        // From 20 Hz at the band's rate (top / 1000 is 20 Hz wherever top is 20 kHz), or from far
+        // below the band, where every design meets the analog band's level at DC.
+        const double c = prototype.getPowerScale();
+        const double edge = bandEdge(prototype);
+        const double from = std::max(0.001 * top, c / (kCompareBelowBand * edge * edge));
         for (std::int32_t i = 0; i < kCompareGrid && compareGrid.w[i] < top; ++i) {
-            if (compareGrid.w[i] < 0.001 * top) continue;
+            if (compareGrid.w[i] < from) continue;
             at.x[at.n] = compareGrid.x[i];
             at.phi[at.n++] = compareGrid.phi[i];
         }
         // Eighth-octave steps over the top octave, where the two designs part most.
         for (double r : {1.0, 0.993, 0.978, 0.958, 0.917, 0.841, 0.771, 0.707, 0.648, 0.595, 0.545}) at.add(r * top);
-        const double c = prototype.getPowerScale();
-        const double edge = bandEdge(prototype);
         // edge^t for t = 0, +-1/8, +-1/4, +-1/2, +-1, +-2.
         const double e2 = std::sqrt(edge), e4 = std::sqrt(e2), e8 = std::sqrt(e4);
         at.add(c);
@@ -775,37 +797,29 @@ public:
     const ComparePoints& points() const { return at; }
     std::int32_t sections() const { return count; }
 
-    // How far a design (its powers num / den at the points) stands from the analog band and outside
-    // the range over the audible band.
-    Standing stand(const double* num, const double* den) const {
-        Standing s;
-        for (std::int32_t i = 0; i < at.audible; ++i) {
-            const bool audible = inverse[i] < 1 / kCompareFloor; // above the floor
-            s.add(std::max(num[i] / den[i], 1e-300), inverse[i], audible, upper, lower);
-        }
-        return s;
-    }
-
     // The largest level difference from the analog band (a power ratio, as Standing::distance) of a
-    // design at the points below phi = below.
-    double distanceBelow(const double* num, const double* den, double below) const {
+    // design (its powers num / den at the points) over the audible band, or at the points below phi = below.
+    double distance(const double* num, const double* den, double below = kHuge) const {
         Standing s;
         for (std::int32_t i = 0; i < at.audible; ++i)
-            if (at.phi[i] < below)
-                s.add(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor, upper, lower);
+            if (at.phi[i] < below) s.near(std::max(num[i] / den[i], 1e-300), inverse[i], inverse[i] < 1 / kCompareFloor);
         return s.distance();
     }
 
-    // stand for the matched design (mn, md), and its standing against the range the analog band
-    // spans (kept).
+    // The matched design's (mn, md) standings: against the band's range (m) and against the range
+    // the analog band spans (kept).
     void standMatched(const double* mn, const double* md, Standing& m, Standing& kept) const {
         for (std::int32_t i = 0; i < at.audible; ++i) {
             const double v = inverse[i];
             const bool audible = v < 1 / kCompareFloor;
             const double dm = std::max(mn[i] / md[i], 1e-300);
             m.add(dm, v, audible, upper, lower);
-            kept.add(dm, v, audible, spanUpper, spanLower);
+            kept.up = std::max(kept.up, dm * std::min(spanUpper, v));
+            kept.down = std::min(kept.down, dm * std::max(spanLower, v));
         }
+        // The same distance from the analog band.
+        kept.over = std::max(kept.over, m.over);
+        kept.under = std::min(kept.under, m.under);
     }
 
     const std::int32_t count;
@@ -824,7 +838,7 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
     const std::int32_t count = cmp.sections();
     for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(robust[k]);
     const ComparePoints& at = cmp.points();
-    const double farthest = m.distance();
+    const double farthest = m.distance(), nearest = 1 / farthest;
     Standing r;
     for (std::int32_t i = at.n - 1; i >= 0; --i) {
         const double p = at.phi[i];
@@ -839,7 +853,7 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
         }
         const double v = cmp.inverse[i];
         r.add(std::max(num / den, 1e-300), v, v < 1 / kCompareFloor, cmp.upper, cmp.lower);
-        if (!(r.distance() <= farthest)) return false;
+        if (!(r.over <= farthest && r.under >= nearest)) return false;
     }
     return r.excursion() < m.excursion() || m.excursion() > kScreenTolerance;
 }
@@ -847,7 +861,7 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
 // How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
 // the level difference above the floor, below it how far the design rises above the floor.
 double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
-    const double w = 2 * std::asin(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
+    const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
     if (!(w >= kCompareBottom && w <= top)) return 1;
     double num = 1, den = 1;
     for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
@@ -912,12 +926,14 @@ public:
             evaluate(k, 0, n);
         }
         for (std::int32_t i = 0; i < n; ++i) {
+            tailLimit[i] = 2.0;
+            if (!tail[i]) continue;
             double num = 1, den = 1;
             for (std::int32_t k = 0; k < count; ++k) {
                 num *= sn[k][i];
                 den *= sd[k][i];
             }
-            tailLimit[i] = tail[i] ? std::max(2.0, num / den * std::min(inverse[i], cmp.least)) : 2.0;
+            tailLimit[i] = std::max(2.0, num / den * std::min(inverse[i], cmp.least));
         }
         // The analog band's own peak (and for the gain shapes its dip) between the points where it
         // leaves the band's range (resonant bands), where refits may rise above it unseen.
@@ -925,7 +941,10 @@ public:
         spanLower = cmp.spanLower;
         std::int32_t high = -1, low = -1;
         double highInverse = 0, lowInverse = 0;
-        for (std::int32_t i = 0; i < at.audible; ++i) {
+        // (Only where the analog band leaves the range: least is the inverse of its largest power,
+        // spanLower of its smallest.)
+        const bool leaves = cmp.least < cmp.upper || (cmp.lower < kHuge && cmp.spanLower > cmp.lower);
+        for (std::int32_t i = 0; leaves && i < at.audible; ++i) {
             const double v = cmp.inverse[i];
             if (high < 0 || v < highInverse) high = i, highInverse = v;
             if (low < 0 || v > lowInverse) low = i, lowInverse = v;
@@ -995,8 +1014,8 @@ public:
             }
             const double inverse = ad / std::max(an, 1e-300 * ad);
             const bool audible = inverse < 1 / kCompareFloor;
-            m.add(std::max(mn / md, 1e-300), inverse, audible, 1, 1);
-            r.add(std::max(rn / rd, 1e-300), inverse, audible, 1, 1);
+            m.near(std::max(mn / md, 1e-300), inverse, audible);
+            r.near(std::max(rn / rd, 1e-300), inverse, audible);
         }
         return r.distance() <= kRefineBelow * m.distance();
     }
@@ -1009,9 +1028,9 @@ public:
         const double top = cmp.points().top;
         double fn[kCompareMax], fd[kCompareMax];
         digitalPowers(sets, count, cmp.points(), fn, fd);
-        if (!(cmp.stand(fn, fd).distance() <= allowed)) return false;
-        const double below = std::max(kRefineBelow * cmp.distanceBelow(mn, md, bottom), kRefineBelowFloor);
-        if (!(cmp.distanceBelow(fn, fd, bottom) <= below)) return false;
+        if (!(cmp.distance(fn, fd) <= allowed)) return false;
+        const double below = std::max(kRefineBelow * cmp.distance(mn, md, bottom), kRefineBelowFloor);
+        if (!(cmp.distance(fn, fd, bottom) <= below)) return false;
         if (!narrowHolds(matched)) return false;
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
@@ -1180,7 +1199,7 @@ private:
         return std::max(sign * std::max(pc, pd), 1e-300);
     }
     // A point at phi inside the audible band, with every section's powers.
-    void addPoint(double p) { addPoint(p, 2 * std::asin(std::min(1.0, std::sqrt(p) / 2))); }
+    void addPoint(double p) { addPoint(p, 2 * asinOfUnit(std::min(1.0, std::sqrt(p) / 2))); }
     // The same at w (phi = p).
     void addPoint(double p, double w) {
         if (n >= kMaxPoints || !(p >= bottom)) return;

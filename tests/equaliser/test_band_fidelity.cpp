@@ -23,14 +23,10 @@ using Shape = AnalogFilterPrototype::Shape;
 // range by more than 0.5 dB, unless its matched fit alone leaves it as far and the bilinear design
 // lies farther from the analog band (no design tried stays inside); Bells within 1.5 dB of unity
 // (whose matched fits may dip far below the band) never. The bands the screen leaves alone keep the
-// matched sets bit for bit, and the matched design of every band hashes to the value recorded before
-// the screen (per platform).
+// matched sets bit for bit, and the matched design of every band hashes to the value recorded (one
+// for both platforms: the design takes its tangents from no runtime library).
 TEST(BandFidelity, DenseGridStaysInsideTheBandsRange) {
-#ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0x07e6069f5a436df8ull;
-#else
-    constexpr std::uint64_t kRecorded = 0x4de38c649abee409ull;
-#endif
+    constexpr std::uint64_t kRecorded = 0x5b933b07d5830f3cull;
     const eqtest::FidelityGrid grid = eqtest::reducedFidelityGrid();
     std::vector<eqtest::FidelityProbe> probes;
     for (double rate : grid.rates) probes.emplace_back(rate, grid.points);

@@ -85,23 +85,24 @@ TEST_F(PluginFixture, IdentityAndSettings)
     EXPECT_TRUE(plugin.hasEditor());
     EXPECT_EQ(plugin.getParameterCount(), OrvellaParameters::kParameterCount);
 
-    auto* settings = dynamic_cast<OrvellaSettings*>(plugin.getSettings());
-    ASSERT_NE(settings, nullptr);
-    EXPECT_FALSE(settings->gainQInteraction);
-    EXPECT_FALSE(settings->pianoRoll);
-    EXPECT_TRUE(settings->showOutputLevelMeter);
-    auto* shared = dynamic_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings());
-    ASSERT_NE(shared, nullptr);
-    EXPECT_TRUE(shared->autoAdjustDisplayRange);
+    // The plug-in's own settings hold what the user's store holds (other tests' windows change them
+    // there): the defaults are a fresh object's.
+    ASSERT_NE(dynamic_cast<OrvellaSettings*>(plugin.getSettings()), nullptr);
+    ASSERT_NE(dynamic_cast<OrvellaSharedSettings*>(GenericPlugin::getSharedSettings()), nullptr);
+    OrvellaSettings settings(&plugin);
+    EXPECT_FALSE(settings.gainQInteraction);
+    EXPECT_FALSE(settings.pianoRoll);
+    EXPECT_TRUE(settings.showOutputLevelMeter);
+    OrvellaSharedSettings shared;
+    EXPECT_TRUE(shared.autoAdjustDisplayRange);
 
-    // Written keys read back into a fresh object.
-    settings->pianoRoll = true;
-    settings->showOutputLevelMeter = false;
+    // Written keys read back into fresh objects; nothing goes to the user's store.
+    settings.pianoRoll = true;
+    settings.showOutputLevelMeter = false;
+    shared.autoAdjustDisplayRange = false;
     MapSerializer store;
-    settings->serialize(store);
-    shared->autoAdjustDisplayRange = false;
-    shared->serialize(store);
-    shared->autoAdjustDisplayRange = true;
+    settings.serialize(store);
+    shared.serialize(store);
     for (const char* key : {"GainQInteraction", "PianoRoll", "ShowOutputLevelMeter", "AutoAdjustDisplayRange"})
         EXPECT_EQ(store.keys.count(key), 1u) << key;
     store.writing = false;
@@ -110,9 +111,9 @@ TEST_F(PluginFixture, IdentityAndSettings)
     EXPECT_FALSE(fresh.gainQInteraction);
     EXPECT_TRUE(fresh.pianoRoll);
     EXPECT_FALSE(fresh.showOutputLevelMeter);
-    shared->serialize(store);
-    EXPECT_FALSE(shared->autoAdjustDisplayRange);
-    shared->autoAdjustDisplayRange = true;
+    OrvellaSharedSettings freshShared;
+    freshShared.serialize(store);
+    EXPECT_FALSE(freshShared.autoAdjustDisplayRange);
 }
 
 TEST_F(PluginFixture, LatencyFollowsModeResolutionAndRate)

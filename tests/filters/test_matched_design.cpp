@@ -120,14 +120,10 @@ TEST(MatchedDesign, GridOfBandsIsStableAndMatchesAnalogPower) {
 
 // Every band of the grid that the screen leaves alone (it passes, or its matched fit is the better
 // design) keeps the sets the matched design gives it, bit for bit; and the matched design of every
-// band is the one recorded before the screen and its refits existed (hash per platform: the maths
-// libraries differ in the last digits).
+// band is the one recorded (one hash for both platforms: the design takes its tangents from no
+// runtime library).
 TEST(MatchedDesign, BandsThatPassTheScreenKeepTheirSets) {
-#ifdef _WIN32
-    constexpr std::uint64_t kRecorded = 0x28ecef1a51d5509aull;
-#else
-    constexpr std::uint64_t kRecorded = 0x2495cfb1661a9b37ull;
-#endif
+    constexpr std::uint64_t kRecorded = 0x834a0904ee7198afull;
     std::uint64_t h = 1469598103934665603ull;
     long passed = 0, redesigned = 0, changed = 0;
     AnalogFilterPrototype p;
