@@ -880,8 +880,8 @@ constexpr double kRefineLowest = 0.15;
 // far from it. A section's candidates: its match points with the anchor moved to the top of the
 // audible band (the analog power just above, at or just below it becomes the power at Nyquist); the
 // same with the band's errors at the section's match points taken in (what the other sections miss
-// there this one makes up); a least-squares fit of the section to what the band needs of it over
-// the part judged; the robust design's section; and a flat section at its level at DC. A
+// there this one makes up); the robust design's section; a flat section at its level at DC; and a
+// least-squares fit of the section to what the band needs of it over the part judged. A
 // candidate is kept when it brings the band closer to its range and to the analog band (its score)
 // without taking it farther from the analog band than the given distance. Each is judged at its own
 // pole and zero frequencies as well, which join the points once it is kept. sets holds the matched
@@ -1083,8 +1083,8 @@ private:
     }
 
     // A section's candidates: the anchor at 1.05, 1 and 0.95 x the top (kAnchors on), the same with
-    // the band's errors taken in (kCorrected on), the least-squares fit, the robust section and a
-    // flat one.
+    // the band's errors taken in (kCorrected on), the robust section, a flat one and the
+    // least-squares fit (last: tried earlier, it may settle a band that a later one brings closer).
     enum : std::int32_t { kAnchors = 0, kCorrected = 3, kRobust = 6, kFlat = 7, kFitted = 8, kCandidates = 9 };
     // Candidate c of section k in set; false when there is none.
     bool candidate(std::int32_t k, std::int32_t c, BiquadCoefficients& set) {
