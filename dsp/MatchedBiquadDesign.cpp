@@ -1084,8 +1084,17 @@ private:
 
     // A section's candidates: the anchor at 1.05, 1 and 0.95 x the top (kAnchors on), the same with
     // the band's errors taken in (kCorrected on), the robust section, a flat one and the
-    // least-squares fit (last: tried earlier, it may settle a band that a later one brings closer).
-    enum : std::int32_t { kAnchors = 0, kCorrected = 3, kRobust = 6, kFlat = 7, kFitted = 8, kCandidates = 9 };
+    // least-squares fits to what the band needs of it and to the analog section alone (last: tried
+    // earlier, they may settle a band that a later one brings closer).
+    enum : std::int32_t {
+        kAnchors = 0,
+        kCorrected = 3,
+        kRobust = 6,
+        kFlat = 7,
+        kFitted = 8,
+        kFittedAlone = 9,
+        kCandidates = 10
+    };
     // Candidate c of section k in set; false when there is none.
     bool candidate(std::int32_t k, std::int32_t c, BiquadCoefficients& set) {
         const double top = cmp.points().top;
@@ -1094,8 +1103,8 @@ private:
         if (c == kRobust) {
             if (!alt) return false;
             set = alt[k];
-        } else if (c == kFitted) {
-            if (!fitted(k, set)) return false;
+        } else if (c == kFitted || c == kFittedAlone) {
+            if (!fitted(k, c == kFittedAlone, set)) return false;
         } else if (c == kFlat) {
             set = BiquadCoefficients{std::sqrt(fits[k].P0), 0, 0, 0, 0}; // the section's own level at DC
         } else if (c < kCorrected) {
@@ -1118,47 +1127,57 @@ private:
 
     // Section k fitted by weighted least squares to what the band needs of it: its power N / D,
     // N and D quadratics in phi (D(0) = 1, N(0) the section's level at DC), taken to T = the analog
-    // band over the other sections at the points of the part judged and, below it, at the
-    // comparison's points (weighed four times: the passes do not see them). The error N - T D is
-    // weighed as the band's relative error (over the analog band or the floor, whichever is
-    // higher, and over D): D first the section's own, then the first fit's. The quadratics are
-    // factored into a biquad with its zeros and poles inside the unit circle.
-    bool fitted(std::int32_t k, BiquadCoefficients& set) const {
+    // band over the other sections (alone: over the other analog sections, T the analog section's
+    // own power) at the points of the part judged and, below it, at the comparison's points
+    // (weighed four times: the passes do not see them). The error N - T D is weighed as the band's
+    // relative error (over the analog band or the floor, whichever is higher, and over D): D first
+    // the section's own, then (not alone) the first fit's. The quadratics are factored into a
+    // biquad with its zeros and poles inside the unit circle.
+    bool fitted(std::int32_t k, bool alone, BiquadCoefficients& set) const {
         constexpr std::int32_t kMax = kMaxPoints + kCompareMax;
         double p[kMax], t[kMax], v[kMax];
         std::int32_t m = 0;
-        auto add = [&](double at, double others, double inverseAnalog, double weight) {
-            if (!(others > 1e-300) || m >= kMax) return;
+        const double* own = prototype.getSection(k).getPowerCoefficients();
+        // A point at phi = at, x = w^2 (used alone), the other sections' power there others.
+        auto add = [&](double at, double x, double inverseAnalog, double weight, double others) {
+            if (alone) others = analogDenominator(own, x) / (inverseAnalog * analogNumerator(own, x));
+            if (!(others > 1e-300 && others < 1e300) || m >= kMax) return;
             p[m] = at;
             t[m] = 1 / (inverseAnalog * others);
             v[m++] = weight * others * std::min(inverseAnalog, 1 / kCompareFloor);
         };
         for (std::int32_t i = 0; i < n; ++i) {
             if (tail[i]) continue;
-            double on = 1, od = 1;
-            for (std::int32_t j = 0; j < count; ++j)
-                if (j != k) {
-                    on *= sn[j][i];
-                    od *= sd[j][i];
-                }
-            add(phi[i], on / od, inverse[i], 1);
+            double on = 1, od = 1, x = 0;
+            if (alone) {
+                const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(phi[i]) / 2));
+                x = w * w;
+            } else {
+                for (std::int32_t j = 0; j < count; ++j)
+                    if (j != k) {
+                        on *= sn[j][i];
+                        od *= sd[j][i];
+                    }
+            }
+            add(phi[i], x, inverse[i], 1, on / od);
         }
         const ComparePoints& at = cmp.points();
         for (std::int32_t i = 0; i < at.audible; ++i) {
             if (!(at.phi[i] < bottom)) continue;
             double on = 1, od = 1;
-            for (std::int32_t j = 0; j < count; ++j)
-                if (j != k) {
-                    on *= quad[j].numerator(at.phi[i]);
-                    od *= quad[j].denominator(at.phi[i]);
-                }
-            add(at.phi[i], on / od, cmp.inverse[i], 4);
+            if (!alone)
+                for (std::int32_t j = 0; j < count; ++j)
+                    if (j != k) {
+                        on *= quad[j].numerator(at.phi[i]);
+                        od *= quad[j].denominator(at.phi[i]);
+                    }
+            add(at.phi[i], at.x[i], cmp.inverse[i], 4, on / od);
         }
         if (m < 4) return false;
         const double n0 = fits[k].P0;
         PowerQuadratics q = quad[k];
         double x[4] = {};
-        for (std::int32_t pass = 0; pass < 2; ++pass) {
+        for (std::int32_t pass = 0; pass < (alone ? 1 : 2); ++pass) {
             // Normal equations of the rows w (phi, phi^2, -T phi, -T phi^2) . x = w (T - n0).
             double a[4][5] = {};
             for (std::int32_t i = 0; i < m; ++i) {

@@ -130,16 +130,17 @@ TEST(BandFidelity, ChosenDesignIsNoFartherFromTheAnalogBandThanTheMatchedFit) {
 
 // Steep bands centred near or above 20 kHz whose matched fits leave their range in the top octave:
 // wide Bells overshoot their gain by up to 1 dB at 20 kHz (and lie 2 dB from the analog band
-// below), Notches and a High Cut above 20 kHz rise by up to 1.1 dB between the points the screen
-// checks. Their designs stay within 0.5 dB of the range, no farther from the analog band than the
-// matched fit.
+// below), narrow ones by up to 1.5 dB (10 to 14 dB from the analog band), Notches and a High Cut
+// above 20 kHz rise by up to 1.1 dB between the points the screen checks. Their designs stay
+// within 0.5 dB of the range, no farther from the analog band than the matched fit.
 TEST(BandFidelity, SteepBandsCentredNearTheTopStayInTheirRange) {
     const eqtest::BandCase cases[] = {
         {Shape::Bell, 8, 18, 1, 23000, 44100},     {Shape::Bell, 8, -18, 1, 23000, 44100},
         {Shape::Bell, 7, 18, 1, 24036.8, 44100},   {Shape::Bell, 7, -18, 1, 19000, 44100},
         {Shape::Bell, 6, -18, 1, 24036.8, 48000},  {Shape::Notch, 5, 0, 4, 23000, 44100},
         {Shape::Notch, 8, 0, 8, 21000, 44100},     {Shape::Notch, 3, 0, 4, 24036.8, 48000},
-        {Shape::HighCut, 8, 0, 1, 21000, 44100},
+        {Shape::HighCut, 8, 0, 1, 21000, 44100},   {Shape::Bell, 8, 18, 8, 19258.9, 44100},
+        {Shape::Bell, 7, -18, 8, 19258.9, 44100},  {Shape::Bell, 8, -18, 40, 19000, 48000},
     };
     AnalogFilterPrototype p;
     for (const eqtest::BandCase& c : cases) {
