@@ -880,12 +880,12 @@ constexpr double kRefineLowest = 0.15;
 // far from it. A section's candidates: its match points with the anchor moved to the top of the
 // audible band (the analog power just above, at or just below it becomes the power at Nyquist); the
 // same with the band's errors at the section's match points taken in (what the other sections miss
-// there this one makes up); the robust design's section; a flat section at its level at DC; and a
-// least-squares fit of the section to what the band needs of it over the part judged. A
-// candidate is kept when it brings the band closer to its range and to the analog band (its score)
-// without taking it farther from the analog band than the given distance. Each is judged at its own
-// pole and zero frequencies as well, which join the points once it is kept. sets holds the matched
-// design and receives the refined one.
+// there this one makes up); the robust design's section; a flat section at its level at DC; and
+// least-squares fits of the section to what the band needs of it over the part judged and to its
+// analog section alone. A candidate is kept when it brings the band closer to its range and to the
+// analog band (its score) without taking it farther from the analog band than the given distance.
+// Each is judged at its own pole and zero frequencies as well, which join the points once it is
+// kept. sets holds the matched design and receives the refined one.
 class Refiner {
 public:
     // Room for the points of the comparison, the analog extremes and the steps around w0 (16), the
