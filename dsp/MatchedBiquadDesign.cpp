@@ -1441,13 +1441,14 @@ bool risesBelowTop(AnalogFilterPrototype& prototype, const BiquadCoefficients* s
         !(prototype.getPowerScale() >= 0.9 * top))
         return false;
     const std::int32_t count = prototype.getSectionCount();
+    PowerQuadratics q[AnalogFilterPrototype::kMaxSections];
+    for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(sets[k]);
     for (double r : {0.8, 0.85, 0.9, 0.93, 0.96, 0.99}) {
         const double sh = sinOfHalfTurn(0.5 * r * top), phi = 4 * sh * sh;
         double num = 1, den = 1;
         for (std::int32_t k = 0; k < count; ++k) {
-            const PowerQuadratics q(sets[k]);
-            num *= q.numerator(phi);
-            den *= q.denominator(phi);
+            num *= q[k].numerator(phi);
+            den *= q[k].denominator(phi);
         }
         if (!(num <= kScreenTolerance * den) && !(num <= kScreenTolerance * den * prototype.getMagnitude(r * top)))
             return true;
