@@ -894,11 +894,12 @@ constexpr double kRefineLowest = 0.15;
 // far from it. A section's candidates: its match points with the anchor moved to the top of the
 // audible band (the analog power just above, at or just below it becomes the power at Nyquist); the
 // same with the band's errors at the section's match points taken in (what the other sections miss
-// there this one makes up); the robust design's section; and a flat section at its level at DC. A
-// candidate is kept when it brings the band closer to its range and to the analog band (its score)
-// without taking it farther from the analog band than the given distance. Each is judged at its own
-// pole and zero frequencies as well, which join the points once it is kept. sets holds the matched
-// design and receives the refined one.
+// there this one makes up); the robust design's section; a flat section at its level at DC; and
+// least-squares fits of the section to what the band needs of it over the part judged and to its
+// analog section alone. A candidate is kept when it brings the band closer to its range and to the
+// analog band (its score) without taking it farther from the analog band than the given distance.
+// Each is judged at its own pole and zero frequencies as well, which join the points once it is
+// kept. sets holds the matched design and receives the refined one.
 class Refiner {
 public:
     // Room for the points of the comparison, the analog extremes and the steps around w0 (16), the
@@ -1101,8 +1102,18 @@ private:
     }
 
     // A section's candidates: the anchor at 1.05, 1 and 0.95 x the top (kAnchors on), the same with
-    // the band's errors taken in (kCorrected on), the robust section and a flat one.
-    enum : std::int32_t { kAnchors = 0, kCorrected = 3, kRobust = 6, kFlat = 7, kCandidates = 8 };
+    // the band's errors taken in (kCorrected on), the robust section, a flat one and the
+    // least-squares fits to what the band needs of it and to the analog section alone (last: tried
+    // earlier, they may settle a band that a later one brings closer).
+    enum : std::int32_t {
+        kAnchors = 0,
+        kCorrected = 3,
+        kRobust = 6,
+        kFlat = 7,
+        kFitted = 8,
+        kFittedAlone = 9,
+        kCandidates = 10
+    };
     // Candidate c of section k in set; false when there is none.
     bool candidate(std::int32_t k, std::int32_t c, BiquadCoefficients& set) {
         const double top = cmp.points().top;
@@ -1111,6 +1122,8 @@ private:
         if (c == kRobust) {
             if (!alt) return false;
             set = alt[k];
+        } else if (c == kFitted || c == kFittedAlone) {
+            if (!fitted(k, c == kFittedAlone, set)) return false;
         } else if (c == kFlat) {
             set = BiquadCoefficients{std::sqrt(fits[k].P0), 0, 0, 0, 0}; // the section's own level at DC
         } else if (c < kCorrected) {
@@ -1128,6 +1141,124 @@ private:
             g.P3 *= ratio[3];
             g.solve(section.getMagnitude(a) * nyquistRatio(k, a), set);
         }
+        return true;
+    }
+
+    // Section k fitted by weighted least squares to what the band needs of it: its power N / D,
+    // N and D quadratics in phi (D(0) = 1, N(0) the section's level at DC), taken to T = the analog
+    // band over the other sections (alone: over the other analog sections, T the analog section's
+    // own power) at the points of the part judged and, below it, at the comparison's points
+    // (weighed four times: the passes do not see them). The error N - T D is weighed as the band's
+    // relative error (over the analog band or the floor, whichever is higher, and over D): D first
+    // the section's own, then (not alone) the first fit's. The quadratics are factored into a
+    // biquad with its zeros and poles inside the unit circle.
+    bool fitted(std::int32_t k, bool alone, BiquadCoefficients& set) const {
+        constexpr std::int32_t kMax = kMaxPoints + kCompareMax;
+        double p[kMax], t[kMax], v[kMax];
+        std::int32_t m = 0;
+        const double* own = prototype.getSection(k).getPowerCoefficients();
+        // A point at phi = at, x = w^2 (used alone), the other sections' power there others.
+        auto add = [&](double at, double x, double inverseAnalog, double weight, double others) {
+            if (alone) others = analogDenominator(own, x) / (inverseAnalog * analogNumerator(own, x));
+            if (!(others > 1e-300 && others < 1e300) || m >= kMax) return;
+            p[m] = at;
+            t[m] = 1 / (inverseAnalog * others);
+            v[m++] = weight * others * std::min(inverseAnalog, 1 / kCompareFloor);
+        };
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (tail[i]) continue;
+            double on = 1, od = 1, x = 0;
+            if (alone) {
+                const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(phi[i]) / 2));
+                x = w * w;
+            } else {
+                for (std::int32_t j = 0; j < count; ++j)
+                    if (j != k) {
+                        on *= sn[j][i];
+                        od *= sd[j][i];
+                    }
+            }
+            add(phi[i], x, inverse[i], 1, on / od);
+        }
+        const ComparePoints& at = cmp.points();
+        for (std::int32_t i = 0; i < at.audible; ++i) {
+            if (!(at.phi[i] < bottom)) continue;
+            double on = 1, od = 1;
+            if (!alone)
+                for (std::int32_t j = 0; j < count; ++j)
+                    if (j != k) {
+                        on *= quad[j].numerator(at.phi[i]);
+                        od *= quad[j].denominator(at.phi[i]);
+                    }
+            add(at.phi[i], at.x[i], cmp.inverse[i], 4, on / od);
+        }
+        if (m < 4) return false;
+        const double n0 = fits[k].P0;
+        PowerQuadratics q = quad[k];
+        double x[4] = {};
+        for (std::int32_t pass = 0; pass < (alone ? 1 : 2); ++pass) {
+            // Normal equations of the rows w (phi, phi^2, -T phi, -T phi^2) . x = w (T - n0).
+            double a[4][5] = {};
+            for (std::int32_t i = 0; i < m; ++i) {
+                const double den = q.denominator(p[i]);
+                if (!(den > 0)) return false;
+                const double w = v[i] / den, f = p[i];
+                const double r[4] = {w * f, w * f * f, -w * t[i] * f, -w * t[i] * f * f};
+                const double b = w * (t[i] - n0);
+                for (std::int32_t u = 0; u < 4; ++u) {
+                    for (std::int32_t c = u; c < 4; ++c) a[u][c] += r[u] * r[c];
+                    a[u][4] += r[u] * b;
+                }
+            }
+            for (std::int32_t u = 0; u < 4; ++u)
+                for (std::int32_t c = 0; c < u; ++c) a[u][c] = a[c][u];
+            if (!solveNormal(a, x)) return false;
+            q.n0 = n0;
+            q.n1 = x[0];
+            q.n2 = x[1];
+            q.d0 = 1;
+            q.d1 = x[2];
+            q.d2 = x[3];
+        }
+        double b[3], d[3];
+        if (!factorPower(q.n0, q.n1, q.n2, b) || !factorPower(1, q.d1, q.d2, d) || !(d[0] > 0)) return false;
+        set = BiquadCoefficients{b[0] / d[0], b[1] / d[0], b[2] / d[0], d[1] / d[0], d[2] / d[0]};
+        return true;
+    }
+    // Gaussian elimination with partial pivoting of the 4 x 4 system a | a[.][4]; false when singular.
+    static bool solveNormal(double (&a)[4][5], double (&x)[4]) {
+        for (std::int32_t c = 0; c < 4; ++c) {
+            std::int32_t pivot = c;
+            for (std::int32_t r = c + 1; r < 4; ++r)
+                if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+            if (!(std::fabs(a[pivot][c]) > 1e-300)) return false;
+            if (pivot != c)
+                for (std::int32_t u = 0; u < 5; ++u) std::swap(a[c][u], a[pivot][u]);
+            for (std::int32_t r = c + 1; r < 4; ++r) {
+                const double f = a[r][c] / a[c][c];
+                for (std::int32_t u = c; u < 5; ++u) a[r][u] -= f * a[c][u];
+            }
+        }
+        for (std::int32_t c = 3; c >= 0; --c) {
+            double s = a[c][4];
+            for (std::int32_t u = c + 1; u < 4; ++u) s -= a[c][u] * x[u];
+            x[c] = s / a[c][c];
+            if (!std::isfinite(x[c])) return false;
+        }
+        return true;
+    }
+    // c0 + c1 z^-1 + c2 z^-2 (c0 >= |c2|, its value at z = 1 and -1 not negative) whose power is
+    // q0 + q1 phi + q2 phi^2 (see polynomialPower); false when the quadratic is negative at DC or
+    // Nyquist or has no such factor.
+    static bool factorPower(double q0, double q1, double q2, double* c) {
+        const double atNyquist = q0 + 4 * q1 + 16 * q2;
+        if (!(q0 >= 0 && atNyquist >= 0)) return false;
+        const double s0 = std::sqrt(q0), s4 = std::sqrt(atNyquist);
+        const double w = 0.5 * (s0 + s4), disc = w * w - 4 * q2;
+        if (!(disc >= 0) || !(w > 0)) return false;
+        c[0] = 0.5 * (w + std::sqrt(disc));
+        c[1] = 0.5 * (s0 - s4);
+        c[2] = q2 / c[0];
         return true;
     }
 
@@ -1320,6 +1451,30 @@ public:
     double allowed = 1; // how far from the analog band the refits were allowed
 };
 
+// A Notch or High Cut centred near or above the top of the audible band leaves its dip or edge to
+// the frequencies above it and may rise over the top octave, between the points the screen checks:
+// true when it rises there above 0 dB and the analog band by more than the screen allows (0.45 dB).
+bool risesBelowTop(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double top) {
+    const std::int32_t shape = prototype.getShape();
+    if (!(shape == AnalogFilterPrototype::Notch || shape == AnalogFilterPrototype::HighCut) ||
+        !(prototype.getPowerScale() >= 0.9 * top))
+        return false;
+    const std::int32_t count = prototype.getSectionCount();
+    PowerQuadratics q[AnalogFilterPrototype::kMaxSections];
+    for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(sets[k]);
+    for (double r : {0.8, 0.85, 0.9, 0.93, 0.96, 0.99}) {
+        const double sh = sinOfHalfTurn(0.5 * r * top), phi = 4 * sh * sh;
+        double num = 1, den = 1;
+        for (std::int32_t k = 0; k < count; ++k) {
+            num *= q[k].numerator(phi);
+            den *= q[k].denominator(phi);
+        }
+        if (!(num <= kScreenTolerance * den) && !(num <= kScreenTolerance * den * prototype.getMagnitude(r * top)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust,
@@ -1330,7 +1485,7 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
     const std::int32_t matchedFallbacks = designSections(prototype, sets, &suspects, fits);
     std::int32_t fallbacks = matchedFallbacks;
     bool replaced = false;
-    if (!isFaithfulBand(prototype, sets, suspects, top)) {
+    if (!isFaithfulBand(prototype, sets, suspects, top) || risesBelowTop(prototype, sets, top)) {
         const std::int32_t count = prototype.getSectionCount();
         BiquadCoefficients matched[AnalogFilterPrototype::kMaxSections];
         std::copy(sets, sets + count, matched);

@@ -80,10 +80,13 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoeff
 // farther from the analog band, or both leave the range and they lie closer. Matched sets kept that
 // still leave the range the analog band spans, or lie more than 1 dB from it, are refitted section
 // by section (the anchor moved to the top of the audible band, the band's errors taken into the
-// section's match points, the robust section, a flat one), where that brings the band closer to its
-// range and no farther from the analog band, and leaves the band below the part refitted as it was
-// to within 0.1 dB (or 0.5 dB of the analog band). robust, when given, tells whether the sets differ
-// from the matched ones. Returns the number of sections that fell back.
+// section's match points, the robust section, a flat one, least-squares fits of the section to
+// what the band needs of it and to the analog section alone), where that brings the band closer to
+// its range and no farther from the analog band, and leaves the band below the part refitted as it
+// was to within 0.1 dB (or 0.5 dB of the analog band). Notches and High Cuts centred near or above
+// the top that pass the screen but rise over the top octave are compared and refitted the same
+// way. robust, when given, tells whether the sets differ from the matched ones. Returns the number
+// of sections that fell back.
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust = nullptr,
                                   double top = kAudibleTop);
 

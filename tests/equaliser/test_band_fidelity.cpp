@@ -124,6 +124,33 @@ TEST(BandFidelity, ChosenDesignIsNoFartherFromTheAnalogBandThanTheMatchedFit) {
                 cases, redesigned, farther, worstFarther, outside, worstOutside, kept, worstKept);
 }
 
+// Steep bands centred near or above 20 kHz whose matched fits leave their range in the top octave:
+// wide Bells overshoot their gain by up to 1 dB at 20 kHz (and lie 2 dB from the analog band
+// below), narrow ones by up to 1.5 dB (10 to 14 dB from the analog band), Notches and a High Cut
+// above 20 kHz rise by up to 1.1 dB between the points the screen checks. Their designs stay
+// within 0.5 dB of the range, no farther from the analog band than the matched fit.
+TEST(BandFidelity, SteepBandsCentredNearTheTopStayInTheirRange) {
+    const eqtest::BandCase cases[] = {
+        {Shape::Bell, 8, 18, 1, 23000, 44100},     {Shape::Bell, 8, -18, 1, 23000, 44100},
+        {Shape::Bell, 7, 18, 1, 24036.8, 44100},   {Shape::Bell, 7, -18, 1, 19000, 44100},
+        {Shape::Bell, 6, -18, 1, 24036.8, 48000},  {Shape::Notch, 5, 0, 4, 23000, 44100},
+        {Shape::Notch, 8, 0, 8, 21000, 44100},     {Shape::Notch, 3, 0, 4, 24036.8, 48000},
+        {Shape::HighCut, 8, 0, 1, 21000, 44100},   {Shape::Bell, 8, 18, 8, 19258.9, 44100},
+        {Shape::Bell, 7, -18, 8, 19258.9, 44100},  {Shape::Bell, 8, -18, 40, 19000, 48000},
+    };
+    AnalogFilterPrototype p;
+    for (const eqtest::BandCase& c : cases) {
+        eqtest::FidelityProbe probe(c.rate, 1000);
+        const eqtest::Comparison r = eqtest::compareWithMatched(c, p, probe);
+        std::printf("shape %d slope %d, %g dB, Q %g, %g Hz at %g Hz: %.2f dB outside at %.0f Hz (matched fit %.2f dB), "
+                    "%.2f dB from the analog band (matched fit %.2f dB)\n",
+                    int(c.shape), c.slope, c.db, c.q, c.hz, c.rate, r.chosen.outside.db, r.chosen.outside.hz,
+                    r.matched.outside.db, r.chosen.distance.db, r.matched.distance.db);
+        EXPECT_LE(r.chosen.outside.db, 0.5) << "shape " << c.shape << " at " << c.hz << " Hz, rate " << c.rate;
+        EXPECT_LE(r.chosen.distance.db, r.matched.distance.db + 0.1) << "shape " << c.shape << " at " << c.hz << " Hz";
+    }
+}
+
 // A steep small-gain Bell cuts what it was asked to: 49.1 Hz through a 96 dB/oct Bell of -0.1 dB,
 // Q 8, at 50 Hz and 44.1 kHz comes out within 0.2 dB of the analog band (12 s, the last 4 measured).
 TEST(BandFidelity, SteepSmallGainBellPassesANearbyTone) {

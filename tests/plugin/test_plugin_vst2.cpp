@@ -300,16 +300,17 @@ struct SteepBand {
     double analogDb(double hz) { return 10.0 * std::log10(analog.getMagnitude(2.0 * std::numbers::pi * hz / rate)); }
 };
 
-SteepBand renderSteepBand(float rate, const char* shapeName, AnalogFilterPrototype::Shape shape, double hz, double q) {
+SteepBand renderSteepBand(float rate, const char* shapeName, AnalogFilterPrototype::Shape shape, double hz, double q,
+                          double db = 0.0) {
     SteepBand band;
     band.rate = rate;
     auto host = loadPlugin();
     host->start(rate, 512);
-    setBand(*host, 0, hz, 0.0, q, shapeName);
+    setBand(*host, 0, hz, db, q, shapeName);
     EXPECT_TRUE(setText(*host, bandParameter(0, kSlope), "96 dB/oct"));
     band.response = impulseResponse(*host, 32768, 4096);
     const double w0 = double(float(hz * 2.0 * std::numbers::pi / rate));
-    designBandPrototype(shape, 8, 0.0f, float(q), w0, band.analog);
+    designBandPrototype(shape, 8, float(db), float(q), w0, band.analog);
     return band;
 }
 
@@ -369,6 +370,32 @@ TEST(PluginSound, SteepNotchAboveNyquistLeavesTheTopFlat) {
         std::printf("Notch 96 dB/oct, 23 kHz, Q 8: %.0f Hz %.2f dB (analog band %.2f dB)\n", hz, got, want);
         EXPECT_NEAR(got, want, 0.5) << hz << " Hz";
         EXPECT_LT(got, 0.5) << hz << " Hz";
+    }
+}
+
+// A steep wide Bell centred above Nyquist reaches its full gain below 20 kHz, as the analog band
+// does, and holds it: from 10 to 20 kHz the rendered band stays within 0.5 dB of its range (0 dB to
+// the gain) and 1 dB of the analog band. Its matched design overshot the gain by 0.95 dB at 20 kHz
+// and lay 2 dB short of the analog band at 13 kHz.
+TEST(PluginSound, SteepWideBellAboveNyquistHoldsItsGainToTheTop) {
+    for (double db : {18.0, -18.0}) {
+        SCOPED_TRACE(db);
+        SteepBand band = renderSteepBand(44100.0f, "Bell", AnalogFilterPrototype::Bell, 23000.0, 1.0, db);
+        const double lo = std::min(0.0, db), hi = std::max(0.0, db);
+        double worst = 0;
+        for (double hz = 10000.0; hz <= 20000.0; hz *= 1.02) {
+            const double got = band.renderedDb(hz), want = band.analogDb(hz);
+            worst = std::max(worst, std::fabs(got - want));
+            EXPECT_NEAR(got, want, 1.0) << hz << " Hz";
+            EXPECT_GT(got, lo - 0.5) << hz << " Hz";
+            EXPECT_LT(got, hi + 0.5) << hz << " Hz";
+        }
+        for (double hz : {1000.0, 5000.0}) EXPECT_NEAR(band.renderedDb(hz), band.analogDb(hz), 0.25) << hz << " Hz";
+        for (double hz : {13000.0, 15000.0, 20000.0})
+            std::printf("Bell 96 dB/oct, %+.0f dB, 23 kHz, Q 1: %.0f Hz %.2f dB (analog band %.2f dB)\n", db, hz,
+                        band.renderedDb(hz), band.analogDb(hz));
+        std::printf("Bell 96 dB/oct, %+.0f dB, 23 kHz, Q 1: at most %.2f dB from the analog band at 10-20 kHz\n", db,
+                    worst);
     }
 }
 
