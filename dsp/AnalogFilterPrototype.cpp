@@ -258,10 +258,6 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     q = q_;
     gain = gain_;
     q2 = q2_;
-    for (auto& s : sections) {
-        s.damping = 0.70710678f;
-        s.split = -1;
-    }
     Designed& d = designed;
     if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
         // What the design below gives for this input (it writes nothing else).
@@ -273,9 +269,9 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
             s.damping = from.damping;
             s.split = from.split;
         }
-        std::copy(d.records, d.records + d.recordCount, records);
+        resetSectionsFrom(d.sectionCount);
+        // The records are the last design's already: only a design writes them.
         sectionCount = d.sectionCount;
-        recordCount = d.recordCount;
         for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
         return;
     }
@@ -284,6 +280,8 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     const float firstQ = band ? q2_ : q_;
 
     computePoles(n);
+    // The sections below the count take their damping from their poles and their split in the loop below.
+    resetSectionsFrom(sectionCount);
 
     const std::int32_t cls = transformClass(shape);
     std::int32_t k = 0;
@@ -309,13 +307,25 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     d.gain = gain_;
     d.q2 = q2_;
     d.sectionCount = sectionCount;
-    d.recordCount = recordCount;
     for (std::int32_t j = 0; j < sectionCount; ++j) {
         const BiquadPrototype& s = sections[j];
         d.sections[j] = {s.b2, s.b1, s.b0, s.a2, s.a1, s.a0, s.damping, s.split};
     }
-    std::copy(records, records + recordCount, d.records);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
+}
+
+__attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_,
+                                                            float gain_, float q2_, double a, double b) {
+    powerScale = a;
+    responseScale = b;
+    design(shape_, order_, q_, gain_, q2_);
+}
+
+void AnalogFilterPrototype::resetSectionsFrom(std::int32_t first) {
+    for (std::int32_t k = first; k < kMaxSections; ++k) {
+        sections[k].damping = 0.70710678f;
+        sections[k].split = -1;
+    }
 }
 
 std::complex<double> AnalogFilterPrototype::getResponse(double w) const {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <emmintrin.h>
 #include <utility>
 
 namespace dsp {
@@ -80,6 +81,20 @@ public:
             return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
         }
         void setScaling(double a, double b) override;
+        // getMagnitude at two frequencies at once, each with the same operations (and bits).
+        void getMagnitudePair(double wa, double wb, double& pa, double& pb) {
+            const double* p = getPowerCoefficients();
+            const __m128d w = _mm_set_pd(wb, wa);
+            const __m128d w2 = _mm_mul_pd(w, w);
+            const __m128d w4 = _mm_mul_pd(w2, w2);
+            const __m128d n = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(p[0]), w4), _mm_mul_pd(_mm_set1_pd(p[1]), w2)),
+                                         _mm_set1_pd(p[2]));
+            const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(p[3]), w4), _mm_mul_pd(_mm_set1_pd(p[4]), w2)),
+                                         _mm_set1_pd(p[5]));
+            const __m128d r = _mm_div_pd(n, d);
+            pa = _mm_cvtsd_f64(r);
+            pb = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+        }
 
         bool isSecondOrder() const { return isSignificant(b2) || isSignificant(a2); }
         void updatePowerCoefficients();
@@ -123,6 +138,8 @@ public:
     // input as the last design's takes its sections as they came out (a band whose frequency alone
     // moves keeps its normalised prototype).
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
+    // design, then setScaling(a, b), in one pass over the sections.
+    void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2, double a, double b);
 
     std::complex<double> getResponse(double w) const override;
     // getResponse at n angular frequencies, in single precision, computed bin-parallel.
@@ -143,6 +160,8 @@ public:
 
 private:
     void computePoles(std::int32_t n);
+    // The sections from first on as a design leaves those it does not use.
+    void resetSectionsFrom(std::int32_t first);
 
     // What a design sets in a section (its scaling and power follow from the prototype's).
     struct DesignedSection {
@@ -151,14 +170,13 @@ private:
         float damping = 0;
         std::int32_t split = -1;
     };
-    // The last design's input (after bringing it into range) and the sections and records it made.
+    // The last design's input (after bringing it into range) and the sections it made.
     struct Designed {
         bool valid = false;
         std::int32_t shape = 0, order = 0;
         float q = 0, gain = 0, q2 = 0;
-        std::int32_t sectionCount = 0, recordCount = 0;
+        std::int32_t sectionCount = 0;
         DesignedSection sections[kMaxSections];
-        PoleZero records[kMaxSections];
     };
     Designed designed;
 

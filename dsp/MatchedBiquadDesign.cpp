@@ -237,9 +237,10 @@ struct PreparedFit {
     // With tan(f / 2) of the three points at hand.
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
                 double tan2, double tan3)
-        : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), P0(section.getMagnitude(0)),
-          P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)), P3(section.getMagnitude(f3)), w1(f1), w2(f2),
-          w3(f3) {}
+        : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), w1(f1), w2(f2), w3(f3) {
+        section.getMagnitudePair(0, f1, P0, P1);
+        section.getMagnitudePair(f2, f3, P2, P3);
+    }
 
     // The closed form with the power PN at Nyquist; returns the kFit* bits.
     std::uint32_t solve(double PN, BiquadCoefficients& out) const {
@@ -300,19 +301,22 @@ struct PreparedFit {
 // section always at the same three: those tangents are not taken again.
 class HalfTangents {
 public:
-    HalfTangents() : fixed(firstOrder().points) {}
-    // slot: 0, 1, 2 for f1, f2, f3.
+    HalfTangents() {
+        const Known* fixed = firstOrder().points;
+        std::copy(fixed, fixed + 3, last);
+    }
+    // A second-order section's; slot: 0, 1, 2 for f1, f2, f3.
     double at(std::int32_t slot, double f) {
-        if (same(f, fixed[slot].f)) return fixed[slot].t;
         Known& known = last[slot];
-        if (!(known.valid && same(f, known.f))) known = {f, std::tan(f / 2), true};
+        if (!same(f, known.f)) known = {f, std::tan(f / 2)};
         return known.t;
     }
+    // A first-order section's, at kFirstOrderPoints.
+    static double firstOrderAt(std::int32_t slot) { return firstOrder().points[slot].t; }
 
 private:
     struct Known {
-        double f = 0, t = 0;
-        bool valid = false;
+        double f, t;
     };
     struct FirstOrder {
         Known points[3];
@@ -321,7 +325,7 @@ private:
                 // Taken at run time, as a section's own points are (a tangent folded at compile
                 // time may differ in the last bit).
                 volatile double f = kFirstOrderPoints[i];
-                points[i] = {f, std::tan(f / 2), true};
+                points[i] = {f, std::tan(f / 2)};
             }
         }
     };
@@ -333,7 +337,6 @@ private:
     static bool same(double a, double b) {
         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
     }
-    const Known* fixed;
     Known last[3];
 };
 
@@ -595,8 +598,13 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
         const MatchFrequencies f = matchFrequencies(band, section);
         PreparedFit local;
         PreparedFit& fit = fits ? fits[k] : local;
-        fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
-                          tangents.at(2, f.f3));
+        // A first-order section meets kFirstOrderPoints (below every limit).
+        if (section.isSecondOrder())
+            fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
+                              tangents.at(2, f.f3));
+        else
+            fit = PreparedFit(section, f.f1, f.f2, f.f3, HalfTangents::firstOrderAt(0), HalfTangents::firstOrderAt(1),
+                              HalfTangents::firstOrderAt(2));
         const std::uint32_t why = fit.solve(anchorPower(section, f.f4), fitted) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {
