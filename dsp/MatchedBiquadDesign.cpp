@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -453,6 +454,9 @@ constexpr double kScreenSkirtAbove = 0.45 * kPi;
 constexpr double kScreenAllBelow = 0.003;
 // How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
 constexpr double kScreenTolerance = 1.109174815262401;
+// The most points the screen checks: two roots of each section, the steps around w0, the tops (and one
+// more, for pairs).
+constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + 2 + 1;
 
 } // namespace
 
@@ -479,29 +483,16 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
     double lo = 0, hi = 1;
     bandPowerRange(prototype, lo, hi);
     const double loT = lo / kScreenTolerance, hiT = hi * kScreenTolerance;
-    // The analog band is evaluated only where the digital one leaves the range.
-    PowerQuadratics quadratics[AnalogFilterPrototype::kMaxSections];
-    for (std::int32_t k = 0; k < count; ++k) quadratics[k] = PowerQuadratics(sets[k]);
-    auto inRange = [&](double phi) {
-        double num = 1, den = 1;
-        for (std::int32_t k = 0; k < count; ++k) {
-            num *= quadratics[k].numerator(phi);
-            den *= quadratics[k].denominator(phi);
-        }
-        if (num <= hiT * den && num >= loT * den) return true;
-        const double digital = num / den;
-        const double analog = prototype.getMagnitude(2 * std::asin(std::min(1.0, std::sqrt(phi) / 2)));
-        // Where the analog band itself leaves the range (resonant shelves and cuts) it sets the bound.
-        return digital <= std::max(hi, analog) * kScreenTolerance &&
-               digital * kScreenTolerance >= std::min(lo, analog);
-    };
+    // The points checked, gathered first and judged two at a time (the result does not depend on
+    // their order): the analog band is evaluated only where the digital one leaves the range.
+    double phis[kScreenMaxPoints];
+    std::int32_t n = 0;
     // Narrow dips and peaks: the pole and zero frequencies of the suspect sections.
     for (std::int32_t k = 0; k < count; ++k) {
         if (!(suspects >> k & 1)) continue;
         const BiquadCoefficients& s = sets[k];
-        double phi = 0;
-        if (rootPhi(s.b0, s.b1, s.b2, phi) && !inRange(phi)) return false;
-        if (rootPhi(1, s.a1, s.a2, phi) && !inRange(phi)) return false;
+        if (rootPhi(s.b0, s.b1, s.b2, phis[n])) ++n;
+        if (rootPhi(1, s.a1, s.a2, phis[n])) ++n;
     }
     const bool bell = shape == AnalogFilterPrototype::Bell;
     if (inexact != 0 || low || (crowded && bell)) {
@@ -512,20 +503,59 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
         if (inexact != 0 || low)
             for (double r : {0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0}) {
                 if (r * phiC >= 4) break;
-                if (!inRange(r * phiC)) return false;
+                phis[n++] = r * phiC;
             }
         // Just below the frequency of a Bell near Nyquist or near DC, where its sections bend away
         // from the band.
         if (((crowded && c >= kScreenSkirtAbove) || low) && bell && count > 1)
             for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
-                if (!inRange(r * phiC)) return false;
+                phis[n++] = r * phiC;
     }
     // The top of the band (w = 0.907 pi, 20 kHz at 44.1 kHz).
-    if (high && !inRange(3.9152432919152447)) return false;
+    if (high) phis[n++] = 3.9152432919152447;
     // And the top of the audible band at higher rates.
     if (high && top < kAudibleTop) {
         const double sh = std::sin(top / 2);
-        if (!inRange(4 * sh * sh)) return false;
+        phis[n++] = 4 * sh * sh;
+    }
+    if (n == 0) return true;
+    // The sets' power quadratics, each coefficient in both lanes.
+    struct Pair {
+        __m128d n0, n1, n2, d0, d1, d2;
+    };
+    Pair quadratics[AnalogFilterPrototype::kMaxSections];
+    for (std::int32_t k = 0; k < count; ++k) {
+        const PowerQuadratics q(sets[k]);
+        quadratics[k] = {_mm_set1_pd(q.n0), _mm_set1_pd(q.n1), _mm_set1_pd(q.n2),
+                         _mm_set1_pd(q.d0), _mm_set1_pd(q.d1), _mm_set1_pd(q.d2)};
+    }
+    // Where the analog band itself leaves the range (resonant shelves and cuts) it sets the bound.
+    auto inAnalogRange = [&](double phi, double num, double den) {
+        const double digital = num / den;
+        const double analog = prototype.getMagnitude(2 * std::asin(std::min(1.0, std::sqrt(phi) / 2)));
+        return digital <= std::max(hi, analog) * kScreenTolerance &&
+               digital * kScreenTolerance >= std::min(lo, analog);
+    };
+    if (n & 1) phis[n] = phis[n - 1];
+    const __m128d zero = _mm_setzero_pd(), upper = _mm_set1_pd(hiT), lower = _mm_set1_pd(loT);
+    for (std::int32_t i = 0; i < n; i += 2) {
+        // PowerQuadratics::numerator and denominator in each lane, multiplied over the sections.
+        const __m128d phi = _mm_loadu_pd(phis + i);
+        __m128d num = _mm_set1_pd(1), den = num;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const Pair& q = quadratics[k];
+            const __m128d sn = _mm_add_pd(q.n0, _mm_mul_pd(phi, _mm_add_pd(q.n1, _mm_mul_pd(phi, q.n2))));
+            num = _mm_mul_pd(num, _mm_max_pd(sn, zero)); // max(0, x): 0 for NaN and -0 as well
+            den = _mm_mul_pd(den, _mm_add_pd(q.d0, _mm_mul_pd(phi, _mm_add_pd(q.d1, _mm_mul_pd(phi, q.d2)))));
+        }
+        const std::int32_t in = _mm_movemask_pd(
+            _mm_and_pd(_mm_cmple_pd(num, _mm_mul_pd(upper, den)), _mm_cmpge_pd(num, _mm_mul_pd(lower, den))));
+        if (in == 3) continue;
+        double nums[2], dens[2];
+        _mm_storeu_pd(nums, num);
+        _mm_storeu_pd(dens, den);
+        for (std::int32_t j = 0; j < 2 && i + j < n; ++j)
+            if (!(in >> j & 1) && !inAnalogRange(phis[i + j], nums[j], dens[j])) return false;
     }
     return true;
 }
