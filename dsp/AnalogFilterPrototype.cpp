@@ -131,7 +131,11 @@ void AnalogFilterPrototype::BiquadPrototype::applyQ(float q) {
 }
 
 void AnalogFilterPrototype::BiquadPrototype::transform(std::int32_t cls, double w, BiquadPrototype* partner) {
-    const bool second = isSecondOrder();
+    transform(cls, w, partner, isSecondOrder());
+}
+
+void AnalogFilterPrototype::BiquadPrototype::transform(std::int32_t cls, double w, BiquadPrototype* partner,
+                                                       bool second) {
     if (cls == 1 || cls == 3) {
         if (second) {
             std::swap(b2, b0);
@@ -272,6 +276,7 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
         resetSectionsFrom(d.sectionCount);
         // The records are the last design's already: only a design writes them.
         sectionCount = d.sectionCount;
+        touched = std::max(touched, sectionCount);
         for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
         return;
     }
@@ -291,13 +296,14 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
         // A record moved past its own position (behind a split) keeps its own pole's damping.
         if (k != i) s.damping = float(poleAngles().sines[n][i]);
         s.setFromPoleZero({r.poleRe, r.poleIm}, {r.zeroRe, r.zeroIm}, r.gain, -1);
-        if (k == 0 && s.isSecondOrder()) s.applyQ(firstQ);
+        const bool second = s.isSecondOrder(); // applyQ keeps it
+        if (k == 0 && second) s.applyQ(firstQ);
         BiquadPrototype* partner = nullptr;
-        if (s.isSecondOrder() && (cls == 2 || cls == 3) && sectionCount < kMaxSections) {
+        if (second && (cls == 2 || cls == 3) && sectionCount < kMaxSections) {
             partner = &sections[k + 1];
             ++sectionCount;
         }
-        s.transform(cls, w, partner);
+        s.transform(cls, w, partner, second);
         k += partner ? 2 : 1;
     }
     d.valid = true;
@@ -311,6 +317,7 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
         const BiquadPrototype& s = sections[j];
         d.sections[j] = {s.b2, s.b1, s.b0, s.a2, s.a1, s.a0, s.damping, s.split};
     }
+    touched = std::max(touched, sectionCount);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
 }
 
@@ -322,10 +329,11 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
 }
 
 void AnalogFilterPrototype::resetSectionsFrom(std::int32_t first) {
-    for (std::int32_t k = first; k < kMaxSections; ++k) {
+    for (std::int32_t k = first; k < touched; ++k) {
         sections[k].damping = 0.70710678f;
         sections[k].split = -1;
     }
+    touched = std::min(first, touched);
 }
 
 std::complex<double> AnalogFilterPrototype::getResponse(double w) const {

@@ -123,6 +123,8 @@ public:
 
     private:
         friend class AnalogFilterPrototype;
+        // transform with isSecondOrder() at hand.
+        void transform(std::int32_t transformClass, double w, BiquadPrototype* partner, bool second);
         bool powerValid = false;
         double power[6] = {0, 0, 0, 0, 0, 0};
         std::int32_t split = -1;
@@ -160,8 +162,10 @@ public:
 
 private:
     void computePoles(std::int32_t n);
-    // The sections from first on as a design leaves those it does not use.
+    // The sections from first on as a design leaves those it does not use (damping and split as
+    // constructed); those from touched on are so already.
     void resetSectionsFrom(std::int32_t first);
+    std::int32_t touched = 0;
 
     // What a design sets in a section (its scaling and power follow from the prototype's).
     struct DesignedSection {
