@@ -263,7 +263,9 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     gain = gain_;
     q2 = q2_;
     Designed& d = designed;
-    if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
+    // Only the gain shapes take the gain, only the band shapes q2.
+    if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && (d.gain == gain_ || !isGainShape(shape_)) &&
+        (d.q2 == q2_ || !band)) {
         // What the design below gives for this input (it writes nothing else).
         for (std::int32_t j = 0; j < d.sectionCount; ++j) {
             const DesignedSection& from = d.sections[j];
