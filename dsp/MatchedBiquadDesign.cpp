@@ -387,14 +387,14 @@ double bandEdge(const AnalogFilterPrototype& prototype) {
 } // namespace
 
 bool isUsableBiquad(const BiquadCoefficients& set) {
-    for (const double v : {set.b0, set.b1, set.b2, set.a1, set.a2})
-        if (!std::isfinite(v)) return false;
     // Both roots of z^2 + a1 z + a2 inside the unit circle, with a margin far below any real design
     // (a 10 Hz section at 192 kHz with a Q of 28 keeps 1 - a2 near 1e-5) that rejects the fits whose
-    // poles sit on the circle up to rounding.
+    // poles sit on the circle up to rounding. This fails for a1 or a2 not finite as well.
     constexpr double kMargin = 1e-12;
     const double a1 = set.a1, a2 = set.a2;
     if (!(std::fabs(a2) < 1 - kMargin && std::fabs(a1) < 1 + a2 - kMargin)) return false;
+    for (const double v : {set.b0, set.b1, set.b2})
+        if (!std::isfinite(v)) return false;
     return set.b0 != 0 || set.b1 != 0 || set.b2 != 0;
 }
 
