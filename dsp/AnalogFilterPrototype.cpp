@@ -266,19 +266,7 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     // Only the gain shapes take the gain, only the band shapes q2.
     if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && (d.gain == gain_ || !isGainShape(shape_)) &&
         (d.q2 == q2_ || !band)) {
-        // What the design below gives for this input (it writes nothing else).
-        for (std::int32_t j = 0; j < d.sectionCount; ++j) {
-            const DesignedSection& from = d.sections[j];
-            BiquadPrototype& s = sections[j];
-            s.b2 = from.b2, s.b1 = from.b1, s.b0 = from.b0;
-            s.a2 = from.a2, s.a1 = from.a1, s.a0 = from.a0;
-            s.damping = from.damping;
-            s.split = from.split;
-        }
-        resetSectionsFrom(d.sectionCount);
-        // The records are the last design's already: only a design writes them.
-        sectionCount = d.sectionCount;
-        touched = std::max(touched, sectionCount);
+        // The sections and records are the last design's already: only a design writes them.
         for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
         return;
     }
@@ -314,11 +302,6 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     d.q = q_;
     d.gain = gain_;
     d.q2 = q2_;
-    d.sectionCount = sectionCount;
-    for (std::int32_t j = 0; j < sectionCount; ++j) {
-        const BiquadPrototype& s = sections[j];
-        d.sections[j] = {s.b2, s.b1, s.b0, s.a2, s.a1, s.a0, s.damping, s.split};
-    }
     touched = std::max(touched, sectionCount);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
 }

@@ -137,7 +137,7 @@ public:
     // Designs the prototype. gain is linear, q the band's Q (1/q is the relative bandwidth of the
     // band shapes), q2 the Q of a band shape's first section. Bad input is brought into range:
     // order to [1, 16] (band shapes to at least 2), gain to [1e-9, 1e9], q to [1e-4, 1e4]. The same
-    // input as the last design's (but for a gain the shape does not take, or a q2) takes its sections
+    // input as the last design's (but for a gain the shape does not take, or a q2) keeps the sections
     // as they came out (a band whose frequency alone moves keeps its normalised prototype).
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
     // design, then setScaling(a, b), in one pass over the sections.
@@ -151,6 +151,8 @@ public:
     void setScaling(double a, double b) override;
 
     std::int32_t getSectionCount() const { return sectionCount; }
+    // Callers read a section and may scale it or fill its power cache; only a design changes its
+    // coefficients, damping and split.
     BiquadPrototype& getSection(std::int32_t k) { return sections[k]; }
     const BiquadPrototype& getSection(std::int32_t k) const { return sections[k]; }
     const PoleZero& getPoleZero(std::int32_t i) const { return records[i]; }
@@ -167,20 +169,11 @@ private:
     void resetSectionsFrom(std::int32_t first);
     std::int32_t touched = 0;
 
-    // What a design sets in a section (its scaling and power follow from the prototype's).
-    struct DesignedSection {
-        double b2 = 0, b1 = 0, b0 = 0;
-        double a2 = 0, a1 = 0, a0 = 0;
-        float damping = 0;
-        std::int32_t split = -1;
-    };
-    // The last design's input (after bringing it into range) and the sections it made.
+    // The last design's input (after bringing it into range).
     struct Designed {
         bool valid = false;
         std::int32_t shape = 0, order = 0;
         float q = 0, gain = 0, q2 = 0;
-        std::int32_t sectionCount = 0;
-        DesignedSection sections[kMaxSections];
     };
     Designed designed;
 
