@@ -137,8 +137,9 @@ public:
     // Designs the prototype. gain is linear, q the band's Q (1/q is the relative bandwidth of the
     // band shapes), q2 the Q of a band shape's first section. Bad input is brought into range:
     // order to [1, 16] (band shapes to at least 2), gain to [1e-9, 1e9], q to [1e-4, 1e4]. The same
-    // input as the last design's (but for a gain the shape does not take, or a q2) keeps the sections
-    // as they came out (a band whose frequency alone moves keeps its normalised prototype).
+    // input as the last design's, or one that differs only in a gain or q2 the shape does not take,
+    // keeps the sections as they came out (a band whose frequency alone moves keeps its normalised
+    // prototype).
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
     // design, then setScaling(a, b), in one pass over the sections.
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2, double a, double b);
