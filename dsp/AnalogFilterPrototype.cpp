@@ -131,7 +131,11 @@ void AnalogFilterPrototype::BiquadPrototype::applyQ(float q) {
 }
 
 void AnalogFilterPrototype::BiquadPrototype::transform(std::int32_t cls, double w, BiquadPrototype* partner) {
-    const bool second = isSecondOrder();
+    transform(cls, w, partner, isSecondOrder());
+}
+
+void AnalogFilterPrototype::BiquadPrototype::transform(std::int32_t cls, double w, BiquadPrototype* partner,
+                                                       bool second) {
     if (cls == 1 || cls == 3) {
         if (second) {
             std::swap(b2, b0);
@@ -258,24 +262,11 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     q = q_;
     gain = gain_;
     q2 = q2_;
-    for (auto& s : sections) {
-        s.damping = 0.70710678f;
-        s.split = -1;
-    }
     Designed& d = designed;
-    if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && d.gain == gain_ && d.q2 == q2_) {
-        // What the design below gives for this input (it writes nothing else).
-        for (std::int32_t j = 0; j < d.sectionCount; ++j) {
-            const DesignedSection& from = d.sections[j];
-            BiquadPrototype& s = sections[j];
-            s.b2 = from.b2, s.b1 = from.b1, s.b0 = from.b0;
-            s.a2 = from.a2, s.a1 = from.a1, s.a0 = from.a0;
-            s.damping = from.damping;
-            s.split = from.split;
-        }
-        std::copy(d.records, d.records + d.recordCount, records);
-        sectionCount = d.sectionCount;
-        recordCount = d.recordCount;
+    // Only the gain shapes take the gain, only the band shapes q2.
+    if (d.valid && d.shape == shape_ && d.order == order_ && d.q == q_ && (d.gain == gain_ || !isGainShape(shape_)) &&
+        (d.q2 == q2_ || !band)) {
+        // The sections and records are the last design's already: only a design writes them.
         for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
         return;
     }
@@ -284,6 +275,8 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     const float firstQ = band ? q2_ : q_;
 
     computePoles(n);
+    // The sections below the count take their damping from their poles and their split in the loop below.
+    resetSectionsFrom(sectionCount);
 
     const std::int32_t cls = transformClass(shape);
     std::int32_t k = 0;
@@ -293,13 +286,14 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
         // A record moved past its own position (behind a split) keeps its own pole's damping.
         if (k != i) s.damping = float(poleAngles().sines[n][i]);
         s.setFromPoleZero({r.poleRe, r.poleIm}, {r.zeroRe, r.zeroIm}, r.gain, -1);
-        if (k == 0 && s.isSecondOrder()) s.applyQ(firstQ);
+        const bool second = s.isSecondOrder(); // applyQ keeps it
+        if (k == 0 && second) s.applyQ(firstQ);
         BiquadPrototype* partner = nullptr;
-        if (s.isSecondOrder() && (cls == 2 || cls == 3) && sectionCount < kMaxSections) {
+        if (second && (cls == 2 || cls == 3) && sectionCount < kMaxSections) {
             partner = &sections[k + 1];
             ++sectionCount;
         }
-        s.transform(cls, w, partner);
+        s.transform(cls, w, partner, second);
         k += partner ? 2 : 1;
     }
     d.valid = true;
@@ -308,14 +302,23 @@ __attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_,
     d.q = q_;
     d.gain = gain_;
     d.q2 = q2_;
-    d.sectionCount = sectionCount;
-    d.recordCount = recordCount;
-    for (std::int32_t j = 0; j < sectionCount; ++j) {
-        const BiquadPrototype& s = sections[j];
-        d.sections[j] = {s.b2, s.b1, s.b0, s.a2, s.a1, s.a0, s.damping, s.split};
-    }
-    std::copy(records, records + recordCount, d.records);
+    touched = std::max(touched, sectionCount);
     for (std::int32_t j = 0; j < sectionCount; ++j) sections[j].setScaling(powerScale, responseScale);
+}
+
+__attribute__((flatten)) void AnalogFilterPrototype::design(std::int32_t shape_, std::int32_t order_, float q_,
+                                                            float gain_, float q2_, double a, double b) {
+    powerScale = a;
+    responseScale = b;
+    design(shape_, order_, q_, gain_, q2_);
+}
+
+void AnalogFilterPrototype::resetSectionsFrom(std::int32_t first) {
+    for (std::int32_t k = first; k < touched; ++k) {
+        sections[k].damping = 0.70710678f;
+        sections[k].split = -1;
+    }
+    touched = std::min(first, touched);
 }
 
 std::complex<double> AnalogFilterPrototype::getResponse(double w) const {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <emmintrin.h>
 #include <utility>
 
 namespace dsp {
@@ -80,6 +81,20 @@ public:
             return (p[0] * w4 + p[1] * w2 + p[2]) / (p[3] * w4 + p[4] * w2 + p[5]);
         }
         void setScaling(double a, double b) override;
+        // getMagnitude at two frequencies at once, each with the same operations (and bits).
+        void getMagnitudePair(double wa, double wb, double& pa, double& pb) {
+            const double* p = getPowerCoefficients();
+            const __m128d w = _mm_set_pd(wb, wa);
+            const __m128d w2 = _mm_mul_pd(w, w);
+            const __m128d w4 = _mm_mul_pd(w2, w2);
+            const __m128d n = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(p[0]), w4), _mm_mul_pd(_mm_set1_pd(p[1]), w2)),
+                                         _mm_set1_pd(p[2]));
+            const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(p[3]), w4), _mm_mul_pd(_mm_set1_pd(p[4]), w2)),
+                                         _mm_set1_pd(p[5]));
+            const __m128d r = _mm_div_pd(n, d);
+            pa = _mm_cvtsd_f64(r);
+            pb = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+        }
 
         bool isSecondOrder() const { return isSignificant(b2) || isSignificant(a2); }
         void updatePowerCoefficients();
@@ -108,6 +123,8 @@ public:
 
     private:
         friend class AnalogFilterPrototype;
+        // transform with isSecondOrder() at hand.
+        void transform(std::int32_t transformClass, double w, BiquadPrototype* partner, bool second);
         bool powerValid = false;
         double power[6] = {0, 0, 0, 0, 0, 0};
         std::int32_t split = -1;
@@ -120,9 +137,12 @@ public:
     // Designs the prototype. gain is linear, q the band's Q (1/q is the relative bandwidth of the
     // band shapes), q2 the Q of a band shape's first section. Bad input is brought into range:
     // order to [1, 16] (band shapes to at least 2), gain to [1e-9, 1e9], q to [1e-4, 1e4]. The same
-    // input as the last design's takes its sections as they came out (a band whose frequency alone
-    // moves keeps its normalised prototype).
+    // input as the last design's, or one that differs only in a gain or q2 the shape does not take,
+    // keeps the sections as they came out (a band whose frequency alone moves keeps its normalised
+    // prototype).
     void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2);
+    // design, then setScaling(a, b), in one pass over the sections.
+    void design(std::int32_t shape, std::int32_t order, float q, float gain, float q2, double a, double b);
 
     std::complex<double> getResponse(double w) const override;
     // getResponse at n angular frequencies, in single precision, computed bin-parallel.
@@ -132,6 +152,8 @@ public:
     void setScaling(double a, double b) override;
 
     std::int32_t getSectionCount() const { return sectionCount; }
+    // Callers read a section and may scale it or fill its power cache; only a design changes its
+    // coefficients, damping and split.
     BiquadPrototype& getSection(std::int32_t k) { return sections[k]; }
     const BiquadPrototype& getSection(std::int32_t k) const { return sections[k]; }
     const PoleZero& getPoleZero(std::int32_t i) const { return records[i]; }
@@ -143,22 +165,16 @@ public:
 
 private:
     void computePoles(std::int32_t n);
+    // The sections from first on as a design leaves those it does not use (damping and split as
+    // constructed); those from touched on are so already.
+    void resetSectionsFrom(std::int32_t first);
+    std::int32_t touched = 0;
 
-    // What a design sets in a section (its scaling and power follow from the prototype's).
-    struct DesignedSection {
-        double b2 = 0, b1 = 0, b0 = 0;
-        double a2 = 0, a1 = 0, a0 = 0;
-        float damping = 0;
-        std::int32_t split = -1;
-    };
-    // The last design's input (after bringing it into range) and the sections and records it made.
+    // The last design's input (after bringing it into range).
     struct Designed {
         bool valid = false;
         std::int32_t shape = 0, order = 0;
         float q = 0, gain = 0, q2 = 0;
-        std::int32_t sectionCount = 0, recordCount = 0;
-        DesignedSection sections[kMaxSections];
-        PoleZero records[kMaxSections];
     };
     Designed designed;
 

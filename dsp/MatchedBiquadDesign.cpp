@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -251,9 +252,10 @@ struct PreparedFit {
     // With tan(f / 2) of the three points at hand.
     PreparedFit(AnalogFilterPrototype::BiquadPrototype& section, double f1, double f2, double f3, double tan1,
                 double tan2, double tan3)
-        : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), P0(section.getMagnitude(0)),
-          P1(section.getMagnitude(f1)), P2(section.getMagnitude(f2)), P3(section.getMagnitude(f3)), w1(f1), w2(f2),
-          w3(f3) {}
+        : t1(tan1), t2(tan2), t3(tan3), u1(t1 * t1), u2(t2 * t2), u3(t3 * t3), w1(f1), w2(f2), w3(f3) {
+        section.getMagnitudePair(0, f1, P0, P1);
+        section.getMagnitudePair(f2, f3, P2, P3);
+    }
 
     // The closed form with the power PN at Nyquist; returns the kFit* bits.
     std::uint32_t solve(double PN, BiquadCoefficients& out) const {
@@ -314,19 +316,22 @@ struct PreparedFit {
 // section always at the same three: those tangents are not taken again.
 class HalfTangents {
 public:
-    HalfTangents() : fixed(firstOrder().points) {}
-    // slot: 0, 1, 2 for f1, f2, f3.
+    HalfTangents() {
+        const Known* fixed = firstOrder().points;
+        std::copy(fixed, fixed + 3, last);
+    }
+    // A second-order section's; slot: 0, 1, 2 for f1, f2, f3.
     double at(std::int32_t slot, double f) {
-        if (same(f, fixed[slot].f)) return fixed[slot].t;
         Known& known = last[slot];
-        if (!(known.valid && same(f, known.f))) known = {f, tangent(f / 2), true};
+        if (!same(f, known.f)) known = {f, tangent(f / 2)};
         return known.t;
     }
+    // A first-order section's, at kFirstOrderPoints.
+    static double firstOrderAt(std::int32_t slot) { return firstOrder().points[slot].t; }
 
 private:
     struct Known {
-        double f = 0, t = 0;
-        bool valid = false;
+        double f, t;
     };
     struct FirstOrder {
         Known points[3];
@@ -335,7 +340,7 @@ private:
                 // Taken at run time, as a section's own points are (a tangent folded at compile
                 // time may differ in the last bit).
                 volatile double f = kFirstOrderPoints[i];
-                points[i] = {f, tangent(f / 2), true};
+                points[i] = {f, tangent(f / 2)};
             }
         }
     };
@@ -347,7 +352,6 @@ private:
     static bool same(double a, double b) {
         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
     }
-    const Known* fixed;
     Known last[3];
 };
 
@@ -397,14 +401,14 @@ double bandEdge(const AnalogFilterPrototype& prototype) {
 } // namespace
 
 bool isUsableBiquad(const BiquadCoefficients& set) {
-    for (const double v : {set.b0, set.b1, set.b2, set.a1, set.a2})
-        if (!std::isfinite(v)) return false;
     // Both roots of z^2 + a1 z + a2 inside the unit circle, with a margin far below any real design
     // (a 10 Hz section at 192 kHz with a Q of 28 keeps 1 - a2 near 1e-5) that rejects the fits whose
-    // poles sit on the circle up to rounding.
+    // poles sit on the circle up to rounding. This fails for a1 or a2 not finite as well.
     constexpr double kMargin = 1e-12;
     const double a1 = set.a1, a2 = set.a2;
     if (!(std::fabs(a2) < 1 - kMargin && std::fabs(a1) < 1 + a2 - kMargin)) return false;
+    for (const double v : {set.b0, set.b1, set.b2})
+        if (!std::isfinite(v)) return false;
     return set.b0 != 0 || set.b1 != 0 || set.b2 != 0;
 }
 
@@ -464,6 +468,9 @@ constexpr double kScreenSkirtAbove = 0.45 * kPi;
 constexpr double kScreenAllBelow = 0.003;
 // How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
 constexpr double kScreenTolerance = 1.109174815262401;
+// The most points the screen checks: two roots of each section, the steps around w0, the tops (and one
+// more, for pairs).
+constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + 2 + 1;
 
 } // namespace
 
@@ -490,29 +497,16 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
     double lo = 0, hi = 1;
     bandPowerRange(prototype, lo, hi);
     const double loT = lo / kScreenTolerance, hiT = hi * kScreenTolerance;
-    // The analog band is evaluated only where the digital one leaves the range.
-    PowerQuadratics quadratics[AnalogFilterPrototype::kMaxSections];
-    for (std::int32_t k = 0; k < count; ++k) quadratics[k] = PowerQuadratics(sets[k]);
-    auto inRange = [&](double phi) {
-        double num = 1, den = 1;
-        for (std::int32_t k = 0; k < count; ++k) {
-            num *= quadratics[k].numerator(phi);
-            den *= quadratics[k].denominator(phi);
-        }
-        if (num <= hiT * den && num >= loT * den) return true;
-        const double digital = num / den;
-        const double analog = prototype.getMagnitude(2 * std::asin(std::min(1.0, std::sqrt(phi) / 2)));
-        // Where the analog band itself leaves the range (resonant shelves and cuts) it sets the bound.
-        return digital <= std::max(hi, analog) * kScreenTolerance &&
-               digital * kScreenTolerance >= std::min(lo, analog);
-    };
+    // The points checked, gathered first and judged two at a time (the result does not depend on
+    // their order): the analog band is evaluated only where the digital one leaves the range.
+    double phis[kScreenMaxPoints];
+    std::int32_t n = 0;
     // Narrow dips and peaks: the pole and zero frequencies of the suspect sections.
     for (std::int32_t k = 0; k < count; ++k) {
         if (!(suspects >> k & 1)) continue;
         const BiquadCoefficients& s = sets[k];
-        double phi = 0;
-        if (rootPhi(s.b0, s.b1, s.b2, phi) && !inRange(phi)) return false;
-        if (rootPhi(1, s.a1, s.a2, phi) && !inRange(phi)) return false;
+        if (rootPhi(s.b0, s.b1, s.b2, phis[n])) ++n;
+        if (rootPhi(1, s.a1, s.a2, phis[n])) ++n;
     }
     const bool bell = shape == AnalogFilterPrototype::Bell;
     if (inexact != 0 || low || (crowded && bell)) {
@@ -523,20 +517,59 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
         if (inexact != 0 || low)
             for (double r : {0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0}) {
                 if (r * phiC >= 4) break;
-                if (!inRange(r * phiC)) return false;
+                phis[n++] = r * phiC;
             }
         // Just below the frequency of a Bell near Nyquist or near DC, where its sections bend away
         // from the band.
         if (((crowded && c >= kScreenSkirtAbove) || low) && bell && count > 1)
             for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
-                if (!inRange(r * phiC)) return false;
+                phis[n++] = r * phiC;
     }
     // The top of the band (w = 0.907 pi, 20 kHz at 44.1 kHz).
-    if (high && !inRange(3.9152432919152447)) return false;
+    if (high) phis[n++] = 3.9152432919152447;
     // And the top of the audible band at higher rates.
     if (high && top < kAudibleTop) {
         const double sh = std::sin(top / 2);
-        if (!inRange(4 * sh * sh)) return false;
+        phis[n++] = 4 * sh * sh;
+    }
+    if (n == 0) return true;
+    // The sets' power quadratics, each coefficient in both lanes.
+    struct Pair {
+        __m128d n0, n1, n2, d0, d1, d2;
+    };
+    Pair quadratics[AnalogFilterPrototype::kMaxSections];
+    for (std::int32_t k = 0; k < count; ++k) {
+        const PowerQuadratics q(sets[k]);
+        quadratics[k] = {_mm_set1_pd(q.n0), _mm_set1_pd(q.n1), _mm_set1_pd(q.n2),
+                         _mm_set1_pd(q.d0), _mm_set1_pd(q.d1), _mm_set1_pd(q.d2)};
+    }
+    // Where the analog band itself leaves the range (resonant shelves and cuts) it sets the bound.
+    auto inAnalogRange = [&](double phi, double num, double den) {
+        const double digital = num / den;
+        const double analog = prototype.getMagnitude(2 * std::asin(std::min(1.0, std::sqrt(phi) / 2)));
+        return digital <= std::max(hi, analog) * kScreenTolerance &&
+               digital * kScreenTolerance >= std::min(lo, analog);
+    };
+    if (n & 1) phis[n] = phis[n - 1];
+    const __m128d zero = _mm_setzero_pd(), upper = _mm_set1_pd(hiT), lower = _mm_set1_pd(loT);
+    for (std::int32_t i = 0; i < n; i += 2) {
+        // PowerQuadratics::numerator and denominator in each lane, multiplied over the sections.
+        const __m128d phi = _mm_loadu_pd(phis + i);
+        __m128d num = _mm_set1_pd(1), den = num;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const Pair& q = quadratics[k];
+            const __m128d sn = _mm_add_pd(q.n0, _mm_mul_pd(phi, _mm_add_pd(q.n1, _mm_mul_pd(phi, q.n2))));
+            num = _mm_mul_pd(num, _mm_max_pd(sn, zero)); // max(0, x): 0 for NaN and -0 as well
+            den = _mm_mul_pd(den, _mm_add_pd(q.d0, _mm_mul_pd(phi, _mm_add_pd(q.d1, _mm_mul_pd(phi, q.d2)))));
+        }
+        const std::int32_t in = _mm_movemask_pd(
+            _mm_and_pd(_mm_cmple_pd(num, _mm_mul_pd(upper, den)), _mm_cmpge_pd(num, _mm_mul_pd(lower, den))));
+        if (in == 3) continue;
+        double nums[2], dens[2];
+        _mm_storeu_pd(nums, num);
+        _mm_storeu_pd(dens, den);
+        for (std::int32_t j = 0; j < 2 && i + j < n; ++j)
+            if (!(in >> j & 1) && !inAnalogRange(phis[i + j], nums[j], dens[j])) return false;
     }
     return true;
 }
@@ -609,8 +642,13 @@ std::int32_t designSections(AnalogFilterPrototype& prototype, BiquadCoefficients
         const MatchFrequencies f = matchFrequencies(band, section);
         PreparedFit local;
         PreparedFit& fit = fits ? fits[k] : local;
-        fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
-                          tangents.at(2, f.f3));
+        // A first-order section meets kFirstOrderPoints (below every limit).
+        if (section.isSecondOrder())
+            fit = PreparedFit(section, f.f1, f.f2, f.f3, tangents.at(0, f.f1), tangents.at(1, f.f2),
+                              tangents.at(2, f.f3));
+        else
+            fit = PreparedFit(section, f.f1, f.f2, f.f3, HalfTangents::firstOrderAt(0), HalfTangents::firstOrderAt(1),
+                              HalfTangents::firstOrderAt(2));
         const std::uint32_t why = fit.solve(anchorPower(section, f.f4), fitted) & suspectFits;
         if (why != 0 || (nearUnity && !keepsPairDepth(section, fitted))) inexact |= 1u << k;
         if (isUsableBiquad(fitted)) {

@@ -83,8 +83,7 @@ std::pair<float, float> computeBandEdges(float q, float frequency, std::int32_t 
 void designBandPrototype(std::int32_t shape, std::int32_t slopeIndex, float gainDb, float q, double w0,
                          AnalogFilterPrototype& prototype) {
     const float gain = std::exp(gainDb * 0.1151292546497023f);
-    prototype.design(shape, slopeToOrder(shape, slopeIndex), scaleQForShape(shape, q), gain, kSqrtHalf);
-    prototype.setScaling(w0, 1.0 / w0);
+    prototype.design(shape, slopeToOrder(shape, slopeIndex), scaleQForShape(shape, q), gain, kSqrtHalf, w0, 1.0 / w0);
 }
 
 } // namespace equaliser

@@ -240,9 +240,10 @@ TEST(AnalogPrototype, VectorMagnitudesEqualScalar) {
     }
 }
 
-// A design asked again with the input of the last one (a band whose frequency alone moves) leaves
-// the prototype exactly as a fresh design does: sections, records, scaling and power caches, also
-// after other designs, scalings, power evaluations and input that is brought into range.
+// A design asked again with the input of the last one (a band whose frequency alone moves), or with
+// input its shape does not take, leaves the prototype exactly as a fresh design does: sections,
+// records, scaling and power caches, also after other designs, scalings, power evaluations and input
+// that is brought into range.
 TEST(AnalogPrototype, RepeatedDesignEqualsAFreshOne) {
     using Shape = AnalogFilterPrototype::Shape;
     struct Input {
@@ -294,6 +295,25 @@ TEST(AnalogPrototype, RepeatedDesignEqualsAFreshOne) {
         reused.design(in.shape, in.order, in.q, in.gain, in.q2);
         ASSERT_TRUE(same(fresh, reused));
         EXPECT_EQ(reused.getResponse(0.7), fresh.getResponse(0.7));
+    }
+    // Runs whose input changes only in what the shape may not take (the gain of a cut, q2 outside
+    // the band shapes), with changes it does take in between: the gain of a Bell, q2 of a Notch.
+    const Input runs[] = {{Shape::LowCut, 16, 0.7f, 1.0f, 0.70710678f},   {Shape::LowCut, 16, 0.7f, 4.0f, 0.3f},
+                          {Shape::HighCut, 5, 0.6f, 0.3f, 0.5f},          {Shape::HighCut, 5, 0.6f, 2.0f, 0.9f},
+                          {Shape::LowShelf, 4, 1.0f, 2.0f, 0.70710678f},  {Shape::LowShelf, 4, 1.0f, 2.0f, 0.3f},
+                          {Shape::BandPass, 4, 2.0f, 0.5f, 0.70710678f},  {Shape::BandPass, 4, 2.0f, 2.0f, 0.70710678f},
+                          {Shape::Notch, 6, 4.0f, 1.0f, 0.5f},            {Shape::Notch, 6, 4.0f, 1.0f, 0.9f},
+                          {Shape::Notch, 6, 4.0f, 3.0f, 0.9f},            {Shape::Bell, 4, 1.3f, 2.0f, 0.9f},
+                          {Shape::Bell, 4, 1.3f, 2.5f, 0.9f},             {Shape::Bell, 4, 1.3f, 2.5f, 0.5f}};
+    for (const Input& in : runs) {
+        SCOPED_TRACE(::testing::Message() << "shape " << int(in.shape) << " gain " << in.gain << " q2 " << in.q2);
+        reused.design(in.shape, in.order, in.q, in.gain, in.q2, 0.4, 2.5);
+        AnalogFilterPrototype fresh;
+        fresh.design(in.shape, in.order, in.q, in.gain, in.q2);
+        fresh.setScaling(0.4, 2.5);
+        ASSERT_TRUE(same(fresh, reused));
+        EXPECT_EQ(reused.getGain(), in.gain);
+        EXPECT_EQ(reused.getQ2(), in.q2);
     }
 }
 
