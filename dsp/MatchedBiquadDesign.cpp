@@ -1023,7 +1023,21 @@ public:
     // score early may bar a better one later: the anchors alone are tried over every section first,
     // then every candidate.
     bool refine(double farthest, const BiquadCoefficients* matched, const double* mn, const double* md) {
-        return passes(farthest) && holds(matched, mn, md);
+        if (!passes(farthest)) return false;
+        if (holds(matched, mn, md)) return true;
+        // One refitted section may be what breaks them (a refit that parts from the band below the
+        // part judged): each is undone in turn, the last first, and the others kept where they still
+        // score below the matched sets and hold.
+        std::int32_t refitted = 0;
+        for (std::int32_t k = 0; k < count; ++k) refitted += !sameSet(sets[k], matched[k]);
+        for (std::int32_t k = count - 1; k >= 0 && refitted > 1; --k) {
+            if (sameSet(sets[k], matched[k])) continue;
+            const BiquadCoefficients refit = sets[k];
+            setSection(k, matched[k]);
+            if (scoresBelow(matchedScore) && holds(matched, mn, md)) return true;
+            setSection(k, refit);
+        }
+        return false;
     }
 
     // A narrow band parts from the analog band within a few widths of w0, between the points: there,
@@ -1074,7 +1088,7 @@ public:
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
             const BiquadCoefficients& o = matched[k];
-            if (s.b0 == o.b0 && s.b1 == o.b1 && s.b2 == o.b2 && s.a1 == o.a1 && s.a2 == o.a2) continue;
+            if (sameSet(s, o)) continue;
             double phi = 0;
             if (rootPhi(s.b0, s.b1, s.b2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
             if (rootPhi(1, s.a1, s.a2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
@@ -1095,6 +1109,7 @@ private:
         Standing best;
         standing(nullptr, cn, cd, tn, td, 0, n, kHuge, kHuge, 0, kHuge, best);
         double bestScore = score(best);
+        matchedScore = bestScore;
         farthest = std::max(farthest, best.distance());
         allowed = farthest;
         bool ok = false;
@@ -1138,6 +1153,29 @@ private:
         }
         return ok;
     }
+
+    static bool sameSet(const BiquadCoefficients& s, const BiquadCoefficients& o) {
+        return s.b0 == o.b0 && s.b1 == o.b1 && s.b2 == o.b2 && s.a1 == o.a1 && s.a2 == o.a2;
+    }
+    // Section k set to s, with its powers at the points.
+    void setSection(std::int32_t k, const BiquadCoefficients& s) {
+        sets[k] = s;
+        quad[k] = PowerQuadratics(s);
+        evaluate(k, 0, n);
+    }
+    // Whether the sets as they are score below bound at the points judged, within the distance allowed.
+    bool scoresBelow(double bound) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            tn[i] = td[i] = 1;
+            for (std::int32_t j = 0; j < count; ++j) {
+                tn[i] *= sn[j][i];
+                td[i] *= sd[j][i];
+            }
+        }
+        Standing s;
+        return standing(nullptr, tn, td, tn, td, 0, n, allowed, kHuge, 0, bound, s);
+    }
+    double matchedScore = kHuge; // the matched sets' score
 
     // A section's candidates: the anchor at 1.05, 1 and 0.95 x the top (kAnchors on), the same with
     // the band's errors taken in (kCorrected on), the robust section, a flat one and the

@@ -114,8 +114,9 @@ TEST(OrvellaProcessorThreads, ModeSwitchesBuiltOffTheAudioThread) {
     setters.stop();
     EXPECT_TRUE(finite);
     EXPECT_GT(installed, 0);
-    // Left alone, it ends on the path the parameters name.
-    for (int guard = 0; guard < 50 && p->isPathPending(); ++guard) {
+    // Left alone, it ends on the path the parameters name (the setters' last changes reach it with
+    // the next block).
+    for (int guard = 0; guard < 50 && (guard == 0 || p->isPathPending()); ++guard) {
         p->waitForPathBuild();
         p->process(ins, 2, outs, 2, 256, nullptr);
     }
