@@ -470,7 +470,10 @@ constexpr double kScreenAllBelow = 0.003;
 constexpr double kScreenTolerance = 1.109174815262401;
 // The most points the screen checks: two roots of each section, the steps around w0, the tops (and one
 // more, for pairs).
-constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + 2 + 1;
+// From this Q on a crowded Bell's skirt is checked in steps of its width, this many.
+constexpr double kScreenNarrowQ = 4;
+constexpr std::int32_t kScreenSkirtSteps = 16;
+constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + kScreenSkirtSteps + 2 + 1;
 
 } // namespace
 
@@ -521,9 +524,20 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
             }
         // Just below the frequency of a Bell near Nyquist or near DC, where its sections bend away
         // from the band.
-        if (((crowded && c >= kScreenSkirtAbove) || low) && bell && count > 1)
+        if (((crowded && c >= kScreenSkirtAbove) || low) && bell && count > 1) {
             for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
                 phis[n++] = r * phiC;
+            // A narrow one's skirt within four widths of w0, in quarter widths.
+            if (crowded && prototype.getQ() >= kScreenNarrowQ) {
+                const double step = std::pow(bandEdge(prototype), -0.25);
+                double w = c;
+                for (std::int32_t i = 0; i < kScreenSkirtSteps; ++i) {
+                    w *= step;
+                    const double h = std::sin(w / 2);
+                    phis[n++] = 4 * h * h;
+                }
+            }
+        }
     }
     // The top of the band (w = 0.907 pi, 20 kHz at 44.1 kHz).
     if (high) phis[n++] = 3.9152432919152447;
