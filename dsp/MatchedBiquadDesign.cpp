@@ -963,15 +963,15 @@ public:
             BiquadCoefficients* sets, const BiquadCoefficients* alt = nullptr)
         : prototype(prototype), cmp(cmp), count(cmp.sections()), fits(fits), sets(sets), alt(alt) {
         const ComparePoints& at = cmp.points();
-        // Only the points from there up (holds judges the result over the whole comparison).
+        // The points from there up are judged; below it a refit only keeps near the matched sets.
         const double c = prototype.getPowerScale(), edge = bandEdge(prototype);
         lowest = std::max(std::min(kRefineBottom * at.top, c / edge), kRefineLowest * at.top);
         const double sb = std::sin(0.5 * lowest);
         bottom = 4 * sb * sb;
         for (std::int32_t i = 0; i < at.n; ++i) {
-            if (!(at.phi[i] >= bottom)) continue;
             phi[n] = at.phi[i];
             inverse[n] = cmp.inverse[i];
+            below[n] = !(at.phi[i] >= bottom);
             tail[n++] = i >= at.audible;
         }
         for (std::int32_t k = 0; k < count; ++k) {
@@ -1037,6 +1037,7 @@ public:
     // score early may bar a better one later: the anchors alone are tried over every section first,
     // then every candidate.
     bool refine(double farthest, const BiquadCoefficients* matched, const double* mn, const double* md) {
+        belowLimit = std::max(kRefineBelow * cmp.distance(mn, md, bottom), kRefineBelowFloor);
         if (!passes(farthest)) return false;
         if (holds(matched, mn, md)) return true;
         // One refitted section may be what breaks them (a refit that parts from the band below the
@@ -1096,8 +1097,7 @@ public:
         double fn[kCompareMax], fd[kCompareMax];
         digitalPowers(sets, count, cmp.points(), fn, fd);
         if (!(cmp.distance(fn, fd) <= allowed)) return false;
-        const double below = std::max(kRefineBelow * cmp.distance(mn, md, bottom), kRefineBelowFloor);
-        if (!(cmp.distance(fn, fd, bottom) <= below)) return false;
+        if (!(cmp.distance(fn, fd, bottom) <= belowLimit)) return false;
         if (!narrowHolds(matched)) return false;
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
@@ -1256,7 +1256,7 @@ private:
             v[m++] = weight * others * std::min(inverseAnalog, 1 / kCompareFloor);
         };
         for (std::int32_t i = 0; i < n; ++i) {
-            if (tail[i]) continue;
+            if (tail[i] || below[i]) continue; // those below are taken from the comparison
             double on = 1, od = 1, x = 0;
             if (alone) {
                 const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(phi[i]) / 2));
@@ -1426,7 +1426,7 @@ private:
         if (n >= kMaxPoints || !(p >= bottom)) return;
         if (!(w >= kCompareBottom && w <= cmp.points().top)) return;
         phi[n] = p;
-        tail[n] = false;
+        tail[n] = below[n] = false;
         tailLimit[n] = 2;
         // The analog band's power as the product of its sections' quadratics in w^2.
         const double x = w * w;
@@ -1507,6 +1507,11 @@ private:
                 continue;
             }
             const bool audible = inverse[i] < 1 / kCompareFloor;
+            if (below[i]) {
+                const double ratio = d * (audible ? inverse[i] : 1 / kCompareFloor);
+                if (!(ratio <= belowLimit && (!audible || ratio * belowLimit >= 1))) return false;
+                continue;
+            }
             s.add(d, inverse[i], audible, spanUpper, spanLower);
             // Down to 3 dB below the floor a refit keeps within the distance as well, so that a
             // point just under the floor does not hide one that parts from the analog band there.
@@ -1528,7 +1533,7 @@ private:
     const BiquadCoefficients* const alt; // the robust design's sets, tried section by section
     std::int32_t n = 0;
     double phi[kMaxPoints], inverse[kMaxPoints];
-    bool tail[kMaxPoints];
+    bool tail[kMaxPoints], below[kMaxPoints]; // above the top; below the part judged
     double sn[AnalogFilterPrototype::kMaxSections][kMaxPoints], sd[AnalogFilterPrototype::kMaxSections][kMaxPoints];
     double tn[kMaxPoints], td[kMaxPoints]; // the band's powers
     PowerQuadratics quad[AnalogFilterPrototype::kMaxSections]; // each section's powers
@@ -1539,6 +1544,7 @@ private:
 
 public:
     double allowed = 1; // how far from the analog band the refits were allowed
+    double belowLimit = kRefineBelowFloor; // how far below the part judged (see holds)
 };
 
 // A Notch or High Cut centred near or above the top of the audible band leaves its dip or edge to
