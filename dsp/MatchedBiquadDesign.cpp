@@ -1039,7 +1039,7 @@ public:
     bool refine(double farthest, const BiquadCoefficients* matched, const double* mn, const double* md) {
         belowLimit = std::max(kRefineBelow * cmp.distance(mn, md, bottom), kRefineBelowFloor);
         if (!passes(farthest)) return false;
-        if (holds(matched, mn, md)) return true;
+        if (holds(matched)) return true;
         // One refitted section may be what breaks them (a refit that parts from the band below the
         // part judged): each is undone in turn, the last first, and the others kept where they still
         // score below the matched sets and hold.
@@ -1049,7 +1049,7 @@ public:
             if (sameSet(sets[k], matched[k])) continue;
             const BiquadCoefficients refit = sets[k];
             setSection(k, matched[k]);
-            if (scoresBelow(matchedScore) && holds(matched, mn, md)) return true;
+            if (scoresBelow(matchedScore) && holds(matched)) return true;
             setSection(k, refit);
         }
         return false;
@@ -1090,9 +1090,9 @@ public:
 
     // Whether the refitted sets hold over the whole comparison: no farther from the analog band than
     // the refits were allowed to go; below the part they were judged on, where the matched sets are
-    // left to hold the band, no more than 0.1 dB farther than those; and at the roots of the refitted
-    // sections, which may lie below that part.
-    bool holds(const BiquadCoefficients* matched, const double* mn, const double* md) const {
+    // left to hold the band, no more than 0.1 dB farther than those (or 0.5 dB from the analog
+    // band); and at the roots of the refitted sections, which may lie below that part.
+    bool holds(const BiquadCoefficients* matched) const {
         const double top = cmp.points().top;
         double fn[kCompareMax], fd[kCompareMax];
         digitalPowers(sets, count, cmp.points(), fn, fd);
