@@ -213,7 +213,8 @@ std::int32_t designReplacingEveryFailure(AnalogFilterPrototype& p, BiquadCoeffic
 // Automation of a whole equaliser: 24 bands of every shape at 44.1 kHz, each gliding half an octave
 // either way with its gain swinging through 0 dB, all redesigned every step; spread from 20 Hz to
 // 20 kHz, and all in the top two octaves (where most designs fail the screen). The design with the
-// screen's comparison against the screen that replaced every band it failed, in the same run.
+// screen's comparison against the screen that replaced every band it failed, in the same run (the
+// cost against an earlier design is taken with the binary built from its commit).
 BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + fit + screen)") {
     using P = AnalogFilterPrototype;
     const P::Shape shapes[] = {P::Bell, P::LowShelf, P::HighShelf, P::TiltShelf, P::LowCut, P::HighCut, P::BandPass, P::Notch};
@@ -267,8 +268,9 @@ BENCHMARK_FIGURES("filters: redesign cost with all 24 bands moving (prototype + 
                     lowest, designs, failedOnce, replacedOnce);
         std::printf("    replacing every failure: %8.0f ns per round of 24 (%5.0f per band)\n", best[1] * 1e9,
                     best[1] * 1e9 / kBands);
-        std::printf("    comparing both designs:  %8.0f ns per round of 24 (%5.0f per band), ratio %.3f\n", best[0] * 1e9,
-                    best[0] * 1e9 / kBands, best[0] / best[1]);
+        std::printf("    comparing both designs:  %8.0f ns per round of 24 (%5.0f per band), ratio %.3f to the above in "
+                    "this build\n",
+                    best[0] * 1e9, best[0] * 1e9 / kBands, best[0] / best[1]);
     }
 }
 
