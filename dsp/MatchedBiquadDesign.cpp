@@ -236,8 +236,8 @@ double tangent(double x) {
     const bool complement = a > 0.7853981633974483;
     const double y = complement ? (kHalfPiHi - a) + kHalfPiLo : a;
     const double g = y * y;
-    const double p = y * (1 + g * (-0.1282834700142900378 + g * (0.0028059181971405097955 + g * -7.4836345409203990804e-6)));
-    const double q = 1 + g * (-0.46161680334762053717 + g * (0.0233448526462778018 + g * -0.00020844803790231268118));
+    const double p = y * (1 + g * (-0.12828347001429002 + g * (0.0028059181971405098 + g * -7.483634540920399e-06)));
+    const double q = 1 + g * (-0.46161680334762056 + g * (0.0233448526462778 + g * -0.00020844803790231268));
     return std::copysign(complement ? q / p : p / q, x);
 }
 
@@ -468,11 +468,11 @@ constexpr double kScreenSkirtAbove = 0.45 * kPi;
 constexpr double kScreenAllBelow = 0.003;
 // How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
 constexpr double kScreenTolerance = 1.109174815262401;
-// The most points the screen checks: two roots of each section, the steps around w0, the tops (and one
-// more, for pairs).
 // From this Q on a crowded Bell's skirt is checked in steps of its width, this many.
 constexpr double kScreenNarrowQ = 4;
 constexpr std::int32_t kScreenSkirtSteps = 16;
+// The most points the screen checks: two roots of each section, the steps around w0, the tops (and one
+// more, for pairs).
 constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + kScreenSkirtSteps + 2 + 1;
 
 } // namespace
