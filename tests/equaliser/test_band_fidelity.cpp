@@ -137,6 +137,10 @@ TEST(BandFidelity, SteepBandsCentredNearTheTopStayInTheirRange) {
         {Shape::Notch, 8, 0, 8, 21000, 44100},     {Shape::Notch, 3, 0, 4, 24036.8, 48000},
         {Shape::HighCut, 8, 0, 1, 21000, 44100},   {Shape::Bell, 8, 18, 8, 19258.9, 44100},
         {Shape::Bell, 7, -18, 8, 19258.9, 44100},  {Shape::Bell, 8, -18, 40, 19000, 48000},
+        // A narrow one whose skirt only the screen's steps in widths catch, and two whose refits
+        // hold only with the band below the part judged in view.
+        {Shape::Bell, 7, 18, 16, 15430.702054414076, 48000}, {Shape::Bell, 8, -18, 8, 21000, 48000},
+        {Shape::Bell, 8, 18, 0.1f, 1682.4175462116102, 48000},
     };
     AnalogFilterPrototype p;
     for (const eqtest::BandCase& c : cases) {
