@@ -47,6 +47,27 @@ double digitalPower(const BiquadCoefficients& set, double w) {
 
 double levelOf(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
 
+// sin x for 0 <= x <= pi / 2 to within 1e-9 (its series to x^13).
+double sinOfHalfTurn(double x) {
+    const double x2 = x * x;
+    return x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
+                x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800)))))));
+}
+
+// asin x for 0 <= x <= 1 to within 2e-8.
+double asinOfUnit(double x) {
+    const double p = 1.5707963050 + x * (-0.2145988016 + x * (0.0889789874 + x * (-0.0501743046 +
+                     x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911))))));
+    return 0.5 * kPi - std::sqrt(1 - x) * p;
+}
+
+// phi = 4 sin^2(w/2) and its angle w, by the series above: where a point lies needs only a few digits.
+double phiAt(double w) {
+    const double sh = sinOfHalfTurn(w / 2);
+    return 4 * sh * sh;
+}
+double angleAt(double phi) { return 2 * asinOfUnit(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2)); }
+
 // Largest level difference (dB) between a set and the analog section at the points the fit meets:
 // DC, f1, f2, f3, and Nyquist against the anchor. Infinite when the section's power is not finite.
 double worstDeviation(AnalogFilterPrototype::BiquadPrototype& section, const MatchFrequencies& f,
@@ -336,12 +357,7 @@ private:
     struct FirstOrder {
         Known points[3];
         FirstOrder() {
-            for (std::int32_t i = 0; i < 3; ++i) {
-                // Taken at run time, as a section's own points are (a tangent folded at compile
-                // time may differ in the last bit).
-                volatile double f = kFirstOrderPoints[i];
-                points[i] = {f, tangent(f / 2)};
-            }
+            for (std::int32_t i = 0; i < 3; ++i) points[i] = {kFirstOrderPoints[i], tangent(kFirstOrderPoints[i] / 2)};
         }
     };
     static const FirstOrder& firstOrder() {
@@ -388,6 +404,15 @@ struct PowerQuadratics {
     double numerator(double phi) const { return std::max(0.0, n0 + phi * (n1 + phi * n2)); }
     double denominator(double phi) const { return d0 + phi * (d1 + phi * d2); }
 };
+
+// A band's numerator and denominator powers at phi: the products of its sections' (q, count of them).
+void powersAt(const PowerQuadratics* q, std::int32_t count, double phi, double& num, double& den) {
+    num = den = 1;
+    for (std::int32_t k = 0; k < count; ++k) {
+        num *= q[k].numerator(phi);
+        den *= q[k].denominator(phi);
+    }
+}
 
 // An analog section's numerator and denominator powers at x = w^2 (its power coefficients p).
 double analogNumerator(const double* p, double x) { return (p[0] * x + p[1]) * x + p[2]; }
@@ -468,12 +493,14 @@ constexpr double kScreenSkirtAbove = 0.45 * kPi;
 constexpr double kScreenAllBelow = 0.003;
 // How far (as a power ratio) the digital band may leave its range at a checked point: 0.45 dB.
 constexpr double kScreenTolerance = 1.109174815262401;
-// From this Q on a crowded Bell's skirt is checked in steps of its width, this many.
-constexpr double kScreenNarrowQ = 4;
+// From this Q on a band is narrow: a crowded Bell's skirt is checked in steps of its width, a refit
+// densely around w0.
+constexpr double kNarrowQ = 4;
+// The steps of a narrow crowded Bell's skirt.
 constexpr std::int32_t kScreenSkirtSteps = 16;
-// The most points the screen checks: two roots of each section, the steps around w0, the tops (and one
-// more, for pairs).
-constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + kScreenSkirtSteps + 2 + 1;
+// The most points the screen checks: two roots of each section, the steps around w0 and below it,
+// the skirt's steps, the tops, the top octave (and one more, for pairs).
+constexpr std::int32_t kScreenMaxPoints = 2 * AnalogFilterPrototype::kMaxSections + 9 + 16 + kScreenSkirtSteps + 2 + 6 + 1;
 
 } // namespace
 
@@ -528,7 +555,7 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
             for (double r : {0.6, 0.65, 0.7, 0.75, 0.8, 0.825, 0.85, 0.875, 0.9, 0.92, 0.94, 0.96, 0.97, 0.98, 0.985, 0.99})
                 phis[n++] = r * phiC;
             // A narrow one's skirt within four widths of w0, in quarter widths.
-            if (crowded && prototype.getQ() >= kScreenNarrowQ) {
+            if (crowded && prototype.getQ() >= kNarrowQ) {
                 const double step = std::pow(bandEdge(prototype), -0.25);
                 double w = c;
                 for (std::int32_t i = 0; i < kScreenSkirtSteps; ++i) {
@@ -546,6 +573,10 @@ bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* 
         const double sh = std::sin(top / 2);
         phis[n++] = 4 * sh * sh;
     }
+    // A Notch or High Cut centred near or above the top leaves its dip or edge to the frequencies
+    // above it and may rise over the top octave, between the points above.
+    if ((shape == AnalogFilterPrototype::Notch || shape == AnalogFilterPrototype::HighCut) && c >= 0.9 * top)
+        for (double r : {0.8, 0.85, 0.9, 0.93, 0.96, 0.99}) phis[n++] = phiAt(r * top);
     if (n == 0) return true;
     // The sets' power quadratics, each coefficient in both lanes.
     struct Pair {
@@ -697,22 +728,8 @@ constexpr std::int32_t kCompareGrid = 23;
 constexpr std::int32_t kCompareMax = kCompareGrid + 11 + 11 + 3 * AnalogFilterPrototype::kMaxSections + 3;
 // Below this analog power (-24 dB) the level itself no longer counts, only a digital band above it.
 constexpr double kCompareFloor = 0.003981071705534973;
-// How far below the band's lower edge squared the comparison starts.
+// The comparison starts at w0 / (this edge^2): four octaves below the band's edge taken twice.
 constexpr double kCompareBelowBand = 16;
-
-// sin x for 0 <= x <= pi / 2 to within 1e-9 (its series to x^13).
-double sinOfHalfTurn(double x) {
-    const double x2 = x * x;
-    return x * (1 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
-                x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800)))))));
-}
-
-// asin x for 0 <= x <= 1 to within 2e-8.
-double asinOfUnit(double x) {
-    const double p = 1.5707963050 + x * (-0.2145988016 + x * (0.0889789874 + x * (-0.0501743046 +
-                     x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911))))));
-    return 0.5 * kPi - std::sqrt(1 - x) * p;
-}
 
 // The points: w^2 for the analog band and phi = 4 sin^2(w/2) for the digital ones, both of the same
 // w; where a point lies needs only a few digits, so w comes from the short series above.
@@ -723,11 +740,10 @@ struct ComparePoints {
     double x[kCompareMax], phi[kCompareMax];
     void add(double w, bool above = false) {
         if (!(w >= kCompareBottom && w >= 0.001 * top && (w <= top || above))) return;
-        const double sh = sinOfHalfTurn(w / 2);
         x[n] = w * w;
-        phi[n++] = 4 * sh * sh;
+        phi[n++] = phiAt(w);
     }
-    void addPhi(double p) { add(2 * asinOfUnit(std::min(1.0, std::sqrt(p) / 2))); }
+    void addPhi(double p) { add(angleAt(p)); }
 };
 
 // The half-octave steps up to the highest top.
@@ -893,12 +909,8 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
     const double farthest = m.distance(), nearest = 1 / farthest;
     Standing r;
     for (std::int32_t i = at.n - 1; i >= 0; --i) {
-        const double p = at.phi[i];
-        double num = 1, den = 1;
-        for (std::int32_t k = 0; k < count; ++k) {
-            num *= q[k].numerator(p);
-            den *= q[k].denominator(p);
-        }
+        double num, den;
+        powersAt(q, count, at.phi[i], num, den);
         if (i >= at.audible) {
             if (!(num / den * std::min(cmp.ad[i] / cmp.an[i], cmp.least) <= 2)) return false;
             continue;
@@ -913,14 +925,13 @@ bool robustIsBetter(const BandComparison& cmp, const Standing& m, const BiquadCo
 // How far (a power ratio) a design lies from the analog band at phi (1 outside the audible band):
 // the level difference above the floor, below it how far the design rises above the floor.
 double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double phi, double top) {
-    const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(std::max(phi, 0.0)) / 2));
+    const double w = angleAt(phi);
     if (!(w >= kCompareBottom && w <= top)) return 1;
-    double num = 1, den = 1;
-    for (std::int32_t k = 0; k < prototype.getSectionCount(); ++k) {
-        const PowerQuadratics q(sets[k]);
-        num *= q.numerator(phi);
-        den *= q.denominator(phi);
-    }
+    const std::int32_t count = prototype.getSectionCount();
+    PowerQuadratics q[AnalogFilterPrototype::kMaxSections];
+    for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(sets[k]);
+    double num, den;
+    powersAt(q, count, phi, num, den);
     const double digital = std::max(num / den, 1e-300), analog = prototype.getMagnitude(w);
     if (!(analog >= kCompareFloor)) return std::max(1.0, digital / kCompareFloor);
     return std::max(digital / analog, analog / digital);
@@ -931,8 +942,6 @@ double distanceAt(AnalogFilterPrototype& prototype, const BiquadCoefficients* se
 constexpr double kRefineBelow = 1.0232929922807541;
 // or at most this far (0.5 dB) from it there.
 constexpr double kRefineBelowFloor = 1.1220184543019633;
-// From this Q on a band's refits are checked densely around w0.
-constexpr double kRefineNarrowQ = 4;
 // A design this far from the analog band (1 dB) is refined as well.
 constexpr double kRefineDistance = 1.2589254117941673;
 // How far (0.3 dB) a refit may take a band outside its range when it was inside.
@@ -1014,14 +1023,12 @@ public:
                          edge * e2}) {
             for (double w : {c * d, c / d}) {
                 if (!(w >= lowest && w <= at.top)) continue;
-                const double sh = sinOfHalfTurn(w / 2);
-                addPoint(4 * sh * sh, w);
+                addPoint(phiAt(w), w);
             }
         }
         // Third-octave steps over the part judged, between the points above.
         for (double w = at.top * 0.89089871814033930; w >= lowest; w *= 0.79370052598409979) {
-            const double sh = sinOfHalfTurn(w / 2);
-            addPoint(4 * sh * sh, w);
+            addPoint(phiAt(w), w);
         }
     }
 
@@ -1044,9 +1051,9 @@ public:
         // part judged): each is undone in turn, the last first, and the others kept where they still
         // score below the matched sets and hold.
         std::int32_t refitted = 0;
-        for (std::int32_t k = 0; k < count; ++k) refitted += !sameSet(sets[k], matched[k]);
+        for (std::int32_t k = 0; k < count; ++k) refitted += !(sets[k] == matched[k]);
         for (std::int32_t k = count - 1; k >= 0 && refitted > 1; --k) {
-            if (sameSet(sets[k], matched[k])) continue;
+            if (sets[k] == matched[k]) continue;
             const BiquadCoefficients refit = sets[k];
             setSection(k, matched[k]);
             if (scoresBelow(matchedScore) && holds(matched)) return true;
@@ -1060,7 +1067,7 @@ public:
     // than 0.1 dB farther from the analog band than the matched ones.
     bool narrowHolds(const BiquadCoefficients* matched) const {
         const double top = cmp.points().top;
-        if (!(prototype.getQ() >= kRefineNarrowQ)) return true;
+        if (!(prototype.getQ() >= kNarrowQ)) return true;
         PowerQuadratics qm[AnalogFilterPrototype::kMaxSections];
         for (std::int32_t k = 0; k < count; ++k) qm[k] = PowerQuadratics(matched[k]);
         const double c = prototype.getPowerScale(), step = std::pow(bandEdge(prototype), 1.0 / 12);
@@ -1069,7 +1076,7 @@ public:
         for (std::int32_t i = 0; i < 24; ++i) w /= step;
         for (std::int32_t i = 0; i <= 48; ++i, w *= step) {
             if (!(w >= 0.001 * top && w <= top)) continue;
-            const double sh = sinOfHalfTurn(w / 2), p = 4 * sh * sh, x = w * w;
+            const double p = phiAt(w), x = w * w;
             double an = 1, ad = 1, mn = 1, md = 1, rn = 1, rd = 1;
             for (std::int32_t k = 0; k < count; ++k) {
                 const double* a = prototype.getSection(k).getPowerCoefficients();
@@ -1102,7 +1109,7 @@ public:
         for (std::int32_t k = 0; k < count; ++k) {
             const BiquadCoefficients& s = sets[k];
             const BiquadCoefficients& o = matched[k];
-            if (sameSet(s, o)) continue;
+            if (s == o) continue;
             double phi = 0;
             if (rootPhi(s.b0, s.b1, s.b2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
             if (rootPhi(1, s.a1, s.a2, phi) && !(distanceAt(prototype, sets, phi, top) <= allowed)) return false;
@@ -1114,12 +1121,7 @@ private:
     // True when a refit was kept.
     bool passes(double farthest) {
         double on[kMaxPoints], od[kMaxPoints], cn[kMaxPoints], cd[kMaxPoints];
-        for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
-        for (std::int32_t j = 0; j < count; ++j)
-            for (std::int32_t i = 0; i < n; ++i) {
-                tn[i] *= sn[j][i];
-                td[i] *= sd[j][i];
-            }
+        bandPowers();
         Standing best;
         standing(nullptr, cn, cd, tn, td, 0, n, kHuge, kHuge, 0, kHuge, best);
         double bestScore = score(best);
@@ -1168,9 +1170,6 @@ private:
         return ok;
     }
 
-    static bool sameSet(const BiquadCoefficients& s, const BiquadCoefficients& o) {
-        return s.b0 == o.b0 && s.b1 == o.b1 && s.b2 == o.b2 && s.a1 == o.a1 && s.a2 == o.a2;
-    }
     // Section k set to s, with its powers at the points.
     void setSection(std::int32_t k, const BiquadCoefficients& s) {
         sets[k] = s;
@@ -1179,17 +1178,20 @@ private:
     }
     // Whether the sets as they are score below bound at the points judged, within the distance allowed.
     bool scoresBelow(double bound) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            tn[i] = td[i] = 1;
-            for (std::int32_t j = 0; j < count; ++j) {
-                tn[i] *= sn[j][i];
-                td[i] *= sd[j][i];
-            }
-        }
+        bandPowers();
         Standing s;
         return standing(nullptr, tn, td, tn, td, 0, n, allowed, kHuge, 0, bound, s);
     }
     double matchedScore = kHuge; // the matched sets' score
+    // The band's powers tn, td at the points: the products of its sections'.
+    void bandPowers() {
+        for (std::int32_t i = 0; i < n; ++i) tn[i] = td[i] = 1;
+        for (std::int32_t j = 0; j < count; ++j)
+            for (std::int32_t i = 0; i < n; ++i) {
+                tn[i] *= sn[j][i];
+                td[i] *= sd[j][i];
+            }
+    }
 
     // A section's candidates: the anchor at 1.05, 1 and 0.95 x the top (kAnchors on), the same with
     // the band's errors taken in (kCorrected on), the robust section, a flat one and the
@@ -1259,7 +1261,7 @@ private:
             if (tail[i] || below[i]) continue; // those below are taken from the comparison
             double on = 1, od = 1, x = 0;
             if (alone) {
-                const double w = 2 * asinOfUnit(std::min(1.0, std::sqrt(phi[i]) / 2));
+                const double w = angleAt(phi[i]);
                 x = w * w;
             } else {
                 for (std::int32_t j = 0; j < count; ++j)
@@ -1420,7 +1422,7 @@ private:
         return std::max(sign * std::max(pc, pd), 1e-300);
     }
     // A point at phi inside the audible band, with every section's powers.
-    void addPoint(double p) { addPoint(p, 2 * asinOfUnit(std::min(1.0, std::sqrt(p) / 2))); }
+    void addPoint(double p) { addPoint(p, angleAt(p)); }
     // The same at w (phi = p).
     void addPoint(double p, double w) {
         if (n >= kMaxPoints || !(p >= bottom)) return;
@@ -1547,30 +1549,6 @@ public:
     double belowLimit = kRefineBelowFloor; // how far below the part judged (see holds)
 };
 
-// A Notch or High Cut centred near or above the top of the audible band leaves its dip or edge to
-// the frequencies above it and may rise over the top octave, between the points the screen checks:
-// true when it rises there above 0 dB and the analog band by more than the screen allows (0.45 dB).
-bool risesBelowTop(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, double top) {
-    const std::int32_t shape = prototype.getShape();
-    if (!(shape == AnalogFilterPrototype::Notch || shape == AnalogFilterPrototype::HighCut) ||
-        !(prototype.getPowerScale() >= 0.9 * top))
-        return false;
-    const std::int32_t count = prototype.getSectionCount();
-    PowerQuadratics q[AnalogFilterPrototype::kMaxSections];
-    for (std::int32_t k = 0; k < count; ++k) q[k] = PowerQuadratics(sets[k]);
-    for (double r : {0.8, 0.85, 0.9, 0.93, 0.96, 0.99}) {
-        const double sh = sinOfHalfTurn(0.5 * r * top), phi = 4 * sh * sh;
-        double num = 1, den = 1;
-        for (std::int32_t k = 0; k < count; ++k) {
-            num *= q[k].numerator(phi);
-            den *= q[k].denominator(phi);
-        }
-        if (!(num <= kScreenTolerance * den) && !(num <= kScreenTolerance * den * prototype.getMagnitude(r * top)))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust,
@@ -1581,7 +1559,7 @@ std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoeffi
     const std::int32_t matchedFallbacks = designSections(prototype, sets, &suspects, fits);
     std::int32_t fallbacks = matchedFallbacks;
     bool replaced = false;
-    if (!isFaithfulBand(prototype, sets, suspects, top) || risesBelowTop(prototype, sets, top)) {
+    if (!isFaithfulBand(prototype, sets, suspects, top)) {
         const std::int32_t count = prototype.getSectionCount();
         BiquadCoefficients matched[AnalogFilterPrototype::kMaxSections];
         std::copy(sets, sets + count, matched);

@@ -63,8 +63,10 @@ inline double audibleTop(double sampleRate) {
 // suspect, half-octave steps around w0. Bands that reach pi / 4 (w0, the upper edge of a band
 // shape; every Low Cut) are checked at the top of the band, those that reach 0.3 pi at every
 // section and Bells from 0.45 pi on just below w0; bands below w0 = 0.003 at every section and
-// around w0; those checked at the top of the band also at top (see audibleTop) when it lies lower.
-// A few dozen evaluations at most, none for most bands; allocation-free.
+// around w0; those checked at the top of the band also at top (see audibleTop) when it lies lower;
+// narrow Bells crowding Nyquist over four widths below w0, Notches and High Cuts centred near or
+// above top over the octave below it. A few dozen evaluations at most, none for most bands;
+// allocation-free.
 bool isFaithfulBand(AnalogFilterPrototype& prototype, const BiquadCoefficients* sets, std::uint32_t suspects,
                     double top = kAudibleTop);
 
@@ -83,10 +85,8 @@ std::int32_t designBilinearBiquads(AnalogFilterPrototype& prototype, BiquadCoeff
 // section's match points, the robust section, a flat one, least-squares fits of the section to
 // what the band needs of it and to the analog section alone), where that brings the band closer to
 // its range and no farther from the analog band, and leaves the band below the part refitted as it
-// was to within 0.1 dB (or 0.5 dB of the analog band). Notches and High Cuts centred near or above
-// the top that pass the screen but rise over the top octave are compared and refitted the same
-// way. robust, when given, tells whether the sets differ from the matched ones. Returns the number
-// of sections that fell back.
+// was to within 0.1 dB (or 0.5 dB of the analog band). robust, when given, tells whether the sets
+// differ from the matched ones. Returns the number of sections that fell back.
 std::int32_t designMatchedBiquads(AnalogFilterPrototype& prototype, BiquadCoefficients* sets, bool* robust = nullptr,
                                   double top = kAudibleTop);
 
